@@ -1,0 +1,48 @@
+// The program's spine on the operating-system side: the application state,
+// the frame timer, the entry point, the window procedure and the main loop.
+#pragma once
+#include <cstdint>
+
+struct PlatformWindow;   // platform/window.h
+
+struct AppStateRec {
+  PlatformWindow* window = nullptr;   // the one window; none until WIN_CreateWindow
+  void*   instance = nullptr;
+  bool    accelerators = false;       // the accelerator table is loaded (held in code)
+  int32_t clientX = 0, clientY = 0;   // window position (move message / placement)
+  int32_t xOffset = 0, yOffset = 0;   // XOFFSET / YOFFSET of Config.txt
+  uint8_t active = 0;                 // not minimised and allowed to run
+  uint8_t renderEnabled = 0;          // frames are drawn only while set
+  uint8_t quit = 0;                   // once set the main loop ends; never cleared
+  uint8_t inputFocus = 0;             // recomputed by every pump
+};
+extern AppStateRec AppState;
+
+struct FrameTimerRec {
+  int64_t  lastCounter = 0;
+  uint32_t lastTick = 0;
+  float    gathered = 0;              // ms gathered since the last frame
+  double   rawFrameMs = 0;            // after the 100 ms clamp
+  int32_t  clampLogCount = 0;         // "DeltaTime" lines written, at most 50
+  float    smoothedFrameMs = 0;
+  int32_t  warmup = 10;
+  float    smoothedFrameSeconds = 0;  // unscaled frame time
+  float    timeScale = 1.0f;
+  float    scaledFrameSeconds = 0;    // the game's frame time
+  float    gameClock = 0;
+  float    previousGameClock = 0;
+  float    realClock = 0;             // never reset; log stamps read it
+  double   secondsAccumulator = 0;
+  float    fps = 0;
+  int32_t  fpsCountdown = 30;
+};
+extern FrameTimerRec FrameTimer;
+
+int  WinMain(void* instance);
+bool WIN_CreateWindow(void* instance);
+void WIN_PumpMessages();
+int  WIN_MainLoop();
+
+bool TIME_Update();        // one poll; true when a frame is due
+void TIME_ResetWarmup();   // warm-up back to 10 frames
+void TIME_Reset();         // resets the game timing

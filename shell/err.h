@@ -1,0 +1,23 @@
+// Error reports: non-fatal reports with component codes, the once-per-run
+// fatal path, the invalid-installation report and the support key.
+#pragma once
+#include <cstdint>
+
+bool ERR_Report(const char* code, const char* format, ...) __attribute__((format(printf, 2, 3)));  // gives false
+bool ERR_Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));                     // gives false
+void ERR_InvalidInstall(const char* tag);
+const char* ERR_DXText(int32_t result);   // symbolic name of a device or sound result code
+void ERR_CheckSupportKey();               // Shift+Ctrl+F5, every frame
+
+void SYS_LogSupportInfo();
+int  SYS_OpenURL(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SYS_ByteToHex(uint8_t byte, char* out, bool terminate);
+
+// Settings of the report path (values are ours).
+extern const char* const SYS_SupportSite;
+extern const char* const SYS_SupportEmail;
+extern const char* const SYS_ReportPage;
+extern const char* const SYS_Version;      // "1.21.4"
+extern const char* const SYS_ProductName;  // "Zembrola"
+extern const char* const SYS_MakerName;    // "Harrowfen Studio"
+extern char SYS_CardName[256];             // adapter description, "No Card Found" until the device starts
