@@ -38,10 +38,19 @@ struct FrameTimerRec {
 };
 extern FrameTimerRec FrameTimer;
 
+// The entry point. Gives 0 when start-up stops, else the main loop's 1.
+// ZEMBROLA_QUIT_AFTER_FRAMES=N in the environment (read once here) closes the
+// window after N frames, so that scripted runs end by the normal close path.
 int  WinMain(void* instance);
+// Creates the hidden window once; false when a fatal report already set quit.
 bool WIN_CreateWindow(void* instance);
+// The window procedure; gives what the message asks the system for (1 keeps
+// the system from maximising).
+int64_t WIN_WndProc(PlatformWindow* window, uint32_t message, uint64_t wparam, int64_t lparam);
+// Recomputes the input focus and dispatches every queued message; blocks
+// while the window is not active (minimised) until it is, or quit is set.
 void WIN_PumpMessages();
-int  WIN_MainLoop();
+int  WIN_MainLoop();       // until quit; gives 1
 
 bool TIME_Update();        // one poll; true when a frame is due
 void TIME_ResetWarmup();   // warm-up back to 10 frames

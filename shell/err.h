@@ -8,6 +8,10 @@ bool ERR_Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));  
 void ERR_InvalidInstall(const char* tag);
 const char* ERR_DXText(int32_t result);   // symbolic name of a device or sound result code
 void ERR_CheckSupportKey();               // Shift+Ctrl+F5, every frame
+// The support key's test on given modifier bits and key of the frame (ERR_CheckSupportKey reads KeyState).
+void ERR_SupportKey(int32_t modifierBits, int32_t keyPressed);
+const char* ERR_RememberedCode();         // first component code of the run, "" when none
+void ERR_ResetState();                    // forgets the code and the fatal-shown flag (tests only)
 
 void SYS_LogSupportInfo();
 int  SYS_OpenURL(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -23,3 +23,7 @@ void  MEM_F_Init();
 void  MEM_F_Reset();
 void* MEM_F_Alloc(int32_t n);                 // valid until the next MEM_F_Reset
 MEM_F_Buffer* MEM_F_NewBuffer(MEM_F_Buffer* after);
+
+// The frame allocator's chain (read-only for callers): first page and the page in use.
+extern MEM_F_Buffer* MEM_F_FirstBuffer;
+extern MEM_F_Buffer* MEM_F_CurrentBuffer;

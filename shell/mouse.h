@@ -3,5 +3,37 @@
 #pragma once
 #include <cstdint>
 
+enum : int { MOUSE_LEFT = 0, MOUSE_MIDDLE = 1, MOUSE_RIGHT = 2, MOUSE_BUTTONS = 3 };
+
+constexpr int64_t MOUSE_NO_POSITION = -1;          // a button message without a position
+constexpr float MOUSE_DOUBLE_CLICK_TIME = 0.3f;   // seconds of smoothed frame time
+
+struct MouseButtonRec {
+  uint8_t heldByMessage;   // set by the down message, cleared by the up message
+  uint8_t downEvent;       // set by the down message, cleared by every update
+  uint8_t down;            // this frame: held or pressed since the last update
+  uint8_t previousDown;
+  uint8_t justPressed;     // down this frame and not at the last update
+};
+
+struct MouseStateRec {
+  uint8_t positionPending;   // a down message stored x, y for the next update
+  uint8_t outside;           // x or y lies outside 0..1
+  float   x, y;              // client position / configured width and height
+  float   dx, dy;
+  float   previousX, previousY;
+  MouseButtonRec button[MOUSE_BUTTONS];
+  uint8_t doubleClick;       // this frame's left press completed a double click
+  uint8_t doubleClickArmed;  // a frame without a left press passed since the first press
+  float   doubleClickTimer;  // seconds left for the second press
+  int32_t wheelStep;         // +1, -1 or 0 for this frame
+  int32_t pendingWheelStep;
+};
+extern MouseStateRec MouseState;
+
+// Window procedure entry points.
 void MOUSE_OnButton(uint32_t message, int64_t position);   // MSG_*BUTTON* of platform/msg.h
 void MOUSE_OnWheel(int step);
+
+void MOUSE_Update();   // once per frame, before anything reads input
+void MOUSE_Reset();    // clears buttons, edges, double click and wheel; releases the capture

@@ -2,6 +2,7 @@
 // char16_t, the operating system wants UTF-8. All functions are bounded.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,3 +22,6 @@ bool UTF_Append(char16_t* dst, size_t cap, const char16_t* src);
 // Comparisons of NUL-terminated texts; the case-insensitive one folds ASCII only.
 int UTF_Cmp(const char16_t* a, const char16_t* b);
 int UTF_ICmp(const char16_t* a, const char16_t* b);
+
+// One byte of a Windows-1252 text as UTF-16 (the narrow texts of our files).
+char16_t UTF_FromCp1252(uint8_t c);

@@ -1,0 +1,125 @@
+// Start-up, frame, level-end and shutdown orders. The order is the design:
+// later steps read what earlier ones set up. Steps of modules that are not
+// part of the game yet are marked where they belong.
+#include "game/game.h"
+
+#include "render/dev.h"
+#include "shell/app.h"
+#include "shell/code.h"
+#include "shell/cur.h"
+#include "shell/err.h"
+#include "shell/key.h"
+#include "shell/log.h"
+#include "shell/mem.h"
+#include "shell/mouse.h"
+#include "sound/snd.h"
+
+void GAME_InitSystems() {
+  // custom level folder step here ("Custom", "Zembrola")
+  CODE_LoadFlags();
+  // score tag step here ("VRAX")
+  // tracker reset step here
+  // widget reset step here
+  // HUD start-up step here
+  TIME_Reset();
+  MEM_F_Init();
+  // render-state cache reset step here
+  // materials start-up step here
+  // script start-up step here
+  // mesh table reset step here
+  // puppet reset step here
+  // object lists step here
+  // walker reset step here
+  // particle reset step here
+  SND_Init();   // a failure only disables sound
+  // leech reset step here
+  // screen quad start-up step here
+  // screen effects start-up step here
+  // identity matrix step here
+  // texture table step here
+  DEV_Init();
+  DEV_Begin();
+}
+
+void GAME_Start() {
+  GAME_Init();
+  // named counters reset step here
+  // saved game and tracker table cleared here
+}
+
+void GAME_Init() {
+  CUR_Init(nullptr);
+  // point-filtered textures step here (TEX_LOADINGBACK, TEX_TITLE01, TEX_SCREEN01, TEX_SELECTION01)
+  // content archive step here: false ends GAME_Init
+  // splash screens step here: false ends GAME_Init
+  // LED, PFX and LVL content types step here
+  // loading of every archive item step here: false ends GAME_Init
+  SYS_LogSupportInfo();
+  // interface sounds step here (SND_UI_SELECT, SND_UI_CLICK)
+  // language table and fonts step here
+  // players step here ("Players"), with the welcome page when there is no player
+  // particle colour variants step here
+  // level editor intro flag step here
+  // game kind 0 and the title mode step here
+}
+
+void GAME_Frame() {
+  MEM_F_Reset();
+  MOUSE_Update();
+  KEY_UpdateModifiers();
+  // language reload step here
+  // mode switch step here
+  GAME_UpdateWorld();
+  // device BeginScene step here: on failure skip to KEY_ClearPressed
+  //   viewport, black clear, view, default states and room lights steps here
+  GAME_DrawWorld();
+  //   game mode screens step here
+  CODE_Update();
+  //   device EndScene and present steps here
+  KEY_ClearPressed();
+}
+
+void GAME_UpdateWorld() {
+  // debug menu step here
+  // script routines step here
+  // cut-scenes step here
+  // camera step here
+  // walkers step here
+  // transform animations step here
+  // leeches of priority 100 and above step here
+  // rules of play step here (game mode 2 only)
+  // object processes step here
+  // leeches below priority 100 step here
+  // detectors step here
+  // puppets step here
+  // particles step here (scaled frame seconds)
+  // disco step here
+}
+
+void GAME_DrawWorld() {
+  // lighting on step here
+  // objects step here
+  // cloth step here
+  // streamers step here
+  // particle renderer step here
+}
+
+void GAME_ClearLevel() {
+  // level chunk reset step here
+  // item links at end step here
+  // script routines cleared here
+  // objects destroyed here
+  // particles freed here
+  SND_Reset();
+  // leeches cleared here
+  // mesh copies freed here
+  // walkers cleared here
+  // cameras cleared here
+  // disco light reset step here
+}
+
+void GAME_Shutdown() {
+  SND_Destroy();
+  DEV_SetInactive();
+  LOG_Close(true);
+}

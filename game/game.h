@@ -1,0 +1,12 @@
+// The order in which the game's modules start, run each frame, end a level
+// and shut down. WinMain drives it; the main loop calls GAME_Frame.
+#pragma once
+
+void GAME_InitSystems();   // module start-up after the window exists, ending with the device
+void GAME_Start();         // GAME_Init, then the per-run resets
+void GAME_Init();          // assets, text, players and the first game mode; stops at a failure
+void GAME_Frame();         // one whole frame
+void GAME_UpdateWorld();   // the world's per-frame update
+void GAME_DrawWorld();     // the 3D world's draw
+void GAME_ClearLevel();    // ends everything of the current level
+void GAME_Shutdown();      // sound, device and log closed; the log last

@@ -1,0 +1,64 @@
+// The shared process stack and the switch between it and the scheduler:
+// stackful coroutines that all start at one top and are parked by copying
+// their used slice elsewhere. One thread; a switch makes no system call.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t FIB_STACK_SIZE = 1048576;   // the shared stack block
+constexpr size_t FIB_TOP_RESERVE = 100;      // bytes above the top, never written by a fiber
+constexpr size_t FIB_GUARD_SIZE = 65536;     // PROT_NONE below the block
+constexpr int FIB_OVERFLOW_EXIT_CODE = 86;   // exit status after a stack overflow report
+
+// Where a parked fiber continues: its stack pointer, resume address, the
+// callee-saved registers and the floating-point control words.
+struct FIB_Context {
+  void*    sp;
+  void*    pc;
+  uint64_t saved[20];
+  void*    sanitizerFake;   // AddressSanitizer's fake-stack handle while parked
+};
+
+// How control came back to the scheduler from FIB_Start or FIB_Resume.
+enum FIB_Outcome {
+  FIB_YIELDED,    // FIB_Yield: the context holds where to continue
+  FIB_EXITED,     // FIB_Exit: the fiber is gone
+  FIB_RETURNED,   // the entry function returned: the fiber is gone
+};
+
+// Maps the shared stack (once; later calls only report) with a guard below
+// it, and installs the overflow handler on an alternate signal stack.
+// False when the stack cannot be mapped.
+bool FIB_Init();
+
+uint8_t* FIB_StackTop();    // where every fiber starts: 100 bytes below the block's end
+uint8_t* FIB_StackBase();   // lowest usable byte of the block
+
+// Scheduler side. Runs entry(arg) on the shared stack from the top, until the
+// fiber yields, exits or returns. Not allowed inside a fiber (gives FIB_EXITED
+// without running anything).
+FIB_Outcome FIB_Start(FIB_Context* context, void (*entry)(void*), void* arg);
+// Continues a yielded fiber; its slice must already be back in place
+// (FIB_RestoreSlice). Same rule and results as FIB_Start.
+FIB_Outcome FIB_Resume(FIB_Context* context);
+
+// Fiber side. Parks the running fiber in context and returns to the scheduler;
+// comes back when FIB_Resume is given the same context. Only inside a fiber.
+void FIB_Yield(FIB_Context* context);
+// Returns to the scheduler for good; the fiber's frames are dropped without
+// unwinding. Only inside a fiber.
+[[noreturn]] void FIB_Exit();
+
+bool FIB_InFiber();   // true while code runs on the shared stack
+
+// Bytes from a parked context's stack pointer up to the top.
+size_t FIB_SliceSize(const FIB_Context* context);
+// Copies a parked fiber's slice [sp, top) into dst (FIB_SliceSize bytes).
+void FIB_SaveSlice(void* dst, const FIB_Context* context);
+// Copies a saved slice back to [top - size, top), the addresses it came from.
+void FIB_RestoreSlice(const void* src, size_t size);
+
+// Called from the overflow handler after the fixed message has gone to
+// stderr; the program exits with FIB_OVERFLOW_EXIT_CODE afterwards. Keep it
+// short: it runs inside a signal handler.
+void FIB_SetOverflowReport(void (*report)());

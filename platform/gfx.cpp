@@ -1,0 +1,134 @@
+// What every graphics device shares: result names, vertex sizes, the choice
+// between the real system and a test's fake, and the texture loader that
+// turns an image file in memory into a device texture.
+#include "platform/gfx.h"
+
+#include "platform/image.h"
+#include "platform/os.h"
+
+GfxSystem* GFX_CreateGLSystem();   // gfx_gl.cpp
+
+/*---- result names ----*/
+
+namespace {
+struct ResultName {
+  GfxResult code;
+  const char* name;
+};
+const ResultName RESULT_NAMES[] = {
+  {GFX_OK, "S_OK"},
+  {GFXERR_FAIL, "E_FAIL"},
+  {GFXERR_OUTOFMEMORY, "E_OUTOFMEMORY"},
+  {GFXERR_INVALIDARG, "E_INVALIDARG"},
+  {GFXERR_OUTOFVIDEOMEMORY, "D3DERR_OUTOFVIDEOMEMORY"},
+  {GFXERR_WRONGTEXTUREFORMAT, "D3DERR_WRONGTEXTUREFORMAT"},
+  {GFXERR_DRIVERINTERNALERROR, "D3DERR_DRIVERINTERNALERROR"},
+  {GFXERR_NOTFOUND, "D3DERR_NOTFOUND"},
+  {GFXERR_MOREDATA, "D3DERR_MOREDATA"},
+  {GFXERR_DEVICELOST, "D3DERR_DEVICELOST"},
+  {GFXERR_DEVICENOTRESET, "D3DERR_DEVICENOTRESET"},
+  {GFXERR_NOTAVAILABLE, "D3DERR_NOTAVAILABLE"},
+  {GFXERR_INVALIDDEVICE, "D3DERR_INVALIDDEVICE"},
+  {GFXERR_INVALIDCALL, "D3DERR_INVALIDCALL"},
+  {GFXERR_INVALIDDATA, "D3DXERR_INVALIDDATA"},
+};
+
+GfxSystem* overrideSystem = nullptr;
+GfxSystem* realSystem = nullptr;
+}  // namespace
+
+const char* GFX_ResultName(GfxResult result) {
+  for (const ResultName& r : RESULT_NAMES)
+    if (r.code == result) return r.name;
+  return "Unknown";
+}
+
+void GFX_RegisterResultNames() {
+  for (const ResultName& r : RESULT_NAMES) OS_RegisterResultName(r.code, r.name);
+}
+
+/*---- vertex formats ----*/
+
+uint32_t GFX_FVFStride(uint32_t fvf) {
+  uint32_t size = 0;
+  const uint32_t position = fvf & (GFXFVF_XYZ | GFXFVF_XYZRHW);
+  if (position == GFXFVF_XYZ) size += 12;
+  else if (position == GFXFVF_XYZRHW) size += 16;
+  else return 0;
+  const uint32_t known = GFXFVF_XYZ | GFXFVF_XYZRHW | GFXFVF_NORMAL | GFXFVF_DIFFUSE |
+                         GFXFVF_SPECULAR | GFXFVF_TEX1;
+  if (fvf & ~known) return 0;
+  if ((fvf & GFXFVF_NORMAL) && position == GFXFVF_XYZRHW) return 0;
+  if (fvf & GFXFVF_NORMAL) size += 12;
+  if (fvf & GFXFVF_DIFFUSE) size += 4;
+  if (fvf & GFXFVF_SPECULAR) size += 4;
+  if (fvf & GFXFVF_TEX1) size += 8;
+  return size;
+}
+
+uint32_t GFX_VertexCount(uint32_t type, uint32_t primitiveCount) {
+  if (primitiveCount == 0) return 0;
+  switch (type) {
+    case GFXPT_POINTLIST: return primitiveCount;
+    case GFXPT_LINELIST: return primitiveCount * 2;
+    case GFXPT_LINESTRIP: return primitiveCount + 1;
+    case GFXPT_TRIANGLELIST: return primitiveCount * 3;
+    case GFXPT_TRIANGLESTRIP:
+    case GFXPT_TRIANGLEFAN: return primitiveCount + 2;
+    default: return 0;
+  }
+}
+
+/*---- the system ----*/
+
+GfxSystem* GFX_Direct3DCreate(uint32_t sdkVersion) {
+  if (sdkVersion != GFX_SDK_VERSION) return nullptr;
+  if (overrideSystem) return overrideSystem;
+  if (!realSystem) realSystem = GFX_CreateGLSystem();
+  return realSystem;
+}
+
+void GFX_OverrideSystem(GfxSystem* system) { overrideSystem = system; }
+
+/*---- texture from an image file in memory ----*/
+
+GfxResult GFX_CreateTextureFromFileInMemoryEx(GfxDevice* device, const void* data, uint32_t size,
+                                              uint32_t width, uint32_t height, uint32_t mipLevels,
+                                              uint32_t usage, uint32_t format, uint32_t pool,
+                                              uint32_t filter, uint32_t mipFilter, uint32_t colourKey,
+                                              GfxImageInfo* srcInfo, GfxTexture** texture) {
+  (void)mipLevels; (void)usage; (void)pool; (void)filter; (void)mipFilter;
+  if (texture) *texture = nullptr;
+  if (!device || !data || size == 0 || !texture) return GFXERR_INVALIDCALL;
+  ImageData image;
+  if (!IMG_Decode(static_cast<const uint8_t*>(data), size, &image)) return GFXERR_INVALIDDATA;
+
+  // The device takes any size, so the file's size is kept and no resampling
+  // happens; an explicit size other than the file's is not supported.
+  if ((width != GFX_DEFAULT && width != 0 && width != image.width) ||
+      (height != GFX_DEFAULT && height != 0 && height != image.height))
+    return GFXERR_INVALIDCALL;
+
+  if (colourKey != 0) {
+    // Pixels equal to the key (0xAARRGGBB) become transparent black.
+    const uint8_t kb = colourKey & 0xFF, kg = (colourKey >> 8) & 0xFF, kr = (colourKey >> 16) & 0xFF,
+                  ka = colourKey >> 24;
+    for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+      uint8_t* p = &image.rgba[i];
+      if (p[0] == kr && p[1] == kg && p[2] == kb && p[3] == ka) p[0] = p[1] = p[2] = p[3] = 0;
+    }
+  }
+
+  const uint32_t textureFormat = format != GFXFMT_UNKNOWN ? format : image.sourceFormat;
+  GfxResult result = device->CreateTexture(image.width, image.height, textureFormat, image.rgba.data(), texture);
+  if (GFX_Failed(result)) return result;
+  if (srcInfo) {
+    srcInfo->width = image.width;
+    srcInfo->height = image.height;
+    srcInfo->depth = 1;
+    srcInfo->mipLevels = 1;
+    srcInfo->format = image.sourceFormat;
+    srcInfo->imageFileFormat = image.fileFormat;
+  }
+  return GFX_OK;
+}

@@ -1,0 +1,287 @@
+// Operating-system services over SDL2 and POSIX: boxes, clipboard, browser,
+// user and system names, XDG folders, file-system calls, result-code names.
+#include "platform/os.h"
+
+#include <SDL.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "shell/utf.h"
+
+static OS_BoxHook       os_boxHook;
+static OS_ClipboardHook os_clipHook;
+static OS_OpenHook      os_openHook;
+static SDL_Window*      os_boxParent;
+
+static bool OS_InTest() {
+  const char* v = getenv("ZEMBROLA_TEST");
+  return v && v[0] && strcmp(v, "0") != 0;
+}
+
+static bool OS_HaveDisplay() {
+  const char* x = getenv("DISPLAY");
+  const char* w = getenv("WAYLAND_DISPLAY");
+  return (x && x[0]) || (w && w[0]);
+}
+
+/*---- message boxes ----*/
+
+void OS_SetBoxParent(SDL_Window* window) { os_boxParent = window; }
+void OS_SetBoxHook(OS_BoxHook hook) { os_boxHook = hook; }
+
+static int OS_DefaultAnswer(uint32_t flags) {
+  return (flags & OS_BOX_OKCANCEL) ? OS_ID_CANCEL : OS_ID_OK;
+}
+
+int OS_MessageBox(const char* caption, const char* text, uint32_t flags) {
+  if (!caption) caption = "";
+  if (!text) text = "";
+  if (os_boxHook) return os_boxHook(caption, text, flags);
+  if (OS_InTest() || !OS_HaveDisplay()) {
+    fprintf(stderr, "[%s]\n%s\n", caption, text);
+    return OS_DefaultAnswer(flags);
+  }
+  SDL_MessageBoxButtonData buttons[2];
+  int count = 0;
+  if (flags & OS_BOX_OKCANCEL) {
+    buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, OS_ID_OK, "OK"};
+    buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, OS_ID_CANCEL, "Cancel"};
+  } else {
+    buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                        OS_ID_OK, "OK"};
+  }
+  Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
+  if (flags & OS_BOX_WARNING) kind = SDL_MESSAGEBOX_WARNING;
+  if (flags & OS_BOX_ERROR) kind = SDL_MESSAGEBOX_ERROR;
+  SDL_MessageBoxData data = {};
+  data.flags = kind;
+  data.window = os_boxParent;
+  data.title = caption;
+  data.message = text;
+  data.numbuttons = count;
+  data.buttons = buttons;
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+    fprintf(stderr, "[%s]\n%s\n", caption, text);
+    return OS_DefaultAnswer(flags);
+  }
+  // Closing the box counts as Cancel (as Esc does).
+  if (pressed == OS_ID_OK) return OS_ID_OK;
+  return (flags & OS_BOX_OKCANCEL) ? OS_ID_CANCEL : OS_ID_OK;
+}
+
+/*---- clipboard ----*/
+
+void OS_SetClipboardHook(OS_ClipboardHook hook) { os_clipHook = hook; }
+
+int OS_SetClipboardText(const char* text) {
+  if (!text) text = "";
+  if (os_clipHook) return os_clipHook(text);
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return OS_CLIP_CANT_OPEN;
+  return SDL_SetClipboardText(text) == 0 ? OS_CLIP_OK : OS_CLIP_CANT_COPY;
+}
+
+/*---- web pages ----*/
+
+void OS_SetOpenHook(OS_OpenHook hook) { os_openHook = hook; }
+
+bool OS_IsWebAddress(const char* url) {
+  if (!url) return false;
+  size_t skip;
+  if (strncasecmp(url, "http://", 7) == 0) skip = 7;
+  else if (strncasecmp(url, "https://", 8) == 0) skip = 8;
+  else return false;
+  if (!url[skip]) return false;
+  for (const char* p = url; *p; p++) {
+    unsigned char c = (unsigned char)*p;
+    if (c <= 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+// The program's full path on $PATH, found before forking so the child only execs.
+static bool OS_FindProgram(const char* name, std::string* out) {
+  const char* path = getenv("PATH");
+  if (!path || !path[0]) path = "/usr/local/bin:/usr/bin:/bin";
+  std::string dirs = path;
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    if (!dir.empty()) {
+      std::string full = dir + "/" + name;
+      if (access(full.c_str(), X_OK) == 0) { *out = full; return true; }
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+int OS_OpenURL(const char* url) {
+  if (!OS_IsWebAddress(url)) return 0;
+  if (os_openHook) return os_openHook(url) ? 42 : 0;
+  if (OS_InTest()) return 0;
+  std::string program;
+  if (!OS_FindProgram("xdg-open", &program)) return 0;
+  char* argv[3] = {program.data(), const_cast<char*>(url), nullptr};
+  // Two forks: the browser is adopted by init and never becomes our zombie.
+  pid_t child = fork();
+  if (child < 0) return 0;
+  if (child == 0) {
+    setsid();
+    pid_t grandchild = fork();
+    if (grandchild == 0) {
+      int null = open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (null > 2) close(null);
+      }
+      execv(argv[0], argv);
+      _exit(127);
+    }
+    _exit(grandchild < 0 ? 1 : 0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+  return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? 42 : 0;
+}
+
+/*---- user and system ----*/
+
+std::string OS_LoginName() {
+  struct passwd* pw = getpwuid(getuid());
+  if (pw && pw->pw_name) return pw->pw_name;
+  const char* user = getenv("USER");
+  return user ? user : "";
+}
+
+bool OS_GetVersion(OsVersion* out) {
+  struct utsname u;
+  if (!out || uname(&u) != 0) return false;
+  out->platformId = 0;
+  out->major = 0;
+  out->minor = 0;
+  const char* p = u.release;
+  while (*p >= '0' && *p <= '9') out->major = out->major * 10 + (*p++ - '0');
+  if (*p == '.') {
+    p++;
+    while (*p >= '0' && *p <= '9') out->minor = out->minor * 10 + (*p++ - '0');
+  }
+  out->text = std::string(u.sysname) + " " + u.release;
+  return true;
+}
+
+/*---- folders ----*/
+
+static std::string OS_HomeFolder() {
+  const char* home = getenv("HOME");
+  if (home && home[0] == '/') return home;
+  struct passwd* pw = getpwuid(getuid());
+  if (pw && pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
+  return "";
+}
+
+// Makes every missing folder of an absolute path.
+static bool OS_CreateDirs(const std::string& path) {
+  if (path.empty()) return false;
+  for (size_t i = 1; i <= path.size(); i++) {
+    if (i == path.size() || path[i] == '/') {
+      std::string part = path.substr(0, i);
+      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+  }
+  return OS_IsDirectory(path.c_str());
+}
+
+static std::string OS_XdgFolder(const char* variable, const char* fallback) {
+  const char* v = getenv(variable);
+  std::string folder;
+  if (v && v[0] == '/') {
+    folder = v;
+  } else {
+    std::string home = OS_HomeFolder();
+    if (home.empty()) return "";
+    folder = home + "/" + fallback;
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (!OS_CreateDirs(folder)) return "";
+  return folder;
+}
+
+std::string OS_AppDataFolder() { return OS_XdgFolder("XDG_DATA_HOME", ".local/share"); }
+std::u16string OS_AppDataFolderWide() { return UTF_FromUtf8(OS_AppDataFolder()); }
+std::string OS_ConfigFolder() { return OS_XdgFolder("XDG_CONFIG_HOME", ".config"); }
+std::u16string OS_ConfigFolderWide() { return UTF_FromUtf8(OS_ConfigFolder()); }
+
+/*---- file system ----*/
+
+bool OS_IsDirectory(const char* path) {
+  struct stat st;
+  return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool OS_IsRegularFile(const char* path) {
+  struct stat st;
+  return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool OS_CreateDir(const char* path) {
+  if (!path || !path[0]) return false;
+  if (mkdir(path, 0755) == 0) return true;
+  return errno == EEXIST && OS_IsDirectory(path);
+}
+
+bool OS_DeleteFile(const char* path) { return path && unlink(path) == 0; }
+
+bool OS_ReplaceFile(const char* from, const char* to) {
+  return from && to && rename(from, to) == 0;
+}
+
+bool OS_SyncFile(FILE* file) {
+  if (!file || fflush(file) != 0) return false;
+  return fsync(fileno(file)) == 0;
+}
+
+/*---- result-code names ----*/
+
+struct OsResultName {
+  int32_t     code;
+  const char* name;
+};
+
+static constexpr int OS_MAX_RESULT_NAMES = 256;
+static OsResultName os_resultNames[OS_MAX_RESULT_NAMES] = {
+  {0, "S_OK"},
+  {1, "S_FALSE"},
+  {(int32_t)0x80004001, "E_NOTIMPL"},
+  {(int32_t)0x80004005, "E_FAIL"},
+  {(int32_t)0x8007000E, "E_OUTOFMEMORY"},
+  {(int32_t)0x80070057, "E_INVALIDARG"},
+};
+static int os_resultNameCount = 6;
+
+void OS_RegisterResultName(int32_t code, const char* name) {
+  for (int i = 0; i < os_resultNameCount; i++) {
+    if (os_resultNames[i].code == code) { os_resultNames[i].name = name; return; }
+  }
+  if (os_resultNameCount < OS_MAX_RESULT_NAMES) os_resultNames[os_resultNameCount++] = {code, name};
+}
+
+const char* OS_ResultName(int32_t code) {
+  for (int i = 0; i < os_resultNameCount; i++) {
+    if (os_resultNames[i].code == code) return os_resultNames[i].name;
+  }
+  return nullptr;
+}

@@ -1,0 +1,151 @@
+// UTF-16 <-> UTF-8 conversion and bounded helpers over NUL-terminated
+// UTF-16 texts; nothing here reads past its input or writes past its buffer.
+#include "shell/utf.h"
+
+static constexpr char32_t UTF_REPLACEMENT = 0xFFFD;
+
+static void UTF_PutUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back((char)c);
+  } else if (c < 0x800) {
+    out.push_back((char)(0xC0 | (c >> 6)));
+    out.push_back((char)(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back((char)(0xE0 | (c >> 12)));
+    out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back((char)(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back((char)(0xF0 | (c >> 18)));
+    out.push_back((char)(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back((char)(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string UTF_ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); i++) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (char32_t)(text[i + 1] - 0xDC00);
+        i++;
+      } else {
+        c = UTF_REPLACEMENT;
+      }
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      c = UTF_REPLACEMENT;
+    }
+    UTF_PutUtf8(out, c);
+  }
+  return out;
+}
+
+std::u16string UTF_FromUtf8(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    uint8_t b = (uint8_t)text[i];
+    char32_t c;
+    size_t need;
+    char32_t min;
+    if (b < 0x80) { out.push_back(b); i++; continue; }
+    if (b >= 0xC2 && b <= 0xDF)      { c = b & 0x1F; need = 1; min = 0x80; }
+    else if (b >= 0xE0 && b <= 0xEF) { c = b & 0x0F; need = 2; min = 0x800; }
+    else if (b >= 0xF0 && b <= 0xF4) { c = b & 0x07; need = 3; min = 0x10000; }
+    else { out.push_back((char16_t)UTF_REPLACEMENT); i++; continue; }
+    size_t j = 1;
+    for (; j <= need; j++) {
+      if (i + j >= text.size()) break;
+      uint8_t cb = (uint8_t)text[i + j];
+      if ((cb & 0xC0) != 0x80) break;
+      c = (c << 6) | (cb & 0x3F);
+    }
+    if (j <= need) {
+      // Cut sequence: the lead and the continuation bytes seen become one replacement.
+      out.push_back((char16_t)UTF_REPLACEMENT);
+      i += j;
+      continue;
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      out.push_back((char16_t)UTF_REPLACEMENT);
+      i += need + 1;
+      continue;
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back((char16_t)(0xD800 + (c >> 10)));
+      out.push_back((char16_t)(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back((char16_t)c);
+    }
+    i += need + 1;
+  }
+  return out;
+}
+
+size_t UTF_Len(const char16_t* text, size_t max) {
+  if (!text) return 0;
+  size_t n = 0;
+  while (n < max && text[n]) n++;
+  return n;
+}
+
+bool UTF_Copy(char16_t* dst, size_t cap, const char16_t* src) {
+  if (!dst || cap == 0) return false;
+  size_t n = 0;
+  if (src) {
+    while (src[n] && n + 1 < cap) { dst[n] = src[n]; n++; }
+  }
+  dst[n] = 0;
+  return !src || src[n] == 0;
+}
+
+bool UTF_CopyNarrow(char16_t* dst, size_t cap, const char* src) {
+  if (!dst || cap == 0) return false;
+  size_t n = 0;
+  if (src) {
+    while (src[n] && n + 1 < cap) { dst[n] = (char16_t)(uint8_t)src[n]; n++; }
+  }
+  dst[n] = 0;
+  return !src || src[n] == 0;
+}
+
+bool UTF_Append(char16_t* dst, size_t cap, const char16_t* src) {
+  if (!dst || cap == 0) return false;
+  size_t len = UTF_Len(dst, cap);
+  if (len >= cap) { dst[cap - 1] = 0; return false; }
+  return UTF_Copy(dst + len, cap - len, src);
+}
+
+int UTF_Cmp(const char16_t* a, const char16_t* b) {
+  if (!a) a = u"";
+  if (!b) b = u"";
+  while (*a && *a == *b) { a++; b++; }
+  return (int)*a - (int)*b;
+}
+
+static char16_t UTF_FoldAscii(char16_t c) { return (c >= 'A' && c <= 'Z') ? (char16_t)(c + 32) : c; }
+
+int UTF_ICmp(const char16_t* a, const char16_t* b) {
+  if (!a) a = u"";
+  if (!b) b = u"";
+  while (*a && UTF_FoldAscii(*a) == UTF_FoldAscii(*b)) { a++; b++; }
+  return (int)UTF_FoldAscii(*a) - (int)UTF_FoldAscii(*b);
+}
+
+// Windows-1252 is what the narrow texts of the original platform meant; the
+// 0x80-0x9F row differs from Latin-1, undefined cells keep their value.
+static const char16_t UTF_Cp1252High[32] = {
+  0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t UTF_FromCp1252(uint8_t c) {
+  if (c >= 0x80 && c < 0xA0) return UTF_Cp1252High[c - 0x80];
+  return (char16_t)c;
+}

@@ -1,0 +1,523 @@
+// The OpenGL device under Xvfb (Mesa's software renderer): pixels are read
+// back and compared with what Direct3D 8's rules give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/gfx.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr uint32_t W = 64, H = 48;
+
+struct PRCT {
+  float x, y, z, rhw;
+  uint32_t colour;
+  float u, v;
+};
+static_assert(sizeof(PRCT) == 28);
+
+struct PNCT {
+  float x, y, z, nx, ny, nz;
+  uint32_t colour;
+  float u, v;
+};
+static_assert(sizeof(PNCT) == 36);
+
+PlatformWindow* TheWindow = nullptr;
+GfxDevice* TheDevice = nullptr;
+
+GfxPresentParameters Windowed(uint32_t w, uint32_t h) {
+  GfxPresentParameters pp;
+  pp.backBufferWidth = w;
+  pp.backBufferHeight = h;
+  pp.backBufferFormat = GFXFMT_X8R8G8B8;
+  pp.backBufferCount = 1;
+  pp.swapEffect = GFX_SWAP_COPY_VSYNC;
+  pp.window = TheWindow;
+  pp.windowed = 1;
+  pp.enableAutoDepthStencil = 1;
+  pp.autoDepthStencilFormat = GFXFMT_D16;
+  pp.flags = GFX_PRESENTFLAG_LOCKABLE_BACKBUFFER;
+  return pp;
+}
+
+uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+int Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+
+class GfxTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (!std::getenv("DISPLAY")) return;
+    ASSERT_TRUE(WND_InitSystem()) << WND_LastError();
+    TheWindow = WND_Create(u"gfx test", 0);
+    ASSERT_NE(TheWindow, nullptr);
+    GfxSystem* system = GFX_Direct3DCreate(GFX_SDK_VERSION);
+    ASSERT_NE(system, nullptr);
+    GfxPresentParameters pp = Windowed(W, H);
+    ASSERT_EQ(system->CreateDevice(0, GFX_DEVTYPE_HAL, TheWindow, GFX_CREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                                   &TheDevice),
+              GFX_OK);
+  }
+
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    ASSERT_NE(TheDevice, nullptr);
+    GfxPresentParameters pp = Windowed(W, H);
+    ASSERT_EQ(TheDevice->Reset(&pp), GFX_OK);
+    d = TheDevice;
+    d->SetRenderState(GFXRS_LIGHTING, 0);
+    ASSERT_EQ(d->BeginScene(), GFX_OK);
+  }
+
+  void TearDown() override {
+    if (d) d->EndScene();
+  }
+
+  std::vector<uint32_t> Pixels() {
+    std::vector<uint32_t> p(W * H);
+    EXPECT_EQ(d->ReadBackBuffer(p.data(), W, H), GFX_OK);
+    return p;
+  }
+  uint32_t Pixel(int x, int y) { return Pixels()[y * W + x]; }
+
+  // A pre-transformed rectangle as two clockwise triangles.
+  void Rect(float x0, float y0, float x1, float y1, uint32_t colour, float z = 0.5f) {
+    const PRCT v[4] = {{x0, y0, z, 0.5f, colour, 0, 0}, {x1, y0, z, 0.5f, colour, 1, 0},
+                       {x0, y1, z, 0.5f, colour, 0, 1}, {x1, y1, z, 0.5f, colour, 1, 1}};
+    d->SetVertexShader(GFXFVF_PRCT);
+    ASSERT_EQ(d->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, v, sizeof(PRCT)), GFX_OK);
+  }
+
+  // A world-space quad in the plane z (identity world, view and projection
+  // unless the test set others), facing the viewer, corners +-half.
+  void WorldQuad(float half, float z, uint32_t colour) {
+    const PNCT v[4] = {{-half, half, z, 0, 0, -1, colour, 0, 0}, {half, half, z, 0, 0, -1, colour, 1, 0},
+                       {-half, -half, z, 0, 0, -1, colour, 0, 1}, {half, -half, z, 0, 0, -1, colour, 1, 1}};
+    d->SetVertexShader(GFXFVF_PNCT);
+    ASSERT_EQ(d->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, v, sizeof(PNCT)), GFX_OK);
+  }
+
+  GfxTexture* SolidTexture(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 4; i++) rgba.insert(rgba.end(), {r, g, b, a});
+    GfxTexture* t = nullptr;
+    EXPECT_EQ(d->CreateTexture(2, 2, GFXFMT_A8R8G8B8, rgba.data(), &t), GFX_OK);
+    return t;
+  }
+
+  GfxDevice* d = nullptr;
+};
+
+void ExpectNear(uint32_t got, int r, int g, int b, int tolerance, const char* what) {
+  EXPECT_NEAR(Channel(got, 16), r, tolerance) << what << std::hex << " got 0x" << got;
+  EXPECT_NEAR(Channel(got, 8), g, tolerance) << what << std::hex << " got 0x" << got;
+  EXPECT_NEAR(Channel(got, 0), b, tolerance) << what << std::hex << " got 0x" << got;
+}
+
+/*---- clear ----*/
+
+TEST_F(GfxTest, ClearFillsTheBackBufferWithTheColour) {
+  ASSERT_EQ(d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), GFX_OK);
+  for (uint32_t p : Pixels()) ASSERT_EQ(p & 0xFFFFFF, 0x102030u);
+}
+
+TEST_F(GfxTest, DepthOnlyClearLeavesTheColour) {
+  d->Clear(GFXCLEAR_TARGET, 0xFF405060, 1.0f, 0);
+  d->Clear(GFXCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+  EXPECT_EQ(Pixel(10, 10) & 0xFFFFFF, 0x405060u);
+}
+
+TEST_F(GfxTest, ClearIgnoresTheDepthWriteState) {
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  d->SetRenderState(GFXRS_ZWRITEENABLE, 0);
+  // Depth 0 everywhere even with depth writes off: nothing at 0.5 passes.
+  d->Clear(GFXCLEAR_ZBUFFER, 0, 0.0f, 0);
+  Rect(0, 0, W, H, 0xFFFFFFFF, 0.5f);
+  EXPECT_EQ(Pixel(20, 20) & 0xFFFFFF, 0u);
+}
+
+TEST_F(GfxTest, ClearKeepsToTheViewport) {
+  d->Clear(GFXCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  GfxViewport vp = {8, 4, 16, 10, 0, 1};
+  ASSERT_EQ(d->SetViewport(vp), GFX_OK);
+  d->Clear(GFXCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+  std::vector<uint32_t> p = Pixels();
+  EXPECT_EQ(p[4 * W + 8] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(p[13 * W + 23] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(p[3 * W + 8] & 0xFFFFFF, 0u);
+  EXPECT_EQ(p[4 * W + 24] & 0xFFFFFF, 0u);
+  EXPECT_EQ(p[14 * W + 8] & 0xFFFFFF, 0u);
+}
+
+/*---- pre-transformed vertices ----*/
+
+TEST_F(GfxTest, PretransformedRectCoversThePixelsOfTheTopLeftRule) {
+  // Pixel centres lie on integers: a pixel is covered when its centre is
+  // inside, or on a top or left edge.
+  struct Case {
+    float x0, y0, x1, y1;
+    int px0, py0, px1, py1;   // covered pixels, inclusive
+  } cases[] = {
+      {10, 5, 20, 15, 10, 5, 19, 14},
+      {10.5f, 5.5f, 20.5f, 15.5f, 11, 6, 20, 15},
+      {0, 0, 64, 48, 0, 0, 63, 47},
+      {3.4f, 7.6f, 4.6f, 8.4f, 4, 8, 4, 8},
+  };
+  for (const Case& c : cases) {
+    d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    Rect(c.x0, c.y0, c.x1, c.y1, 0xFFFFFFFF);
+    std::vector<uint32_t> p = Pixels();
+    for (int y = 0; y < (int)H; y++)
+      for (int x = 0; x < (int)W; x++) {
+        const bool inside = x >= c.px0 && x <= c.px1 && y >= c.py0 && y <= c.py1;
+        ASSERT_EQ((p[y * W + x] & 0xFFFFFF) != 0, inside)
+            << "rect " << c.x0 << "," << c.y0 << " - " << c.x1 << "," << c.y1 << " pixel " << x << "," << y;
+      }
+  }
+}
+
+TEST_F(GfxTest, VertexColoursAreBGRAWords) {
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Rect(0, 0, 32, 48, 0xFF0000FF);   // blue
+  Rect(32, 0, 64, 48, 0xFFFF8000);  // orange
+  EXPECT_EQ(Pixel(5, 5) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(Pixel(40, 5) & 0xFFFFFF, 0xFF8000u);
+}
+
+TEST_F(GfxTest, PretransformedDepthIsTheZValue) {
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Rect(0, 0, W, H, 0xFF00FF00, 0.4f);
+  Rect(0, 0, W, H, 0xFFFF0000, 0.6f);   // behind: rejected by less-or-equal
+  EXPECT_EQ(Pixel(10, 10) & 0xFFFFFF, 0x00FF00u);
+  Rect(0, 0, W, H, 0xFF0000FF, 0.4f);   // equal depth passes
+  EXPECT_EQ(Pixel(10, 10) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(GfxTest, CullingKeepsClockwiseFaces) {
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  d->SetVertexShader(GFXFVF_PRCT);
+  const PRCT clockwise[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {30, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                             {0, 30, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+  const PRCT anticlockwise[3] = {{34, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {34, 30, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                 {63, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+  d->DrawPrimitiveUP(GFXPT_TRIANGLELIST, 1, clockwise, sizeof(PRCT));
+  d->DrawPrimitiveUP(GFXPT_TRIANGLELIST, 1, anticlockwise, sizeof(PRCT));
+  EXPECT_NE(Pixel(5, 5) & 0xFFFFFF, 0u);
+  EXPECT_EQ(Pixel(38, 5) & 0xFFFFFF, 0u);
+  // Culling off draws both; CW culling keeps only the other.
+  d->SetRenderState(GFXRS_CULLMODE, GFXCULL_CW);
+  d->Clear(GFXCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  d->DrawPrimitiveUP(GFXPT_TRIANGLELIST, 1, clockwise, sizeof(PRCT));
+  d->DrawPrimitiveUP(GFXPT_TRIANGLELIST, 1, anticlockwise, sizeof(PRCT));
+  EXPECT_EQ(Pixel(5, 5) & 0xFFFFFF, 0u);
+  EXPECT_NE(Pixel(38, 5) & 0xFFFFFF, 0u);
+}
+
+/*---- transformed vertices ----*/
+
+TEST_F(GfxTest, TransformedDepthRunsFromZeroToOne) {
+  // With identity matrices clip z is the depth: D3D keeps 0..1, so a quad at
+  // z -0.1 is clipped away (GL alone would keep it) and one at 0.05 is drawn.
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  WorldQuad(0.5f, -0.1f, 0xFFFF0000);
+  EXPECT_EQ(Pixel(32, 24) & 0xFFFFFF, 0u);
+  WorldQuad(0.5f, 0.05f, 0xFF00FF00);
+  EXPECT_EQ(Pixel(32, 24) & 0xFFFFFF, 0x00FF00u);
+  WorldQuad(0.5f, 0.5f, 0xFF0000FF);   // behind
+  EXPECT_EQ(Pixel(32, 24) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(GfxTest, TransformedQuadCoversTheExpectedPixels) {
+  // NDC -0.5..0.5 on a 64x48 target: D3D maps x to 16..48 and y to 12..36
+  // with pixel centres on integers, so pixels 16..47 and rows 12..35.
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  WorldQuad(0.5f, 0.5f, 0xFFFFFFFF);
+  std::vector<uint32_t> p = Pixels();
+  for (int y = 0; y < (int)H; y++)
+    for (int x = 0; x < (int)W; x++) {
+      const bool inside = x >= 16 && x <= 47 && y >= 12 && y <= 35;
+      ASSERT_EQ((p[y * W + x] & 0xFFFFFF) != 0, inside) << x << "," << y;
+    }
+}
+
+TEST_F(GfxTest, RowVectorMatricesTranslateAlongRowThree) {
+  // World moves the quad right by 0.5 (NDC), i.e. 16 pixels.
+  const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1};
+  d->SetTransform(GFXTS_WORLD, world);
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  WorldQuad(0.25f, 0.5f, 0xFFFFFFFF);
+  // x from 0.25 to 0.75 NDC: pixels 40..55.
+  EXPECT_EQ(Pixel(39, 24) & 0xFFFFFF, 0u);
+  EXPECT_NE(Pixel(40, 24) & 0xFFFFFF, 0u);
+  EXPECT_NE(Pixel(55, 24) & 0xFFFFFF, 0u);
+  EXPECT_EQ(Pixel(56, 24) & 0xFFFFFF, 0u);
+}
+
+/*---- texture stage ----*/
+
+TEST_F(GfxTest, Modulate2xDoublesTextureTimesColour) {
+  GfxTexture* t = SolidTexture(200, 100, 50);
+  d->SetTexture(0, t);
+  d->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_MODULATE2X);
+  d->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_TEXTURE);
+  d->SetTextureStageState(0, GFXTSS_COLORARG2, GFXTA_CURRENT);
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Rect(0, 0, 32, 48, 0xFF808080);   // grey 128 leaves the texture as it is
+  Rect(32, 0, 64, 48, 0xFF404040);  // grey 64 halves it
+  ExpectNear(Pixel(10, 10), 200, 100, 50, 2, "grey 128");
+  ExpectNear(Pixel(40, 10), 100, 50, 25, 2, "grey 64");
+  // Results clamp at white.
+  d->Clear(GFXCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  Rect(0, 0, 64, 48, 0xFFFFFFFF);
+  ExpectNear(Pixel(10, 10), 255, 200, 100, 2, "white");
+  d->SetTexture(0, nullptr);
+  t->Release();
+}
+
+TEST_F(GfxTest, TexturesSurviveAResetAndStatesReturnToDefaults) {
+  GfxTexture* t = SolidTexture(10, 200, 30);
+  d->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
+  d->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_ONE);
+  d->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_ONE);
+  d->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+  d->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_MODULATE2X);
+  d->EndScene();
+  GfxPresentParameters pp = Windowed(W, H);
+  ASSERT_EQ(d->Reset(&pp), GFX_OK);
+  ASSERT_EQ(d->BeginScene(), GFX_OK);
+  d->SetRenderState(GFXRS_LIGHTING, 0);
+  d->SetTexture(0, t);
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF800000, 1.0f, 0);
+  Rect(0, 0, 32, 48, 0xFFFFFFFF);
+  // Default blending is off and the default stage modulates once: the texture exactly.
+  ExpectNear(Pixel(10, 10), 10, 200, 30, 1, "after reset");
+  // Default culling is back on: an anticlockwise triangle is dropped.
+  const PRCT anticlockwise[3] = {{34, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {34, 30, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                 {63, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+  d->DrawPrimitiveUP(GFXPT_TRIANGLELIST, 1, anticlockwise, sizeof(PRCT));
+  EXPECT_EQ(Pixel(38, 5) & 0xFFFFFF, 0x800000u);
+  d->SetTexture(0, nullptr);
+  t->Release();
+}
+
+/*---- blending ----*/
+
+TEST_F(GfxTest, BlendFactorsMatchTheirFormulas) {
+  // Background (R 200, G 100, B 40); source (R 40, G 160, B 240, A 64).
+  const float dst[3] = {200, 100, 40}, src[3] = {40, 160, 240};
+  const float sa = 64 / 255.0f;
+  struct Case {
+    uint32_t s, d;
+  } cases[] = {
+      {GFXBLEND_ONE, GFXBLEND_ZERO},         {GFXBLEND_INVSRCALPHA, GFXBLEND_SRCALPHA},
+      {GFXBLEND_ONE, GFXBLEND_ONE},          {GFXBLEND_ZERO, GFXBLEND_INVSRCCOLOR},
+      {GFXBLEND_ZERO, GFXBLEND_ONE},         {GFXBLEND_DESTCOLOR, GFXBLEND_SRCCOLOR},
+      {GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA},
+  };
+  auto factor = [&](uint32_t f, int k) -> float {
+    switch (f) {
+      case GFXBLEND_ZERO: return 0;
+      case GFXBLEND_ONE: return 1;
+      case GFXBLEND_SRCALPHA: return sa;
+      case GFXBLEND_INVSRCALPHA: return 1 - sa;
+      case GFXBLEND_SRCCOLOR: return src[k] / 255;
+      case GFXBLEND_INVSRCCOLOR: return 1 - src[k] / 255;
+      case GFXBLEND_DESTCOLOR: return dst[k] / 255;
+      default: return -1;
+    }
+  };
+  d->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
+  d->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG2);   // the vertex alpha
+  for (const Case& c : cases) {
+    d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFFC86428, 1.0f, 0);
+    d->SetRenderState(GFXRS_SRCBLEND, c.s);
+    d->SetRenderState(GFXRS_DESTBLEND, c.d);
+    Rect(0, 0, W, H, 0x4028A0F0);
+    int expect[3];
+    for (int k = 0; k < 3; k++)
+      expect[k] = (int)std::lround(std::fmin(255.0f, src[k] * factor(c.s, k) + dst[k] * factor(c.d, k)));
+    ExpectNear(Pixel(10, 10), expect[0], expect[1], expect[2], 2,
+               ("blend " + std::to_string(c.s) + "/" + std::to_string(c.d)).c_str());
+  }
+}
+
+TEST_F(GfxTest, AlphaTestDropsPixelsAtOrBelowTheReference) {
+  d->SetRenderState(GFXRS_ALPHATESTENABLE, 1);
+  d->SetRenderState(GFXRS_ALPHAFUNC, GFXCMP_GREATER);
+  d->SetRenderState(GFXRS_ALPHAREF, 5);
+  d->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG2);   // the vertex alpha
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Rect(0, 0, 32, 48, 0x05FFFFFF);
+  Rect(32, 0, 64, 48, 0x06FFFFFF);
+  EXPECT_EQ(Pixel(10, 10) & 0xFFFFFF, 0u);
+  EXPECT_EQ(Pixel(40, 10) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+/*---- lights and fog ----*/
+
+TEST_F(GfxTest, DirectionalLightFollowsTheFixedFunctionFormula) {
+  // Colour = vertex x (ambient state + light ambient + light diffuse x N.L).
+  d->SetRenderState(GFXRS_LIGHTING, 1);
+  d->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, GFXMCS_COLOR1);
+  d->SetRenderState(GFXRS_AMBIENT, 0xFF202020);
+  GfxLight light = {};
+  light.type = GFXLIGHT_DIRECTIONAL;
+  light.diffuse = {0.5f, 0.5f, 0.5f, 0};
+  light.ambient = {0.1f, 0.1f, 0.1f, 0};
+  // Travelling into the screen at 53.13 degrees off the normal: N.L = 0.6.
+  light.direction = {0, 0.8f, 0.6f};
+  light.range = 10000;
+  d->SetLight(0, light);
+  d->LightEnable(0, true);
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  WorldQuad(0.5f, 0.5f, 0xFFC86432);   // R 200, G 100, B 50
+  const float k = 32 / 255.0f + 0.1f + 0.5f * 0.6f;
+  ExpectNear(Pixel(32, 24), (int)(200 * k), (int)(100 * k), (int)(50 * k), 2, "directional");
+}
+
+TEST_F(GfxTest, PointLightIsAttenuatedAndInWorldSpace) {
+  d->SetRenderState(GFXRS_LIGHTING, 1);
+  d->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, GFXMCS_COLOR1);
+  GfxLight light = {};
+  light.type = GFXLIGHT_POINT;
+  light.diffuse = {1, 1, 1, 0};
+  light.position = {0, 0, 0.25f - 2.0f};   // 2 in front of the quad's centre in the world
+  light.range = 10000;
+  light.attenuation0 = 0.35f;
+  light.attenuation2 = 0.25f;
+  d->SetLight(0, light);
+  d->LightEnable(0, true);
+  // A view that moves the world: the light moves with it, so the result is
+  // the same as with identity matrices once world undoes the view.
+  const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0.25f, 1};
+  const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -0.25f, 1};
+  d->SetTransform(GFXTS_VIEW, view);
+  d->SetTransform(GFXTS_WORLD, world);
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  // The corners (+-0.5, +-0.5, 0.5) all lie at distance sqrt(4.5) from the
+  // light with N.L = 2 / sqrt(4.5), so the quad is evenly lit.
+  WorldQuad(0.5f, 0.5f, 0xFFC86432);
+  const float dist = std::sqrt(4.5f);
+  const float k = (2 / dist) / (0.35f + 0.25f * dist * dist);
+  ExpectNear(Pixel(32, 24), (int)(200 * k), (int)(100 * k), (int)(50 * k), 3, "point");
+}
+
+TEST_F(GfxTest, PretransformedVerticesAreNeitherLitNorFogged) {
+  d->SetRenderState(GFXRS_LIGHTING, 1);
+  d->SetRenderState(GFXRS_FOGENABLE, 1);
+  d->SetRenderState(GFXRS_FOGVERTEXMODE, GFXFOG_LINEAR);
+  d->SetRenderState(GFXRS_FOGCOLOR, 0xFFFF0000);
+  d->SetRenderState(GFXRS_FOGSTART, FloatBits(0.0f));
+  d->SetRenderState(GFXRS_FOGEND, FloatBits(0.1f));
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Rect(0, 0, W, H, 0xFF00FF00, 0.9f);
+  EXPECT_EQ(Pixel(10, 10) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(GfxTest, LinearFogByViewDistance) {
+  d->SetRenderState(GFXRS_FOGENABLE, 1);
+  d->SetRenderState(GFXRS_FOGVERTEXMODE, GFXFOG_LINEAR);
+  d->SetRenderState(GFXRS_FOGCOLOR, 0xFFFF0000);
+  d->SetRenderState(GFXRS_FOGSTART, FloatBits(0.2f));
+  d->SetRenderState(GFXRS_FOGEND, FloatBits(0.8f));
+  struct Case {
+    float z, fogged;   // fraction of fog colour
+  } cases[] = {{0.1f, 0}, {0.2f, 0}, {0.5f, 0.5f}, {0.8f, 1}, {0.95f, 1}};
+  for (const Case& c : cases) {
+    d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    WorldQuad(0.5f, c.z, 0xFF0000FF);
+    ExpectNear(Pixel(32, 24), (int)std::lround(255 * c.fogged), 0, (int)std::lround(255 * (1 - c.fogged)), 3,
+               ("fog at " + std::to_string(c.z)).c_str());
+  }
+}
+
+/*---- buffers ----*/
+
+TEST_F(GfxTest, BufferDrawsMatchDrawsFromMemory) {
+  GfxVertexBuffer* vb = nullptr;
+  GfxIndexBuffer* ib = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(4 * sizeof(PNCT), GFXUSAGE_WRITEONLY, GFXFVF_PNCT, GFXPOOL_DEFAULT, &vb), GFX_OK);
+  ASSERT_EQ(d->CreateIndexBuffer(6 * 2, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_DEFAULT, &ib), GFX_OK);
+  void* p = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &p, GFXLOCK_DISCARD | GFXLOCK_NOSYSLOCK), GFX_OK);
+  const PNCT v[4] = {{-0.5f, 0.5f, 0.5f, 0, 0, -1, 0xFF00FFFF, 0, 0}, {0.5f, 0.5f, 0.5f, 0, 0, -1, 0xFF00FFFF, 1, 0},
+                     {-0.5f, -0.5f, 0.5f, 0, 0, -1, 0xFF00FFFF, 0, 1}, {0.5f, -0.5f, 0.5f, 0, 0, -1, 0xFF00FFFF, 1, 1}};
+  std::memcpy(p, v, sizeof v);
+  ASSERT_EQ(vb->Unlock(), GFX_OK);
+  ASSERT_EQ(ib->Lock(0, 0, &p, GFXLOCK_DISCARD), GFX_OK);
+  const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+  std::memcpy(p, idx, sizeof idx);
+  ASSERT_EQ(ib->Unlock(), GFX_OK);
+
+  // A reset is refused while default-pool buffers live.
+  d->EndScene();
+  GfxPresentParameters pp = Windowed(W, H);
+  EXPECT_EQ(d->Reset(&pp), GFXERR_INVALIDCALL);
+  d->BeginScene();
+  d->SetRenderState(GFXRS_LIGHTING, 0);
+
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  d->SetVertexShader(GFXFVF_PNCT);
+  d->SetStreamSource(0, vb, sizeof(PNCT));
+  d->SetIndices(ib, 0);
+  ASSERT_EQ(d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 4, 0, 2), GFX_OK);
+  std::vector<uint32_t> fromBuffers = Pixels();
+  EXPECT_EQ(fromBuffers[24 * W + 32] & 0xFFFFFF, 0x00FFFFu);
+  // Out-of-range draws are refused, never read past the buffers.
+  EXPECT_EQ(d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 4, 3, 2), GFXERR_INVALIDCALL);
+  EXPECT_EQ(d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 3, 0, 2), GFXERR_INVALIDCALL);
+  EXPECT_EQ(d->DrawPrimitive(GFXPT_TRIANGLELIST, 2, 1), GFXERR_INVALIDCALL);
+
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  WorldQuad(0.5f, 0.5f, 0xFF00FFFF);
+  EXPECT_EQ(Pixels(), fromBuffers);
+  // A draw from memory unbinds the stream.
+  EXPECT_EQ(d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 4, 0, 2), GFXERR_INVALIDCALL);
+  vb->Release();
+  ib->Release();
+}
+
+/*---- the image loader ----*/
+
+TEST_F(GfxTest, TextureFromFileInMemoryReportsTheSource) {
+  // A 3x2 24-bit PPM: the texture keeps its odd size, the info says R8G8B8.
+  const char header[] = "P6\n3 2\n255\n";
+  std::vector<uint8_t> file(header, header + sizeof header - 1);
+  for (int i = 0; i < 6; i++) file.insert(file.end(), {255, 0, 0});
+  GfxImageInfo info = {};
+  GfxTexture* t = nullptr;
+  ASSERT_EQ(GFX_CreateTextureFromFileInMemoryEx(d, file.data(), (uint32_t)file.size(), GFX_DEFAULT, GFX_DEFAULT, 1, 0,
+                                                GFXFMT_UNKNOWN, GFXPOOL_MANAGED, GFXFILTER_LINEAR, GFXFILTER_LINEAR, 0,
+                                                &info, &t),
+            GFX_OK);
+  EXPECT_EQ(info.width, 3u);
+  EXPECT_EQ(info.height, 2u);
+  EXPECT_EQ(info.format, (uint32_t)GFXFMT_R8G8B8);
+  EXPECT_EQ(t->Width(), 3u);
+  t->Release();
+  file.resize(file.size() - 1);
+  EXPECT_EQ(GFX_CreateTextureFromFileInMemoryEx(d, file.data(), (uint32_t)file.size(), GFX_DEFAULT, GFX_DEFAULT, 1, 0,
+                                                GFXFMT_UNKNOWN, GFXPOOL_MANAGED, GFXFILTER_LINEAR, GFXFILTER_LINEAR, 0,
+                                                &info, &t),
+            GFXERR_INVALIDDATA);
+  EXPECT_EQ(t, nullptr);
+}
+
+TEST_F(GfxTest, ResultNames) {
+  EXPECT_STREQ(GFX_ResultName(GFXERR_DEVICELOST), "D3DERR_DEVICELOST");
+  EXPECT_STREQ(GFX_ResultName(GFXERR_DEVICENOTRESET), "D3DERR_DEVICENOTRESET");
+  EXPECT_STREQ(GFX_ResultName(GFX_OK), "S_OK");
+  EXPECT_STREQ(GFX_ResultName(12345), "Unknown");
+}
+
+}  // namespace

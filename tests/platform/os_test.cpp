@@ -1,0 +1,185 @@
+// Operating-system services: boxes and clipboard that never block a test,
+// the web-address check, XDG folders, file-system calls and result names.
+#include "platform/os.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class OsTest : public ::testing::Test {
+ protected:
+  std::filesystem::path dir;
+  void SetUp() override {
+    // Boxes must never wait for an answer in a test, whatever ctest passed on.
+    setenv("ZEMBROLA_TEST", "1", 1);
+    char pattern[] = "/tmp/zembrola-os-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    OS_SetBoxHook(nullptr);
+    OS_SetClipboardHook(nullptr);
+    OS_SetOpenHook(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+TEST_F(OsTest, BoxesUnderTestDoNotBlock) {
+  // ZEMBROLA_TEST is set for every suite: no real box may appear.
+  EXPECT_EQ(OS_MessageBox("Caption", "OK only", OS_BOX_OK | OS_BOX_WARNING), OS_ID_OK);
+  EXPECT_EQ(OS_MessageBox("Caption", "OK or Cancel", OS_BOX_OKCANCEL | OS_BOX_INFO), OS_ID_CANCEL);
+  EXPECT_EQ(OS_MessageBox(nullptr, nullptr, OS_BOX_OK), OS_ID_OK);
+}
+
+std::string lastCaption, lastText;
+uint32_t lastFlags;
+int Answer(const char* caption, const char* text, uint32_t flags) {
+  lastCaption = caption;
+  lastText = text;
+  lastFlags = flags;
+  return OS_ID_OK;
+}
+
+TEST_F(OsTest, BoxHookSeesTheBoxAndChoosesTheAnswer) {
+  OS_SetBoxHook(Answer);
+  EXPECT_EQ(OS_MessageBox("Zembrola Report", "text", OS_BOX_OKCANCEL | OS_BOX_INFO), OS_ID_OK);
+  EXPECT_EQ(lastCaption, "Zembrola Report");
+  EXPECT_EQ(lastText, "text");
+  EXPECT_EQ(lastFlags, OS_BOX_OKCANCEL | OS_BOX_INFO);
+  OS_SetBoxHook(nullptr);
+  EXPECT_EQ(OS_MessageBox("c", "t", OS_BOX_OKCANCEL), OS_ID_CANCEL);
+}
+
+struct AddressCase {
+  const char* url;
+  bool ok;
+};
+
+TEST_F(OsTest, OnlyHttpAndHttpsAddressesOpen) {
+  const AddressCase cases[] = {
+      {"http://www.harrowfen.example/", true},
+      {"https://www.harrowfen.example/Support/Report.htm?Game=Zembrola", true},
+      {"HTTPS://HOST", true},
+      {"http://", false},
+      {"https://host/a b", false},
+      {"https://host/a\nb", false},
+      {"file:///etc/passwd", false},
+      {"ftp://host", false},
+      {"javascript:alert(1)", false},
+      {"/usr/bin/xterm", false},
+      {"-e http://host", false},
+      {"", false},
+      {nullptr, false},
+  };
+  static std::vector<std::string> opened;
+  opened.clear();
+  OS_SetOpenHook([](const char* url) {
+    opened.push_back(url);
+    return true;
+  });
+  size_t expectOpened = 0;
+  for (const AddressCase& c : cases) {
+    EXPECT_EQ(OS_IsWebAddress(c.url), c.ok) << (c.url ? c.url : "none");
+    EXPECT_EQ(OS_OpenURL(c.url) > 32, c.ok) << (c.url ? c.url : "none");
+    if (c.ok) expectOpened++;
+    EXPECT_EQ(opened.size(), expectOpened);
+  }
+}
+
+TEST_F(OsTest, NoBrowserStartsUnderTestWithoutAHook) {
+  EXPECT_EQ(OS_OpenURL("https://www.harrowfen.example/"), 0);
+}
+
+TEST_F(OsTest, ClipboardWithoutVideoCannotOpen) {
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  EXPECT_EQ(OS_SetClipboardText("log"), OS_CLIP_CANT_OPEN);
+}
+
+TEST_F(OsTest, ClipboardHoldsTheTextOnARealDisplay) {
+  const char* display = getenv("DISPLAY");
+  if (!display || !display[0]) GTEST_SKIP() << "no display";
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  const char* text = "00:00.00 : Zembrola v1.21.4 (Harrowfen Studio)\n\xC3\xA9";
+  EXPECT_EQ(OS_SetClipboardText(text), OS_CLIP_OK);
+  char* back = SDL_GetClipboardText();
+  ASSERT_NE(back, nullptr);
+  EXPECT_STREQ(back, text);
+  SDL_free(back);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST_F(OsTest, DataAndConfigFoldersFollowXdg) {
+  std::string data = (dir / "data" / "deep").string();
+  std::string config = (dir / "conf").string();
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (config + "/").c_str(), 1);
+  EXPECT_EQ(OS_AppDataFolder(), data);
+  EXPECT_TRUE(std::filesystem::is_directory(data));
+  EXPECT_EQ(OS_ConfigFolder(), config);
+  EXPECT_EQ(OS_AppDataFolderWide(), std::u16string(data.begin(), data.end()));
+  // A relative setting is ignored, as the XDG rules say: the home folder's default serves.
+  std::string home = (dir / "home").string();
+  std::filesystem::create_directory(home);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", "relative/path", 1);
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(OS_AppDataFolder(), home + "/.local/share");
+  EXPECT_EQ(OS_ConfigFolder(), home + "/.config");
+  EXPECT_TRUE(std::filesystem::is_directory(home + "/.local/share"));
+}
+
+TEST_F(OsTest, VersionAndLogin) {
+  OsVersion v{};
+  ASSERT_TRUE(OS_GetVersion(&v));
+  EXPECT_EQ(v.platformId, 0);
+  EXPECT_GT(v.major, 0);
+  EXPECT_EQ(v.text.rfind("Linux ", 0), 0u);
+  EXPECT_FALSE(OS_GetVersion(nullptr));
+  EXPECT_FALSE(OS_LoginName().empty());
+}
+
+TEST_F(OsTest, FileSystemCalls) {
+  std::string sub = (dir / "sub").string();
+  EXPECT_TRUE(OS_CreateDir(sub.c_str()));
+  EXPECT_TRUE(OS_CreateDir(sub.c_str()));
+  EXPECT_TRUE(OS_IsDirectory(sub.c_str()));
+  EXPECT_FALSE(OS_IsRegularFile(sub.c_str()));
+  std::string a = (dir / "a").string(), b = (dir / "b").string();
+  std::ofstream(a) << "new";
+  std::ofstream(b) << "old";
+  EXPECT_TRUE(OS_IsRegularFile(a.c_str()));
+  EXPECT_TRUE(OS_ReplaceFile(a.c_str(), b.c_str()));
+  std::ifstream in(b);
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "new");
+  EXPECT_FALSE(std::filesystem::exists(a));
+  EXPECT_FALSE(OS_ReplaceFile(a.c_str(), b.c_str()));
+  EXPECT_TRUE(OS_DeleteFile(b.c_str()));
+  EXPECT_FALSE(OS_DeleteFile(b.c_str()));
+  std::string file = (dir / "f").string();
+  std::ofstream(file) << "x";
+  EXPECT_FALSE(OS_CreateDir(file.c_str()));   // a file stands there
+  FILE* f = fopen(file.c_str(), "wb");
+  fputs("data", f);
+  EXPECT_TRUE(OS_SyncFile(f));
+  fclose(f);
+  EXPECT_FALSE(OS_SyncFile(nullptr));
+}
+
+TEST_F(OsTest, ResultNamesRegisterAndReplace) {
+  EXPECT_STREQ(OS_ResultName(0), "S_OK");
+  EXPECT_EQ(OS_ResultName(0x12345), nullptr);
+  OS_RegisterResultName(0x12345, "FIRST");
+  EXPECT_STREQ(OS_ResultName(0x12345), "FIRST");
+  OS_RegisterResultName(0x12345, "SECOND");
+  EXPECT_STREQ(OS_ResultName(0x12345), "SECOND");
+}
+
+}  // namespace

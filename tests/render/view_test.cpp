@@ -1,0 +1,202 @@
+// Projection and view: the matrices handed to a recording device and the
+// conversions between world points and the screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "render/maths.h"
+#include "render/vec.h"
+#include "render/view.h"
+#include "shell/cfg.h"
+
+namespace {
+
+struct Call {
+  ViewTransformId which;
+  Matrix m;
+};
+std::vector<Call> Calls;
+
+void Record(ViewTransformId which, const Matrix& m) { Calls.push_back(Call{which, m}); }
+
+class View : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Calls.clear();
+    VIEW_SetTransformSink(Record);
+    Config.width = 800;
+    Config.height = 600;
+    VIEW_SetViewport(0, 0, 800, 600, 0.0f, 1.0f);
+    ViewCamera = ViewCameraRec{};
+  }
+  void TearDown() override { VIEW_SetTransformSink(nullptr); }
+
+  void LookFrom(Vector eye, Vector dir, Vector up) {
+    ViewCamera.eye = eye;
+    ViewCamera.direction = dir;
+    ViewCamera.up = up;
+    VIEW_Apply();
+  }
+};
+
+void ExpectMatrixEq(const Matrix& a, const Matrix& b, const char* what) {
+  for (int i = 0; i < 4; i++)
+    for (int j = 0; j < 4; j++)
+      EXPECT_EQ(a.m[i][j], b.m[i][j]) << what << " at [" << i << "][" << j << "]";
+}
+
+void ExpectVecNear(const Vector& a, const Vector& b, float tol, const char* what = "") {
+  EXPECT_NEAR(a.x, b.x, tol) << what;
+  EXPECT_NEAR(a.y, b.y, tol) << what;
+  EXPECT_NEAR(a.z, b.z, tol) << what;
+}
+
+Vector Along(Vector eye, Vector dir, float k) {
+  return Vector{eye.x + dir.x * k, eye.y + dir.y * k, eye.z + dir.z * k};
+}
+
+}  // namespace
+
+TEST_F(View, ApplySendsProjectionViewAndIdentityWorld) {
+  LookFrom(Vector{1, 2, 3}, Vector{0, 1, 0}, Vector{0, 0, 1});
+  ASSERT_EQ(Calls.size(), 3u);
+  EXPECT_EQ(Calls[0].which, VIEW_TS_PROJECTION);
+  EXPECT_EQ(Calls[1].which, VIEW_TS_VIEW);
+  EXPECT_EQ(Calls[2].which, VIEW_TS_WORLD);
+  ExpectMatrixEq(Calls[0].m, ViewProjectionMatrix, "kept projection");
+  ExpectMatrixEq(Calls[1].m, ViewViewMatrix, "kept view");
+  ExpectMatrixEq(Calls[2].m, ViewWorldMatrix, "kept world");
+  Matrix id;
+  MAT_SetIdentity(id);
+  ExpectMatrixEq(ViewWorldMatrix, id, "identity world");
+
+  // At 800x600: cot(pi/8) / (4/3), cot(pi/8), 500 / 499.9 and 1 into w.
+  const Matrix& p = ViewProjectionMatrix;
+  const float cot = 2.4142137f;
+  EXPECT_NEAR(p.m[0][0], cot / (4.0f / 3.0f), 2e-6f);
+  EXPECT_NEAR(p.m[1][1], cot, 2e-6f);
+  EXPECT_NEAR(p.m[2][2], 500.0f / 499.9f, 1e-6f);
+  EXPECT_EQ(p.m[2][3], 1.0f);
+  EXPECT_NEAR(p.m[3][2], -0.1f * 500.0f / 499.9f, 1e-7f);
+  EXPECT_EQ(p.m[3][3], 0.0f);
+
+  // The view from (1, 2, 3) along +y with z up.
+  const Matrix wantView{{{-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}, {1, -3, -2, 1}}};
+  ExpectMatrixEq(ViewViewMatrix, wantView, "view");
+
+  // Another screen size changes the aspect only.
+  Config.width = 1024;
+  Config.height = 512;
+  VIEW_Apply();
+  EXPECT_NEAR(ViewProjectionMatrix.m[0][0], cot / 2.0f, 2e-6f);
+  EXPECT_NEAR(ViewProjectionMatrix.m[1][1], cot, 2e-6f);
+}
+
+TEST_F(View, SetIdentityWorldSendsOnlyTheWorld) {
+  ViewWorldMatrix.m[3][0] = 42.0f;
+  VIEW_SetIdentityWorld();
+  ASSERT_EQ(Calls.size(), 1u);
+  EXPECT_EQ(Calls[0].which, VIEW_TS_WORLD);
+  EXPECT_EQ(ViewWorldMatrix.m[3][0], 0.0f);
+  EXPECT_EQ(ViewWorldMatrix.m[3][3], 1.0f);
+}
+
+TEST_F(View, WithoutADeviceTheMatricesAreStillKept) {
+  VIEW_SetTransformSink(nullptr);
+  LookFrom(Vector{0, -10, 0}, Vector{0, 1, 0}, Vector{0, 0, 1});
+  EXPECT_TRUE(Calls.empty());
+  EXPECT_EQ(ViewViewMatrix.m[3][2], 10.0f);
+}
+
+TEST_F(View, PointLookedAtIsTheScreenCentre) {
+  Vector dir{1, 2, -1};
+  VEC_Normalise(dir);
+  const Vector eye{4, -6, 5};
+  LookFrom(eye, dir, Vector{0, 0, 1});
+  for (float k : {0.2f, 10.0f, 400.0f}) {
+    Vector s;
+    VIEW_WorldToScreen(s, Along(eye, dir, k));
+    EXPECT_NEAR(s.x, 0.5f, 1e-5f) << k;
+    EXPECT_NEAR(s.y, 0.5f, 1e-5f) << k;
+    EXPECT_EQ(s.z, 0.0f);
+    Vector p;
+    VIEW_Project(Along(eye, dir, k), p);
+    EXPECT_NEAR(p.x, 400.0f, 1e-2f);
+    EXPECT_NEAR(p.y, 300.0f, 1e-2f);
+    EXPECT_GT(p.z, 0.0f);
+    EXPECT_LT(p.z, 1.0f);
+  }
+  // Depth grows with distance.
+  Vector nearP, farP;
+  VIEW_Project(Along(eye, dir, 1.0f), nearP);
+  VIEW_Project(Along(eye, dir, 100.0f), farP);
+  EXPECT_LT(nearP.z, farP.z);
+}
+
+TEST_F(View, ScreenDirectionsFollowTheCamera) {
+  // Looking along +y with z up: higher points are higher on the screen
+  // (smaller y in pixels).
+  LookFrom(Vector{0, -10, 0}, Vector{0, 1, 0}, Vector{0, 0, 1});
+  Vector above;
+  VIEW_WorldToScreen(above, Vector{0, 0, 1});
+  EXPECT_NEAR(above.x, 0.5f, 1e-6f);
+  EXPECT_LT(above.y, 0.5f);
+}
+
+TEST_F(View, ProjectThenUnprojectReturnsThePoint) {
+  LookFrom(Vector{3, -10, 6}, Vector{-0.3f, 1, -0.6f}, Vector{0, 0, 1});
+  const Vector points[] = {{0, 0, 0}, {1, 2, 3}, {-4, 5, -1}, {10, 30, 2}};
+  for (auto& p : points) {
+    Vector s, back;
+    VIEW_Project(p, s);
+    VIEW_Unproject(s, back);
+    float tol = 1e-3f * (1.0f + std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z));
+    ExpectVecNear(back, p, tol, "round trip");
+  }
+}
+
+TEST_F(View, ScreenToWorldAtTheCentreLiesOnTheViewLine) {
+  Vector dir{0.3f, 1, -0.5f};
+  VEC_Normalise(dir);
+  const Vector eye{2, -12, 7};
+  LookFrom(eye, dir, Vector{0, 0, 1});
+  Vector w;
+  VIEW_ScreenToWorld(w, 0.5f, 0.5f);
+  Vector rel{w.x - eye.x, w.y - eye.y, w.z - eye.z}, c;
+  VEC_Cross(rel, c, dir);
+  EXPECT_LT(VEC_Length(c), 1e-3f * VEC_Length(rel));  // parallel to the view
+  EXPECT_GT(rel.x * dir.x + rel.y * dir.y + rel.z * dir.z, 0.0f);  // in front
+  // At the depth of the world origin.
+  Vector pw, po;
+  VIEW_Project(w, pw);
+  VIEW_Project(Vector{0, 0, 0}, po);
+  EXPECT_NEAR(pw.z, po.z, 1e-6f);
+  // Another screen position maps back to itself.
+  VIEW_ScreenToWorld(w, 0.2f, 0.7f);
+  Vector s;
+  VIEW_WorldToScreen(s, w);
+  EXPECT_NEAR(s.x, 0.2f, 1e-4f);
+  EXPECT_NEAR(s.y, 0.7f, 1e-4f);
+}
+
+TEST_F(View, PointBehindTheCameraLeavesTheDepthRange) {
+  const Vector eye{0, 0, 2}, dir{0, 1, 0};
+  LookFrom(eye, dir, Vector{0, 0, 1});
+  for (float k : {-0.5f, -5.0f, -100.0f}) {
+    Vector p;
+    VIEW_Project(Along(eye, dir, k), p);
+    EXPECT_TRUE(p.z < 0.0f || p.z > 1.0f) << k << " gave " << p.z;
+  }
+}
+
+TEST_F(View, ProjectUsesTheKeptViewport) {
+  VIEW_SetViewport(100, 50, 400, 300, 0.0f, 1.0f);  // the screen stays 800x600
+  const Vector eye{0, 0, 0}, dir{0, 1, 0};
+  LookFrom(eye, dir, Vector{0, 0, 1});
+  Vector p;
+  VIEW_Project(Vector{0, 10, 0}, p);
+  EXPECT_NEAR(p.x, 300.0f, 1e-3f);
+  EXPECT_NEAR(p.y, 200.0f, 1e-3f);
+  EXPECT_EQ(ViewPort.width, 400u);
+}

@@ -1,0 +1,941 @@
+// Objects and the scheduler: pass order and timing, processes parked on the
+// shared stack, kills and destroys, the render filter, meshes and searches.
+// The modules an object calls into are recorded through the object hooks.
+#include "world/obj.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "shell/log.h"
+#include "shell/mem.h"
+#include "shell/paths.h"
+#include "shell/utf.h"
+#include "world/objhooks.h"
+
+namespace {
+
+int gPass;                                  // number of the pass being run
+std::vector<std::string> gCalls;            // hook calls, in order
+std::map<const Object*, int> gDestroyedAt;  // pass of each destroy
+
+void Pass() {
+  ++gPass;
+  OBJ_UpdateAll(false);
+}
+
+void Passes(int n) {
+  for (int i = 0; i < n; i++) Pass();
+}
+
+std::string Name(const Object* obj) {
+  std::ostringstream s;
+  s << obj;
+  return s.str();
+}
+
+// Records the destroy steps; the object is identified by its address.
+void RecordScrStop(Object* obj) {
+  gCalls.push_back("scr");
+  gDestroyedAt[obj] = gPass;
+}
+
+class ObjTest : public ::testing::Test {
+ protected:
+  std::filesystem::path dir;
+
+  void SetUp() override {
+    char pattern[] = "/tmp/zembrola-obj-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    UTF_Copy(SYS_DataPath, SYS_PATH_MAX, UTF_FromUtf8(dir.string()).c_str());
+    setenv("XDG_DATA_HOME", pattern, 1);
+    setenv("XDG_CONFIG_HOME", pattern, 1);
+    LOG_ResetState();
+    LOG_Open();
+    OBJ_ResetHooks();
+    OBJ_Hooks.scrStopAll = RecordScrStop;
+    OBJ_InitLists();
+    OBJ_Current = OBJ_Running = OBJ_Newest = OBJ_Player = nullptr;
+    OBJ_LargestStack = 0;
+    gPass = 0;
+    gCalls.clear();
+    gDestroyedAt.clear();
+  }
+
+  void TearDown() override {
+    OBJ_ResetHooks();   // recorders may name objects a test has freed
+    OBJ_DestroyAll();
+    LOG_ResetState();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  std::string Log() const {
+    std::ifstream in(dir / "Log.txt", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  static int Count(ObjectList& list) {
+    int n = 0;
+    for (Object* o = list.First(); o != list.End(); o = o->next) n++;
+    return n;
+  }
+
+  bool Alive(const Object* obj) const { return gDestroyedAt.find(obj) == gDestroyedAt.end(); }
+};
+
+/*---- wait timing ----*/
+
+// intVars[0]: frames to wait; intVars[1]: runs so far. gRuns: pass of each run.
+std::map<const Object*, std::vector<int>> gRuns;
+
+void WaitingProcess() {
+  Object* self = OBJ_Current;
+  for (;;) {
+    gRuns[self].push_back(gPass);
+    self->intVars[1]++;
+    OBJ_Wait(self->intVars[0]);
+  }
+}
+
+TEST_F(ObjTest, WaitTiming) {
+  struct Case {
+    int frames;
+    std::vector<int> runs;   // passes on which the process runs, over 22 passes
+  };
+  const Case cases[] = {
+      {0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
+      {1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
+      {-3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
+      {2, {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21}},
+      {10, {1, 11, 21}},
+  };
+  gRuns.clear();
+  std::vector<Object*> objs;
+  for (const Case& c : cases) {
+    Object* obj = OBJ_New(WaitingProcess, nullptr);
+    obj->intVars[0] = c.frames;
+    objs.push_back(obj);
+  }
+  Passes(22);
+  for (size_t i = 0; i < objs.size(); i++) {
+    EXPECT_EQ(gRuns[objs[i]], cases[i].runs) << "wait " << cases[i].frames;
+    EXPECT_EQ(objs[i]->state, OBJ_STATE_RUNNING);
+  }
+}
+
+TEST_F(ObjTest, NewObjectDefaults) {
+  Object* obj = OBJ_New(nullptr, nullptr);
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(OBJ_Newest, obj);
+  EXPECT_TRUE(OBJ_IsInList(&OBJ_DynamicList, obj));
+  EXPECT_EQ(obj->state, OBJ_STATE_NEW);
+  EXPECT_EQ(obj->wait, 0);
+  EXPECT_EQ(obj->colour.r, 128);
+  EXPECT_EQ(obj->colour.g, 128);
+  EXPECT_EQ(obj->colour.b, 128);
+  EXPECT_EQ(obj->colour.a, 128);
+  EXPECT_EQ(obj->transform.position.x, 0.0f);
+  EXPECT_EQ(obj->transform.direction.y, 1.0f);
+  EXPECT_EQ(obj->transform.up.z, 1.0f);
+  EXPECT_EQ(obj->transform.scale.x, 1.0f);
+  EXPECT_EQ(obj->transform.scale.z, 1.0f);
+  EXPECT_FALSE(obj->transform.worldValid);
+  EXPECT_FALSE(obj->transform.inverseValid);
+  EXPECT_EQ(obj->area, 0);
+  EXPECT_EQ(obj->mesh, 0);
+  EXPECT_EQ(obj->renderType, 0);
+  EXPECT_EQ((void*)obj, (void*)&obj->transform);   // the Transform comes first
+
+  Object* still = OBJ_New(nullptr, &OBJ_StaticList);
+  EXPECT_TRUE(OBJ_IsInList(&OBJ_StaticList, still));
+  EXPECT_FALSE(OBJ_IsInList(&OBJ_DynamicList, still));
+  EXPECT_EQ(OBJ_StaticList.First(), still);
+  // Plain objects start on their first pass and stay running.
+  Pass();
+  EXPECT_EQ(obj->state, OBJ_STATE_RUNNING);
+  EXPECT_EQ(still->state, OBJ_STATE_RUNNING);
+  EXPECT_EQ(OBJ_Running, nullptr);
+  EXPECT_EQ(OBJ_Current, nullptr);
+}
+
+TEST_F(ObjTest, PlayerObjectIdles) {
+  gRuns.clear();
+  Object* player = OBJ_NewPlayer();
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(OBJ_Player, player);
+  EXPECT_EQ(player->area, 1);
+  EXPECT_EQ(player->process, OBJ_IdleProcess);
+  Pass();
+  EXPECT_EQ(player->wait, 10);
+  Passes(9);
+  EXPECT_EQ(player->wait, 1);
+  Pass();   // pass 11: resumed and waits again
+  EXPECT_EQ(player->wait, 10);
+  // A plain call outside a process comes straight back.
+  OBJ_IdleProcess();
+}
+
+/*---- processes keep their frames ----*/
+
+struct Nested {
+  int passes = 0;
+  int damaged = 0;
+};
+Nested gNested;
+Nested gBig;
+
+__attribute__((noinline)) void Level3(int* outer, int** outerPointer, int seed) {
+  volatile char deep[64];
+  for (int i = 0; i < 64; i++) deep[i] = (char)(seed + i);
+  int* alias = outer;
+  OBJ_Wait(0);
+  for (int i = 0; i < 64; i++)
+    if (deep[i] != (char)(seed + i)) gNested.damaged++;
+  if (alias != outer || *outerPointer != outer) gNested.damaged++;
+}
+
+__attribute__((noinline)) void Level2(int* outer, int** outerPointer, int seed) {
+  volatile int middle[16];
+  for (int i = 0; i < 16; i++) middle[i] = seed * 3 + i;
+  Level3(outer, outerPointer, seed);
+  for (int i = 0; i < 16; i++)
+    if (middle[i] != seed * 3 + i) gNested.damaged++;
+}
+
+__attribute__((noinline)) void Level1(int seed) {
+  int local[32];
+  int* pointer = local;
+  for (int i = 0; i < 32; i++) local[i] = seed * 7 + i;
+  Level2(local, &pointer, seed);
+  for (int i = 0; i < 32; i++)
+    if (pointer[i] != seed * 7 + i) gNested.damaged++;
+}
+
+void NestedProcess() {
+  for (int seed = 0;; seed++) {
+    Level1(seed);
+    gNested.passes++;
+  }
+}
+
+void BigStackProcess() {
+  volatile uint32_t big[8192];   // 32 KB over the same addresses as the nested frames
+  for (uint32_t round = 0;; round++) {
+    for (uint32_t i = 0; i < 8192; i++) big[i] = round * 0x9E3779B9u + i;
+    OBJ_Wait(1);
+    for (uint32_t i = 0; i < 8192; i++)
+      if (big[i] != round * 0x9E3779B9u + i) gBig.damaged++;
+    gBig.passes++;
+  }
+}
+
+TEST_F(ObjTest, NestedWaitKeepsLocalsBesideALargeStack) {
+  gNested = Nested{};
+  gBig = Nested{};
+  Object* nested = OBJ_New(NestedProcess, nullptr);
+  Object* big = OBJ_New(BigStackProcess, nullptr);
+  Passes(100);
+  EXPECT_EQ(gNested.damaged, 0);
+  EXPECT_EQ(gBig.damaged, 0);
+  EXPECT_EQ(gNested.passes, 99);
+  EXPECT_EQ(gBig.passes, 99);
+  EXPECT_GT(big->savedSize, 32768);
+  EXPECT_LT(nested->savedSize, big->savedSize);
+  EXPECT_GT(nested->savedSize, 0);
+  EXPECT_EQ(OBJ_LargestStack, big->savedSize);
+}
+
+// Waits while another object is current: the parked slice still belongs to
+// the object whose process waited.
+Object* gBystander;
+int gForeignDamage;
+
+void WaitsWithAnotherCurrent() {
+  Object* self = OBJ_Current;
+  volatile int mark[8];
+  for (int round = 0;; round++) {
+    for (int i = 0; i < 8; i++) mark[i] = round + i;
+    OBJ_Current = gBystander;
+    OBJ_Wait(0);
+    if (OBJ_Current != self) gForeignDamage++;
+    for (int i = 0; i < 8; i++)
+      if (mark[i] != round + i) gForeignDamage++;
+  }
+}
+
+TEST_F(ObjTest, WaitSavesIntoTheRunningObject) {
+  gForeignDamage = 0;
+  gBystander = OBJ_New(nullptr, &OBJ_StaticList);
+  Object* obj = OBJ_New(WaitsWithAnotherCurrent, nullptr);
+  Passes(5);
+  EXPECT_EQ(gForeignDamage, 0);
+  EXPECT_GT(obj->savedSize, 0);
+  EXPECT_NE(obj->savedStack, nullptr);
+  EXPECT_EQ(gBystander->savedStack, nullptr);
+  EXPECT_EQ(gBystander->savedSize, 0);
+}
+
+// Deep recursion inside a process, well within the shared stack.
+int gDeepSum;
+
+__attribute__((noinline)) int DeepCall(int depth) {
+  volatile uint8_t block[3000];
+  block[0] = (uint8_t)depth;
+  block[2999] = (uint8_t)(depth + 1);
+  int below = depth > 0 ? DeepCall(depth - 1) : (OBJ_Wait(0), 0);
+  return below + (block[0] == (uint8_t)depth) + (block[2999] == (uint8_t)(depth + 1));
+}
+
+void DeepProcess() {
+  gDeepSum = DeepCall(250);   // about 750 KB
+  OBJ_Kill(nullptr);
+}
+
+TEST_F(ObjTest, DeepRecursionWithinTheStack) {
+  gDeepSum = 0;
+  Object* obj = OBJ_New(DeepProcess, nullptr);
+  Pass();
+  EXPECT_GT(obj->savedSize, 250 * 3000);
+  EXPECT_EQ(OBJ_LargestStack, obj->savedSize);
+  int largest = OBJ_LargestStack;
+  Pass();
+  EXPECT_EQ(gDeepSum, 251 * 2);
+  EXPECT_EQ(obj->state, OBJ_STATE_DYING);
+  EXPECT_EQ(obj->savedStack, nullptr);   // a finished process keeps no slice
+  OBJ_DestroyAll();
+  EXPECT_NE(Log().find("Maximum Stack Used : " + std::to_string(largest) + "\n"), std::string::npos);
+  EXPECT_EQ(OBJ_LargestStack, 0);
+}
+
+/*---- spawning during a pass ----*/
+
+std::vector<std::string> gOrder;
+
+void Marker() {
+  for (;;) {
+    gOrder.push_back(std::to_string(gPass) + ":" + std::to_string(OBJ_Current->intVars[0]));
+    OBJ_Wait(1);
+  }
+}
+
+void Spawner() {
+  Object* self = OBJ_Current;
+  gOrder.push_back(std::to_string(gPass) + ":" + std::to_string(self->intVars[0]));
+  Object* child = OBJ_New(Marker, nullptr);
+  child->intVars[0] = self->intVars[0] * 10;
+  for (;;) OBJ_Wait(1);
+}
+
+TEST_F(ObjTest, SpawnFromMiddleRunsThisPassFromLastNextPass) {
+  gOrder.clear();
+  Object* a = OBJ_New(Spawner, nullptr);
+  a->intVars[0] = 1;
+  Object* b = OBJ_New(Marker, nullptr);
+  b->intVars[0] = 2;
+  Pass();
+  // 1 spawns 10 after 2: 2 is the next object, then 10 in the same pass.
+  EXPECT_EQ(gOrder, (std::vector<std::string>{"1:1", "1:2", "1:10"}));
+
+  gOrder.clear();
+  OBJ_DestroyAll();
+  Object* first = OBJ_New(Marker, nullptr);
+  first->intVars[0] = 3;
+  Object* last = OBJ_New(Spawner, nullptr);
+  last->intVars[0] = 4;
+  Pass();
+  EXPECT_EQ(gOrder, (std::vector<std::string>{"2:3", "2:4"}));
+  Pass();
+  EXPECT_EQ(gOrder, (std::vector<std::string>{"2:3", "2:4", "3:3", "3:40"}));
+}
+
+/*---- kills ----*/
+
+// intVars[0]: pass on which to kill owner; intVars[1]: 0 kill, 1 kill self then wait N=intVars[2].
+int gAfterSelfKill;
+
+void Killer() {
+  Object* self = OBJ_Current;
+  for (;;) {
+    if (gPass == self->intVars[0]) OBJ_Kill(self->owner);
+    OBJ_Wait(1);
+  }
+}
+
+void Idle() {
+  for (;;) OBJ_Wait(1);
+}
+
+void SelfKiller() {
+  OBJ_Wait(1);
+  OBJ_Kill(nullptr);
+  gAfterSelfKill++;
+}
+
+void KillThenWait() {
+  Object* self = OBJ_Current;
+  OBJ_Kill(self);
+  OBJ_Wait(self->intVars[2]);
+  gAfterSelfKill++;
+}
+
+TEST_F(ObjTest, KillTable) {
+  // Killed on pass 2 by an earlier object: destroyed on pass 5 (third following);
+  // by a later object: destroyed on pass 6 (fourth following).
+  Object* earlyKiller = OBJ_New(Killer, nullptr);
+  Object* victimA = OBJ_New(Idle, nullptr);
+  Object* victimB = OBJ_New(Idle, nullptr);
+  Object* lateKiller = OBJ_New(Killer, nullptr);
+  earlyKiller->owner = victimA;
+  earlyKiller->intVars[0] = 2;
+  lateKiller->owner = victimB;
+  lateKiller->intVars[0] = 2;
+  Passes(2);
+  EXPECT_EQ(victimA->state, OBJ_STATE_DYING);
+  EXPECT_EQ(victimB->state, OBJ_STATE_DYING);
+  EXPECT_EQ(victimA->wait, 3);
+  EXPECT_EQ(victimB->wait, 4);
+  Passes(6);
+  EXPECT_EQ(gDestroyedAt[victimA], 5);
+  EXPECT_EQ(gDestroyedAt[victimB], 6);
+  EXPECT_EQ(Count(OBJ_DynamicList), 2);
+}
+
+TEST_F(ObjTest, SelfKillRunsNoFurtherStatement) {
+  gAfterSelfKill = 0;
+  Object* obj = OBJ_New(SelfKiller, nullptr);
+  Pass();
+  Pass();   // resumes and kills itself: wait 4 from here
+  EXPECT_EQ(obj->state, OBJ_STATE_DYING);
+  EXPECT_EQ(obj->wait, 4);
+  Passes(3);
+  EXPECT_TRUE(Alive(obj));
+  Pass();
+  EXPECT_EQ(gDestroyedAt[obj], 6);
+  EXPECT_EQ(gAfterSelfKill, 0);
+}
+
+TEST_F(ObjTest, KillThenWaitIsDestroyedAfterTheWait) {
+  gAfterSelfKill = 0;
+  Object* obj = OBJ_New(KillThenWait, nullptr);
+  obj->intVars[2] = 10;
+  Pass();
+  EXPECT_EQ(obj->wait, 10);
+  Passes(20);
+  EXPECT_EQ(gDestroyedAt[obj], 11);
+  EXPECT_EQ(gAfterSelfKill, 0);   // a dying object is never resumed
+}
+
+TEST_F(ObjTest, KillByProcessTouchesTheDynamicListOnly) {
+  Object* a = OBJ_New(Idle, nullptr);
+  Object* b = OBJ_New(Marker, nullptr);
+  Object* c = OBJ_New(Idle, nullptr);
+  Object* still = OBJ_New(Idle, &OBJ_StaticList);
+  gOrder.clear();
+  Pass();
+  OBJ_KillByProcess(Idle);
+  EXPECT_EQ(a->state, OBJ_STATE_DYING);
+  EXPECT_EQ(c->state, OBJ_STATE_DYING);
+  EXPECT_EQ(a->wait, 4);
+  EXPECT_EQ(b->state, OBJ_STATE_RUNNING);
+  EXPECT_EQ(still->state, OBJ_STATE_RUNNING);
+  Passes(4);
+  EXPECT_FALSE(Alive(a));
+  EXPECT_FALSE(Alive(c));
+  EXPECT_TRUE(Alive(b));
+  EXPECT_TRUE(Alive(still));
+}
+
+TEST_F(ObjTest, KilledObjectsAreNotDrawn) {
+  static int drawn;
+  drawn = 0;
+  OBJ_Hooks.meshRenderSelf = [] { drawn++; };
+  Object* obj = OBJ_New(Idle, nullptr);
+  obj->renderType = OBJ_RENDER_MESH;
+  OBJ_RenderAll();
+  EXPECT_EQ(drawn, 0);   // new objects are not drawn
+  Pass();
+  OBJ_RenderAll();
+  EXPECT_EQ(drawn, 1);
+  EXPECT_EQ(OBJ_Kill(obj), obj);
+  OBJ_RenderAll();
+  EXPECT_EQ(drawn, 1);
+}
+
+TEST_F(ObjTest, HiddenObjectsRunButAreNotDrawn) {
+  static int drawn;
+  drawn = 0;
+  OBJ_Hooks.meshRenderSelf = [] { drawn++; };
+  gRuns.clear();
+  Object* obj = OBJ_New(WaitingProcess, nullptr);
+  obj->renderType = OBJ_RENDER_MESH;
+  obj->flags = DFG_HIDE;
+  Passes(3);
+  OBJ_RenderAll();
+  EXPECT_EQ(gRuns[obj], (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(drawn, 0);
+  obj->flags = 0;
+  OBJ_RenderAll();
+  EXPECT_EQ(drawn, 1);
+}
+
+/*---- misuse is logged and safe ----*/
+
+int gAfterReturn;
+
+void Returner() {
+  OBJ_Wait(1);
+  gAfterReturn++;
+}
+
+void Thrower() {
+  OBJ_Wait(1);
+  throw std::runtime_error("thrown by a process");
+}
+
+TEST_F(ObjTest, ReturnCountsAsSelfKill) {
+  gAfterReturn = 0;
+  Object* obj = OBJ_New(Returner, nullptr);
+  Object* thrower = OBJ_New(Thrower, nullptr);
+  Pass();
+  Pass();
+  EXPECT_EQ(gAfterReturn, 1);
+  EXPECT_EQ(obj->state, OBJ_STATE_DYING);
+  EXPECT_EQ(obj->wait, 4);
+  EXPECT_EQ(thrower->state, OBJ_STATE_DYING);
+  Passes(4);
+  EXPECT_EQ(gDestroyedAt[obj], 6);
+  EXPECT_EQ(gDestroyedAt[thrower], 6);
+  std::string log = Log();
+  EXPECT_NE(log.find("Process of object " + Name(obj) + " returned; the object is killed"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("ended by an exception (thrown by a process)"), std::string::npos) << log;
+}
+
+TEST_F(ObjTest, WaitAndSelfKillOutsideAProcess) {
+  OBJ_Wait(5);   // nothing to park: comes straight back
+  EXPECT_NE(Log().find("OBJ_Wait(5) outside a process is ignored"), std::string::npos);
+
+  EXPECT_EQ(OBJ_Kill(nullptr), nullptr);   // no current object: nothing happens
+  Object* obj = OBJ_New(nullptr, nullptr);
+  OBJ_Current = obj;
+  EXPECT_EQ(OBJ_Kill(nullptr), obj);
+  EXPECT_EQ(obj->state, OBJ_STATE_DYING);
+  EXPECT_EQ(obj->wait, 4);
+  EXPECT_NE(Log().find("OBJ_Kill with no object outside a process"), std::string::npos);
+}
+
+void DestroysItself() {
+  OBJ_Destroy();
+  OBJ_DestroyAll();
+  OBJ_UpdateAll(false);
+  for (;;) OBJ_Wait(1);
+}
+
+TEST_F(ObjTest, NoDestroyOrNestedPassFromAProcess) {
+  Object* other = OBJ_New(Idle, nullptr);
+  Object* obj = OBJ_New(DestroysItself, nullptr);
+  Pass();
+  EXPECT_EQ(obj->state, OBJ_STATE_DYING);   // killed instead of freed under the pass
+  EXPECT_EQ(other->state, OBJ_STATE_RUNNING);
+  std::string log = Log();
+  EXPECT_NE(log.find("OBJ_Destroy from inside a process"), std::string::npos);
+  EXPECT_NE(log.find("OBJ_DestroyAll inside a scheduler pass is refused"), std::string::npos);
+  EXPECT_NE(log.find("OBJ_UpdateAll inside a scheduler pass is ignored"), std::string::npos);
+  EXPECT_EQ(log.find("Maximum Stack Used"), std::string::npos);
+}
+
+/*---- destroying ----*/
+
+void RecordPup(Object* obj) {
+  gCalls.push_back("pup");
+  obj->puppet = nullptr;
+}
+
+TEST_F(ObjTest, DestroyOrderAndGlobalsCleared) {
+  static Object* victim;
+  OBJ_Hooks.pupFree = RecordPup;
+  OBJ_Hooks.transAnimRemove = [](Object* o) { gCalls.push_back(o == victim ? "anim" : "anim?"); };
+  OBJ_Hooks.pfxStop = [](Object* o) {
+    gCalls.push_back(o->savedStack ? "pfx(stack)" : "pfx");
+  };
+  OBJ_Hooks.groupRemove = [] { gCalls.push_back(OBJ_Current == victim ? "group" : "group?"); };
+  OBJ_Hooks.detRemove = [](Object* o) {
+    gCalls.push_back(o->savedStack == nullptr && o->savedSize == 0 && OBJ_Current == o ? "det" : "det?");
+  };
+  OBJ_Hooks.walkRemove = [] { gCalls.push_back(OBJ_Current == victim ? "walk" : "walk?"); };
+  OBJ_Hooks.meshReleaseCopy = [](int32_t row) {
+    gCalls.push_back("mesh " + std::to_string(row) + (victim->buffer ? " (buffer)" : ""));
+  };
+
+  Object* before = OBJ_New(Idle, nullptr);
+  victim = OBJ_NewPlayer();
+  Object* after = OBJ_New(Idle, nullptr);
+  OBJ_Newest = victim;
+  victim->mesh = 7;
+  victim->buffer = MEM_Calloc(64, "Test Buffer");
+  Pass();   // the victim's process parks a slice
+  ASSERT_NE(victim->savedStack, nullptr);
+  OBJ_Kill(victim);
+  Passes(4);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "anim", "pfx(stack)", "group", "det", "scr", "walk",
+                                               "mesh 7 (buffer)"}));
+  EXPECT_EQ(OBJ_Player, nullptr);
+  EXPECT_EQ(OBJ_Newest, nullptr);
+  EXPECT_EQ(Count(OBJ_DynamicList), 2);
+  EXPECT_EQ(before->next, after);
+  EXPECT_EQ(after->previous, before);
+}
+
+TEST_F(ObjTest, DestroyAllEmptiesBothListsWhateverTheStates) {
+  Object* parked = OBJ_New(Idle, nullptr);
+  OBJ_New(Idle, nullptr);
+  OBJ_New(nullptr, &OBJ_StaticList);
+  Object* player = OBJ_NewPlayer();
+  Pass();
+  OBJ_New(Idle, nullptr);   // never run
+  OBJ_Kill(parked);
+  ASSERT_GT(OBJ_LargestStack, 0);
+  int largest = OBJ_LargestStack;
+  OBJ_DestroyAll();
+  EXPECT_TRUE(OBJ_DynamicList.Empty());
+  EXPECT_TRUE(OBJ_StaticList.Empty());
+  EXPECT_EQ(gDestroyedAt.size(), 5u);
+  EXPECT_FALSE(Alive(player));
+  EXPECT_EQ(OBJ_Player, nullptr);
+  EXPECT_EQ(OBJ_Newest, nullptr);
+  EXPECT_EQ(OBJ_LargestStack, 0);
+  EXPECT_NE(Log().find("Maximum Stack Used : " + std::to_string(largest) + "\n"), std::string::npos);
+  OBJ_DestroyAll();   // empty lists: only the line
+  EXPECT_NE(Log().find("Maximum Stack Used : 0\n"), std::string::npos);
+}
+
+/*---- restricted pass ----*/
+
+TEST_F(ObjTest, RestrictedPassTakesRenderObjectsOnly) {
+  gRuns.clear();
+  Object* plain = OBJ_New(WaitingProcess, nullptr);
+  Object* marked = OBJ_New(WaitingProcess, nullptr);
+  marked->flags |= DFG_RENDER;
+  Object* still = OBJ_New(nullptr, &OBJ_StaticList);
+  Object* dying = OBJ_New(nullptr, nullptr);
+  OBJ_Kill(dying);
+  ++gPass;
+  OBJ_UpdateAll(true);
+  EXPECT_EQ(plain->state, OBJ_STATE_NEW);
+  EXPECT_EQ(plain->wait, 0);
+  EXPECT_EQ(still->state, OBJ_STATE_NEW);
+  EXPECT_EQ(still->wait, 0);
+  EXPECT_EQ(dying->wait, 4);
+  EXPECT_EQ(marked->state, OBJ_STATE_RUNNING);
+  EXPECT_EQ(gRuns[marked], std::vector<int>{1});
+  EXPECT_TRUE(gRuns[plain].empty());
+  Pass();
+  EXPECT_EQ(gRuns[plain], std::vector<int>{2});
+  EXPECT_EQ(still->state, OBJ_STATE_RUNNING);
+  EXPECT_EQ(dying->wait, 3);
+}
+
+/*---- render pass ----*/
+
+TEST_F(ObjTest, RenderFilterAndOrder) {
+  static std::vector<std::string> drawn;
+  drawn.clear();
+  OBJ_Hooks.meshRenderSelf = [] { drawn.push_back("mesh " + std::to_string(OBJ_Current->intVars[0])); };
+  OBJ_Hooks.pupRenderSelf = [] { drawn.push_back("pup " + std::to_string(OBJ_Current->intVars[0])); };
+  struct Case {
+    int id;
+    bool isStatic;
+    int state;
+    int renderType;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {1, false, OBJ_STATE_RUNNING, OBJ_RENDER_MESH, 0},
+      {2, false, OBJ_STATE_RUNNING, OBJ_RENDER_PUPPET, 0},
+      {3, false, OBJ_STATE_RUNNING, OBJ_RENDER_NONE, 0},
+      {4, false, OBJ_STATE_RUNNING, OBJ_RENDER_MESH, DFG_HIDE},
+      {5, false, OBJ_STATE_NEW, OBJ_RENDER_MESH, 0},
+      {6, false, OBJ_STATE_DYING, OBJ_RENDER_MESH, 0},
+      {7, true, OBJ_STATE_RUNNING, OBJ_RENDER_MESH, DFG_RENDER},
+      {8, true, OBJ_STATE_RUNNING, OBJ_RENDER_PUPPET, DFG_PERMINANT},
+      {9, false, OBJ_STATE_RUNNING, 5, 0},
+  };
+  for (const Case& c : cases) {
+    Object* obj = OBJ_New(nullptr, c.isStatic ? &OBJ_StaticList : &OBJ_DynamicList);
+    obj->intVars[0] = c.id;
+    obj->state = c.state;
+    obj->renderType = c.renderType;
+    obj->flags = c.flags;
+  }
+  OBJ_RenderAll();
+  EXPECT_EQ(drawn, (std::vector<std::string>{"mesh 7", "pup 8", "mesh 1", "pup 2"}));
+}
+
+/*---- meshes ----*/
+
+// Rows for the mesh hooks: name, state (1 loaded, 2 copy), bones.
+struct Row {
+  std::string name;
+  int state;
+  int bones;
+};
+std::map<int, Row> gRows;
+int gNextCopy;
+bool gCopyFails;
+
+void InstallMeshHooks() {
+  gRows = {{1, {"plain", 1, 0}}, {2, {"rig20", 1, 20}}, {3, {"rig20b", 1, 20}}, {4, {"rig30", 1, 30}},
+           {5, {"plain2", 1, 0}}};
+  gNextCopy = 100;
+  gCopyFails = false;
+  OBJ_Hooks.meshBoneCount = [](int32_t row) { return gRows.count(row) ? gRows[row].bones : 0; };
+  OBJ_Hooks.meshSameKind = [](int32_t a, int32_t b) {
+    return gRows[a].name == gRows[b].name && gRows[a].state == gRows[b].state;
+  };
+  OBJ_Hooks.meshCopy = [](int32_t row) -> int32_t {
+    gCalls.push_back("copy " + std::to_string(row));
+    if (gCopyFails) return 0;
+    int copy = gNextCopy++;
+    gRows[copy] = Row{gRows[row].name, 2, gRows[row].bones};
+    return copy;
+  };
+  OBJ_Hooks.meshReleaseCopy = [](int32_t row) { gCalls.push_back("release " + std::to_string(row)); };
+  OBJ_Hooks.pupFree = [](Object* o) {
+    if (!o->puppet) return;
+    gCalls.push_back("free");
+    o->puppet = nullptr;
+  };
+  OBJ_Hooks.pupSetPuppet = [] {
+    gCalls.push_back("puppet " + std::to_string(OBJ_Current->intVars[0]));
+    OBJ_Current->puppet = (Puppet*)OBJ_Current;   // any non-null marker
+  };
+}
+
+TEST_F(ObjTest, SetMeshCases) {
+  struct Case {
+    const char* what;
+    int from;            // the object's row before (gRows key; 0 none)
+    bool hadPuppet;
+    int to;
+    bool makePuppet;
+    bool copyFails;
+    int meshAfter;       // 100 = the first private copy
+    bool puppetAfter;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"same row", 2, true, 2, true, false, 2, true, {}},
+      {"same name and state", 100, true, 101, true, false, 100, true, {}},
+      {"none to plain", 0, false, 1, false, false, 1, false, {"release 0"}},
+      {"plain to plain", 1, false, 5, true, false, 5, false, {"release 1"}},
+      {"none to boned, puppet", 0, false, 2, true, false, 100, true, {"copy 2", "puppet 9", "release 0"}},
+      {"none to boned, no puppet", 0, false, 2, false, false, 100, false, {"copy 2", "release 0"}},
+      {"boned to equal bones, puppet", 2, true, 3, true, false, 100, true, {"copy 3", "release 2"}},
+      {"boned to other bones, puppet", 2, true, 4, true, false, 100, true,
+       {"copy 4", "free", "puppet 9", "release 2"}},
+      {"boned to equal bones, no puppet flag", 2, true, 3, false, false, 100, true, {"copy 3", "release 2"}},
+      {"boned to other bones, no puppet flag", 2, true, 4, false, false, 100, false,
+       {"copy 4", "free", "release 2"}},
+      {"boned without puppet, asked for one", 2, false, 3, true, false, 100, true,
+       {"copy 3", "puppet 9", "release 2"}},
+      {"boned to plain", 2, true, 1, true, false, 1, false, {"free", "release 2"}},
+      {"to row 0", 2, true, 0, false, false, 0, false, {"free", "release 2"}},
+      {"copy fails", 1, false, 2, true, true, 2, false, {"copy 2", "release 1"}},
+      {"copy fails with a puppet", 2, true, 4, true, true, 4, false, {"copy 4", "free", "release 2"}},
+  };
+  for (const Case& c : cases) {
+    InstallMeshHooks();
+    gCalls.clear();
+    Object* obj = OBJ_New(nullptr, nullptr);
+    obj->intVars[0] = 9;
+    if (c.from >= 100) {
+      gRows[100] = Row{"rig20", 2, 20};
+      gRows[101] = Row{"rig20", 2, 20};
+      gNextCopy = 102;
+    }
+    obj->mesh = c.from;
+    obj->puppet = c.hadPuppet ? (Puppet*)obj : nullptr;
+    gCopyFails = c.copyFails;
+    Object* bystander = OBJ_New(nullptr, nullptr);
+    OBJ_Current = bystander;
+    OBJ_SetMesh(obj, c.to, c.makePuppet);
+    EXPECT_EQ(obj->mesh, c.meshAfter) << c.what;
+    EXPECT_EQ(obj->puppet != nullptr, c.puppetAfter) << c.what;
+    EXPECT_EQ(gCalls, c.calls) << c.what;
+    EXPECT_EQ(OBJ_Current, bystander) << c.what;   // made current only for the puppet
+    obj->puppet = nullptr;
+  }
+  EXPECT_NE(Log().find("OBJ_SetMesh: no private copy of mesh row 2; the shared row is kept"), std::string::npos);
+}
+
+/*---- scripts ----*/
+
+TEST_F(ObjTest, StartScripts) {
+  static std::vector<std::string> started;
+  OBJ_Hooks.scrStartNamed = [](const char* name, Object* o) {
+    started.push_back(std::string(name) + " " + std::to_string(o->intVars[0]));
+  };
+  static uint32_t flags;
+  OBJ_Hooks.templateFlags = [](const Template*) { return flags; };
+  alignas(8) static char fakeTemplate[136];
+  Object* plain = OBJ_New(nullptr, nullptr);
+  plain->intVars[0] = 1;
+  Object* made = OBJ_New(nullptr, nullptr);
+  made->intVars[0] = 2;
+  made->tmpl = (Template*)fakeTemplate;
+
+  started.clear();
+  flags = TEMPLATE_NO_MAIN;
+  OBJ_StartScripts(plain);   // no template: both, whatever the flags say
+  OBJ_StartScripts(made);
+  flags = 0x80000000u | 0x1;
+  OBJ_StartScripts(made);
+  EXPECT_EQ(started, (std::vector<std::string>{"SETUP 1", "MAIN 1", "SETUP 2", "SETUP 2", "MAIN 2"}));
+}
+
+/*---- searches ----*/
+
+void OtherProcess() {
+  for (;;) OBJ_Wait(1);
+}
+
+TEST_F(ObjTest, Searches) {
+  alignas(8) static char templA[136], templB[136];
+  Template* a = (Template*)templA;
+  Template* b = (Template*)templB;
+  Object* d1 = OBJ_New(Idle, nullptr);
+  Object* d2 = OBJ_New(OtherProcess, nullptr);
+  Object* d3 = OBJ_New(Idle, nullptr);
+  Object* s1 = OBJ_New(Idle, &OBJ_StaticList);
+  d1->tmpl = a;
+  d3->tmpl = b;
+  s1->tmpl = a;
+
+  std::vector<Object*> found;
+  Object* it = nullptr;
+  while (OBJ_FindByProcess(&OBJ_DynamicList, &it, Idle)) found.push_back(it);
+  EXPECT_EQ(found, (std::vector<Object*>{d1, d3}));
+  EXPECT_EQ(it, nullptr);
+  it = d2;
+  EXPECT_TRUE(OBJ_FindByProcess(&OBJ_DynamicList, &it, Idle));   // continues after the iterator
+  EXPECT_EQ(it, d3);
+
+  found.clear();
+  it = nullptr;
+  while (OBJ_FindByTemplateInList(&OBJ_DynamicList, &it, a)) found.push_back(it);
+  EXPECT_EQ(found, (std::vector<Object*>{d1}));
+
+  EXPECT_EQ(OBJ_FindByTemplate(a), s1);   // the static list first
+  EXPECT_EQ(OBJ_FindByTemplate(b), d3);
+  EXPECT_EQ(OBJ_FindByTemplate((Template*)(templA + 1)), nullptr);
+
+  EXPECT_TRUE(OBJ_IsInList(&OBJ_DynamicList, d2));
+  EXPECT_FALSE(OBJ_IsInList(&OBJ_StaticList, d2));
+  EXPECT_TRUE(OBJ_IsInList(&OBJ_StaticList, s1));
+  EXPECT_FALSE(OBJ_IsInList(&OBJ_DynamicList, s1));
+}
+
+/*---- soak ----*/
+
+int gSoakSpawned;
+
+void SoakChild() {
+  Object* self = OBJ_Current;
+  volatile int scratch[32];
+  for (int i = 0;; i++) {
+    scratch[i % 32] = i;
+    if (self->intVars[0]-- <= 0) OBJ_Kill(nullptr);
+    OBJ_Wait((i + self->intVars[1]) % 3);
+    if (scratch[i % 32] != i) self->intVars[2]++;
+  }
+}
+
+void SoakParent() {
+  Object* self = OBJ_Current;
+  for (int i = 0;; i++) {
+    if (i % 7 == 3 && gSoakSpawned < 100000) {
+      Object* child = OBJ_New(SoakChild, nullptr);
+      child->intVars[0] = 5 + (i * 13) % 40;
+      child->intVars[1] = i;
+      gSoakSpawned++;
+    }
+    if (i % 11 == 5 && self->next != OBJ_DynamicList.End()) OBJ_Kill(self->next);
+    OBJ_Wait(1);
+  }
+}
+
+TEST_F(ObjTest, SoakTwoThousandProcesses) {
+  gSoakSpawned = 0;
+  int created = 0;
+  for (int i = 0; i < 2000; i++) {
+    Object* obj = OBJ_New(i % 10 == 0 ? SoakParent : SoakChild, nullptr);
+    obj->intVars[0] = 50 + i % 250;
+    obj->intVars[1] = i;
+    created++;
+  }
+  static int damaged;
+  damaged = 0;
+  OBJ_Hooks.scrStopAll = [](Object* o) {
+    damaged += o->intVars[2];
+    gDestroyedAt[o] = gPass;
+  };
+  auto start = std::chrono::steady_clock::now();
+  int destroyed = 0;
+  for (int pass = 0; pass < 300; pass++) {
+    gDestroyedAt.clear();
+    Pass();
+    destroyed += (int)gDestroyedAt.size();
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  int live = Count(OBJ_DynamicList);
+  EXPECT_EQ(created + gSoakSpawned, live + destroyed);
+  EXPECT_GT(destroyed, 1000);
+  EXPECT_GT(gSoakSpawned, 1000);
+  EXPECT_EQ(damaged, 0);
+  EXPECT_LT(seconds, 60.0);   // a sanity bound only; timing is measured by the benchmark
+  gDestroyedAt.clear();
+  OBJ_DestroyAll();
+  EXPECT_EQ((int)gDestroyedAt.size(), live);
+  EXPECT_TRUE(OBJ_DynamicList.Empty());
+}
+
+/*---- overflow ----*/
+
+volatile int gBottom = 1 << 30;
+
+__attribute__((noinline)) int Bottomless(int n) {
+  volatile uint8_t block[4096];
+  block[0] = (uint8_t)n;
+  block[4095] = (uint8_t)n;
+  if (n >= gBottom) return 0;
+  return Bottomless(n + 1) + block[0] + block[4095];
+}
+
+void OverflowProcess() {
+  Bottomless(0);
+  for (;;) OBJ_Wait(1);
+}
+
+TEST_F(ObjTest, StackOverflowIsAFatalReport) {
+  // Forked, so that the child's log entry lands in this test's folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  OBJ_New(OverflowProcess, nullptr);
+  EXPECT_EXIT(OBJ_UpdateAll(false), ::testing::ExitedWithCode(FIB_OVERFLOW_EXIT_CODE), "process stack overflow");
+  std::string log = Log();
+  EXPECT_NE(log.find("FATAL"), std::string::npos) << log;
+  EXPECT_NE(log.find("Process stack overflow"), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "tools/lib/tex_recipe.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/lib/recipe.h"
+
+namespace {
+
+constexpr int MAX_SIDE = 4096;
+
+uint8_t Clamp8(float v) { return (uint8_t)std::clamp((int)std::lround(v), 0, 255); }
+
+struct Canvas {
+  RgbaImage& img;
+  uint8_t* At(int x, int y) { return img.pixels.data() + ((size_t)y * (size_t)img.width + (size_t)x) * 4; }
+  void Set(int x, int y, const float* c) {
+    uint8_t* p = At(x, y);
+    for (int i = 0; i < 4; i++) p[i] = Clamp8(c[i]);
+  }
+  // Source-over with the colour's alpha; the image's alpha grows accordingly.
+  void Blend(int x, int y, const float* c) {
+    uint8_t* p = At(x, y);
+    float a = c[3] / 255.0f;
+    for (int i = 0; i < 3; i++) p[i] = Clamp8(p[i] + (c[i] - p[i]) * a);
+    p[3] = Clamp8(p[3] + (255.0f - p[3]) * a);
+  }
+  // The rectangle cut to the image.
+  bool Clip(float* r, int* x0, int* y0, int* x1, int* y1) {
+    *x0 = std::max(0, (int)r[0]);
+    *y0 = std::max(0, (int)r[1]);
+    *x1 = std::min(img.width, (int)(r[0] + r[2]));
+    *y1 = std::min(img.height, (int)(r[1] + r[3]));
+    return *x0 < *x1 && *y0 < *y1;
+  }
+};
+
+void Mix(const float* a, const float* b, float t, float* out) {
+  for (int i = 0; i < 4; i++) out[i] = a[i] + (b[i] - a[i]) * t;
+}
+
+}  // namespace
+
+bool TEXR_Render(std::string_view recipe, RgbaImage* image, std::string* error) {
+  std::vector<RecipeLine> lines = RECIPE_Split(recipe);
+  *image = RgbaImage{};
+  Canvas canvas{*image};
+  float v[16];
+  for (const RecipeLine& l : lines) {
+    const std::string& c = l.command;
+    const std::string where = "line " + std::to_string(l.line) + ": ";
+    if (c == "size") {
+      if (!RECIPE_Numbers(l, 0, 2, v, error)) return false;
+      if (image->width) return (*error = where + "size given twice", false);
+      if (v[0] < 1 || v[1] < 1 || v[0] > MAX_SIDE || v[1] > MAX_SIDE)
+        return (*error = where + "size must be 1 to 4096 pixels", false);
+      image->width = (int)v[0];
+      image->height = (int)v[1];
+      image->pixels.assign((size_t)image->width * (size_t)image->height * 4, 0);
+      continue;
+    }
+    if (!image->width) return (*error = where + "the recipe must start with size", false);
+    const int w = image->width, h = image->height;
+    if (c == "fill") {
+      if (!RECIPE_Numbers(l, 0, 4, v, error)) return false;
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) canvas.Set(x, y, v);
+    } else if (c == "vgradient") {
+      if (!RECIPE_Numbers(l, 0, 8, v, error)) return false;
+      float m[4];
+      for (int y = 0; y < h; y++) {
+        Mix(v, v + 4, h > 1 ? (float)y / (float)(h - 1) : 0.0f, m);
+        for (int x = 0; x < w; x++) canvas.Set(x, y, m);
+      }
+    } else if (c == "rect" || c == "hgradient") {
+      const bool gradient = c == "hgradient";
+      if (!RECIPE_Numbers(l, 0, gradient ? 12 : 8, v, error)) return false;
+      int x0, y0, x1, y1;
+      if (!canvas.Clip(v, &x0, &y0, &x1, &y1)) continue;
+      float m[4];
+      for (int x = x0; x < x1; x++) {
+        float t = v[2] > 1 ? (float)(x - (int)v[0]) / (v[2] - 1) : 0.0f;
+        if (gradient) Mix(v + 4, v + 8, std::clamp(t, 0.0f, 1.0f), m);
+        else std::copy(v + 4, v + 8, m);
+        for (int y = y0; y < y1; y++) canvas.Set(x, y, m);
+      }
+    } else if (c == "frame") {
+      if (!RECIPE_Numbers(l, 0, 9, v, error)) return false;
+      int x0, y0, x1, y1;
+      if (!canvas.Clip(v, &x0, &y0, &x1, &y1)) continue;
+      const int t = (int)v[4];
+      const int rx0 = (int)v[0], ry0 = (int)v[1], rx1 = (int)(v[0] + v[2]), ry1 = (int)(v[1] + v[3]);
+      for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+          if (x < rx0 + t || x >= rx1 - t || y < ry0 + t || y >= ry1 - t) canvas.Set(x, y, v + 5);
+    } else if (c == "stripes") {
+      if (!RECIPE_Numbers(l, 0, 6, v, error)) return false;
+      const int spacing = std::max(1, (int)v[0]);
+      const int width = std::max(0, (int)v[1]);
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+          if ((x + y) % spacing < width) canvas.Blend(x, y, v + 2);
+    } else if (c == "grid") {
+      if (!RECIPE_Numbers(l, 0, 5, v, error)) return false;
+      const int spacing = std::max(1, (int)v[0]);
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+          if (x % spacing == 0 || y % spacing == 0) canvas.Blend(x, y, v + 1);
+    } else if (c == "vignette") {
+      if (!RECIPE_Numbers(l, 0, 1, v, error)) return false;
+      const float strength = std::clamp(v[0], 0.0f, 1.0f);
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+          float dx = (x + 0.5f) / (float)w * 2.0f - 1.0f, dy = (y + 0.5f) / (float)h * 2.0f - 1.0f;
+          float k = 1.0f - strength * std::min(1.0f, (dx * dx + dy * dy) * 0.5f);
+          uint8_t* p = canvas.At(x, y);
+          for (int i = 0; i < 3; i++) p[i] = Clamp8(p[i] * k);
+        }
+    } else {
+      return (*error = where + "unknown command " + c, false);
+    }
+  }
+  if (!image->width) return (*error = "the recipe gives no size", false);
+  return true;
+}

@@ -1,0 +1,19 @@
+// Procedural images from a recipe text. Commands, in drawing order (colours
+// are R G B A from 0 to 255, positions in pixels from the top left):
+//   size W H                          first: the image, transparent black
+//   fill R G B A                      the whole image
+//   vgradient R G B A  R G B A        the whole image, top colour to bottom colour
+//   rect X Y W H R G B A              a filled rectangle
+//   hgradient X Y W H R G B A R G B A a rectangle, left colour to right colour
+//   frame X Y W H T R G B A           a rectangle's outline, T pixels thick
+//   stripes SPACING WIDTH R G B A     diagonal stripes blended over the image
+//   grid SPACING R G B A              one-pixel grid lines blended over the image
+//   vignette STRENGTH                 darkens towards the corners (0 to 1)
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "tools/lib/png_write.h"
+
+// False with a message naming the line.
+bool TEXR_Render(std::string_view recipe, RgbaImage* image, std::string* error);

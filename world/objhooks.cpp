@@ -1,0 +1,49 @@
+// Stand-ins for the object runtime's calls into modules that are not built
+// yet; each comment names the module whose function replaces it.
+#include "world/objhooks.h"
+
+#include "world/obj.h"
+
+// Puppet module: frees the puppet and its bone states, render type 2 becomes 1.
+static void OBJ_HookPupFree(Object*) {}
+// Puppet module: makes the current object's puppet.
+static void OBJ_HookPupSetPuppet() {}
+// Bones and skinning: draws the current object's skinned copy.
+static void OBJ_HookPupRenderSelf() {}
+// Transform animations: drops the object's animations.
+static void OBJ_HookTransAnimRemove(Object*) {}
+// Particle system: stops the object's effect instances.
+static void OBJ_HookPfxStop(Object*) {}
+// Level chunks: takes the current object out of its group.
+static void OBJ_HookGroupRemove() {}
+// Collision detectors: frees the current object's detectors.
+static void OBJ_HookDetRemove(Object* obj) { obj->detector = nullptr; }
+// Script interpreter: stops the object's routines.
+static void OBJ_HookScrStopAll(Object*) {}
+// Script interpreter: starts a named routine of the object's script.
+static void OBJ_HookScrStartNamed(const char*, Object*) {}
+// Walkers: frees the current object's walkers.
+static void OBJ_HookWalkRemove() {}
+// Mesh table: unloads a private copy; shared rows stay.
+static void OBJ_HookMeshReleaseCopy(int32_t) {}
+// Mesh table: a private copy of a boned row.
+static int32_t OBJ_HookMeshCopy(int32_t) { return 0; }
+// Mesh table: bone count of a row's block.
+static int32_t OBJ_HookMeshBoneCount(int32_t) { return 0; }
+// Mesh table: same name and same row state.
+static bool OBJ_HookMeshSameKind(int32_t, int32_t) { return false; }
+// Mesh table: draws the current object's mesh row.
+static void OBJ_HookMeshRenderSelf() {}
+// Level chunks: the flags word of a template.
+static uint32_t OBJ_HookTemplateFlags(const Template*) { return 0; }
+
+static const ObjectHooks OBJ_StandIns = {
+    OBJ_HookPupFree,        OBJ_HookPupSetPuppet,    OBJ_HookPupRenderSelf,   OBJ_HookTransAnimRemove,
+    OBJ_HookPfxStop,        OBJ_HookGroupRemove,     OBJ_HookDetRemove,       OBJ_HookScrStopAll,
+    OBJ_HookScrStartNamed,  OBJ_HookWalkRemove,      OBJ_HookMeshReleaseCopy, OBJ_HookMeshCopy,
+    OBJ_HookMeshBoneCount,  OBJ_HookMeshSameKind,    OBJ_HookMeshRenderSelf,  OBJ_HookTemplateFlags,
+};
+
+ObjectHooks OBJ_Hooks = OBJ_StandIns;
+
+void OBJ_ResetHooks() { OBJ_Hooks = OBJ_StandIns; }
