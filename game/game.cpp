@@ -70,12 +70,18 @@ void GAME_Frame() {
   // language reload step here
   // mode switch step here
   GAME_UpdateWorld();
-  // device BeginScene step here: on failure skip to KEY_ClearPressed
-  //   viewport, black clear, view, default states and room lights steps here
-  GAME_DrawWorld();
-  //   game mode screens step here
-  CODE_Update();
-  //   device EndScene and present steps here
+  // The world has moved even when the scene cannot begin; only drawing is skipped.
+  if (DEV_BeginScene()) {
+    DEV_SetViewport(-1, -1);
+    DEV_Clear(true, 0, 0, 0);
+    // view, default states and room lights steps here
+    GAME_DrawWorld();
+    // game mode screens step here
+    CODE_Update();
+    DEV_EndScene();
+    DEV_Present();
+  }
+  // material queues dropped here when the scene could not begin
   KEY_ClearPressed();
 }
 
