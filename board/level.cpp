@@ -129,8 +129,9 @@ struct LevelReader {
   bool refused;
 };
 
+// A NUL separates too: no stored word may hold one.
 static bool LEVEL_IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0;
 }
 
 static void LEVEL_SkipBlanks(LevelReader* r) {
@@ -153,7 +154,7 @@ static bool LEVEL_Refuse(LevelReader* r, const char* format, std::string_view de
   if (!r->refused) {
     char shown[LEVEL_TOKEN_MAX + 1];
     size_t n = detail.size() < LEVEL_TOKEN_MAX ? detail.size() : LEVEL_TOKEN_MAX;
-    memcpy(shown, detail.data(), n);
+    if (n > 0) memcpy(shown, detail.data(), n);
     // The text comes from the file: keep only printable ASCII in the log.
     for (size_t i = 0; i < n; i++) {
       if (shown[i] < 0x20 || shown[i] > 0x7E) shown[i] = '?';
@@ -523,11 +524,11 @@ static void LEVEL_PutFloats(std::string& out, const char* tag, const float* v, i
 }
 
 static void LEVEL_WriteBackground(std::string& out, const BgLayer& layer) {
-  char texture[LEVEL_TEXTURE_MAX];
-  memcpy(texture, layer.texture, sizeof texture);
-  texture[LEVEL_TEXTURE_MAX - 1] = 0;
+  // The name must stay one word: cut at a blank; an empty one is the default.
+  size_t n = 0;
+  while (n < LEVEL_TEXTURE_MAX - 1 && layer.texture[n] && !LEVEL_IsBlank(layer.texture[n])) n++;
   out += "BTEX ";
-  out += texture;
+  out += n ? std::string_view(layer.texture, n) : std::string_view("BG00");
   out += '\n';
   float bsc[3] = {layer.xScale, layer.yScale, layer.yOffset};
   LEVEL_PutFloats(out, "BSC", bsc, 3);

@@ -338,6 +338,12 @@ AudioResult Voice::GetStatus(uint32_t* status) {
   *status = 0;
   if (!mixer) return AUDIOERR_NOTINITIALIZED;
   mixer->Lock();
+  // An output that went away (unplugged) mixes nothing more: one-shots count
+  // as ended so their channels are freed, loops go on silently.
+  if (playing && !looping && mixer->device && SDL_GetAudioDeviceStatus(mixer->device) == SDL_AUDIO_STOPPED) {
+    playing = false;
+    pos = 0;
+  }
   if (playing) *status = AUDIO_STATUS_PLAYING | (looping ? AUDIO_STATUS_LOOPING : 0);
   mixer->Unlock();
   return AUDIO_OK;

@@ -43,6 +43,10 @@ bool Decode(PngRead& r, Source& src, ImageData* out) {
   png_uint_32 w = 0, h = 0;
   int depth = 0, type = 0;
   png_get_IHDR(r.png, r.info, &w, &h, &depth, &type, nullptr, nullptr, nullptr);
+  // Deflate packs at most about 1032 to 1: a file too short for its rows is
+  // refused before the pixels are allocated.
+  const uint64_t rawBytes = ((uint64_t)png_get_rowbytes(r.png, r.info) + 1) * h;
+  if (rawBytes / 1032 > src.size) return false;
   const bool trns = png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
   switch (type) {
     case PNG_COLOR_TYPE_RGB: out->sourceFormat = trns ? GFXFMT_A8R8G8B8 : GFXFMT_R8G8B8; break;

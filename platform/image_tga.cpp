@@ -65,12 +65,17 @@ bool IMG_DecodeTGA(const uint8_t* data, size_t size, ImageData* out) {
     at += mapBytes;
   }
   if (at > size) return IMG_Fail(out, "truncated TGA data");
+  // Refuse before allocating when the data cannot hold the pixels: RLE
+  // needs at least one packet of 128 pixels per 128.
+  const uint32_t pixelBytes = (bits + 7) / 8;
+  const uint64_t pixelCount = (uint64_t)w * h;
+  const uint64_t least = rle ? (pixelCount + 127) / 128 * (1 + pixelBytes) : pixelCount * pixelBytes;
+  if (least > size - at) return IMG_Fail(out, "truncated TGA pixels");
   if (!IMG_Allocate(out, w, h)) return false;
 
-  const uint32_t pixelBytes = (bits + 7) / 8;
   const bool grey = kind == 3;
   const bool rightToLeft = descriptor & 0x10, topDown = descriptor & 0x20;
-  const uint64_t total = (uint64_t)w * h;
+  const uint64_t total = pixelCount;
   uint64_t done = 0;
   uint32_t packetLeft = 0;
   bool packetRun = false;

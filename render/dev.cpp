@@ -4,6 +4,7 @@
 #include "render/dev.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/window.h"
@@ -74,11 +75,9 @@ void DEV_Init() {
   id.description[sizeof id.description - 1] = 0;
   id.driver[sizeof id.driver - 1] = 0;
   if (id.description[0]) {
-    std::strncpy(DEV_AdapterName, id.description, DEV_ADAPTER_NAME_SIZE - 1);
-    DEV_AdapterName[DEV_ADAPTER_NAME_SIZE - 1] = 0;
+    std::snprintf(DEV_AdapterName, sizeof DEV_AdapterName, "%s", id.description);
     // The error report's copy is shorter; it keeps what fits.
-    std::strncpy(SYS_CardName, DEV_AdapterName, sizeof SYS_CardName - 1);
-    SYS_CardName[sizeof SYS_CardName - 1] = 0;
+    std::snprintf(SYS_CardName, sizeof SYS_CardName, "%.*s", (int)sizeof SYS_CardName - 1, DEV_AdapterName);
   }
   LOG_Write("Testing Device : '%s'", DEV_AdapterName);
   LOG_Write("Driver : '%s'", id.driver);

@@ -58,6 +58,7 @@ class LevelTest : public fixture::ShellTest {
     LevelHooks hooks{CountMeasure, TakeOrbit, nullptr};
     LEVEL_SetHooks(&hooks);
     LevelFolder[0] = 0;
+    UTF_Copy(LevelName, LEVEL_NAME_MAX, u"MY LEVEL");
     BOARD_ClearBlockPointers();
     BOARD_ResetFiller();
     PlayState = PlayStateRec{};
@@ -255,6 +256,16 @@ TEST_F(LevelTest, RoundTripOverEveryTag) {
   EXPECT_EQ(GridAt(3, 2, 16), BT_YELLOW);
 }
 
+TEST_F(LevelTest, TextureNamesAreWrittenAsOneWord) {
+  BgLayers[0].texture[0] = 0;
+  strcpy(BgLayers[1].texture, "TWO WORDS");
+  BgMergeMode = 1;
+  const std::string text = LEVEL_WriteText();
+  EXPECT_NE(text.find("\nBTEX BG00\nBSC"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nBTEX TWO\nBSC"), std::string::npos) << text;
+  EXPECT_TRUE(Read(text));
+}
+
 TEST_F(LevelTest, ArcadeKindIsWrittenAndRead) {
   LevelKind = 3;
   const std::string text = LEVEL_WriteText();
@@ -341,6 +352,8 @@ TEST_F(LevelTest, ReaderSnippets) {
        }},
       {"a texture name of 31 characters", Level("BTEX ABCDEFGHIJKLMNOPQRSTUVWXYZ12345"),
        [] { EXPECT_STREQ(BgLayers[0].texture, "ABCDEFGHIJKLMNOPQRSTUVWXYZ12345"); }},
+      {"NUL bytes separate like blanks", std::string("PUZZLE\0DIM 2 2\0\0SHA 1 1 1 1 END", 31),
+       [] { EXPECT_EQ(BOARD_Map.width, 2); }},
       {"signs and exponents", Level("BSC +2 -1.5e0 3E-1"),
        [] {
          EXPECT_FLOAT_EQ(BgLayers[0].xScale, 2);
@@ -450,7 +463,6 @@ TEST_F(LevelTest, BrokenFilesAreRefusedAndLeaveTheBoardMap) {
       {"a bad float", Level("CAM nan 2")},
       {"an infinite float", Level("BSC inf 1 1")},
       {"a float too big", Level("CAM 1e99 2")},
-      {"NUL bytes", std::string("PUZZLE DIM 2 2\0\0 SHA 1 1 1 1 END", 32)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,18 +1,74 @@
-// libFuzzer target for the WAV reader of the sample loader: whatever the
-// bytes, they are refused or read strictly inside their size.
-#include "sound/snd.h"
-
+// libFuzzer target for the sample loader's WAV reader: any bytes, loaded as
+// an archive item. They are refused, or exactly the PCM inside them reaches
+// the sound device (which here only reads it).
+// fuzz-sources: sound/snd.cpp
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+
+#include "platform/audio.h"
+#include "render/dev.h"
+#include "shell/app.h"
+#include "shell/cfg.h"
+#include "shell/err.h"
+#include "shell/lmo.h"
+#include "shell/log.h"
+#include "sound/csound.h"
+#include "sound/snd.h"
+
+// The few services the loader calls, without the rest of the game.
+AppStateRec AppState;
+FrameTimerRec FrameTimer;
+ConfigRec Config;
+bool DEV_IsLost() { return false; }
+void LOG_Write(const char*, ...) {}
+bool ERR_Report(const char*, const char*, ...) { return false; }
+bool ERR_Fatal(const char*, ...) { return false; }
+bool LMO_SetTypeTarget(const char*, LmoTarget) { return true; }
+const char* SoundResultText(AudioResult) { return "E_FAIL"; }
+AudioFormat AUD_MakeFormat(uint16_t channels, uint32_t rate, uint16_t bits) {
+  AudioFormat f;
+  f.channels = channels;
+  f.bits = bits;
+  f.rate = rate;
+  f.blockAlign = (uint16_t)(channels * bits / 8);
+  f.bytesPerSecond = rate * f.blockAlign;
+  return f;
+}
+AudioResult SoundManager::Initialize(PlatformWindow*, uint32_t, uint16_t, uint32_t, uint16_t) { return AUDIO_OK; }
+SoundManager::~SoundManager() {}
+void SoundManager::Release() {}
+CSound::~CSound() {}
+AudioResult CSound::PrePlay(AudioBuffer**) { return AUDIOERR_FAIL; }
+AudioResult CSound::Play(uint32_t, uint32_t, AudioBuffer*) { return AUDIOERR_FAIL; }
+
+static void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// Reads every byte it is handed, so a range past the input shows at once.
+AudioResult SoundManager::CreateFromMemory(CSound** out, const uint8_t* data, uint32_t size, const AudioFormat* format,
+                                           uint32_t, int32_t, uint32_t count) {
+  volatile uint8_t sink = 0;
+  for (uint32_t i = 0; i < size; ++i) sink = (uint8_t)(sink + data[i]);
+  Check(format && size >= format->blockAlign && count >= 1);
+  Check((format->channels == 1 || format->channels == 2) && (format->bits == 8 || format->bits == 16));
+  *out = nullptr;
+  return AUDIOERR_FAIL;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0x7FFFFFFF) return 0;
+  static SoundManager manager;
+  SoundState.manager = &manager;
+  // A copy of exactly the input's size, as the archive hands an item over.
+  uint8_t* item = static_cast<uint8_t*>(std::malloc(size ? size : 1));
+  for (size_t i = 0; i < size; ++i) item[i] = data[i];
   SndWaveInfo info;
-  if (SND_ParseWave(data, (int32_t)size, &info)) {
-    // Everything the loader would copy into the sound's buffers.
-    volatile uint8_t sink = 0;
-    for (int32_t i = 0; i < info.bufferSize; ++i) sink = (uint8_t)(sink + info.pcm[i]);
-    if (info.bufferSize < info.blockAlign) __builtin_trap();
-  }
+  const bool ok = SND_ParseWave(item, (int32_t)size, &info);
+  if (ok) Check(info.pcm == item + 44 && (size_t)info.bufferSize + 52 <= size);
+  Check(SND_LoadWave("SND_FUZZ", item, (int32_t)size) == 0);
+  std::free(item);
   return 0;
 }

@@ -7,7 +7,9 @@
 #include "platform/audio_fake.h"
 #include "shell/cfg.h"
 #include "shell/fixture.h"
+#include "shell/lmo.h"
 #include "sound/csound.h"
+#include "tools/lib/wav_write.h"
 
 #include <cmath>
 #include <cstring>
@@ -216,6 +218,37 @@ TEST_F(SndTest, SampleTableHolds97Samples) {
   Start();
   for (int i = 0; i < 97; ++i) ASSERT_EQ(Load(("SND_" + std::to_string(i)).c_str(), 20), 3 + i);
   EXPECT_EQ(Load("SND_ONE_TOO_MANY", 20), 0);
+}
+
+// What the content tool writes is what the loader reads.
+TEST(SndWave, TheContentWriterOutputIsAccepted) {
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(WAVW_Encode(22050, 1, std::vector<int16_t>(300, 99), &bytes));
+  SndWaveInfo info{};
+  ASSERT_TRUE(SND_ParseWave(bytes.data(), (int32_t)bytes.size(), &info));
+  EXPECT_EQ(info.rate, 22050u);
+  EXPECT_EQ(info.bufferSize, 592);
+}
+
+// The default content's interface sounds load from the built archive and play.
+TEST_F(SndTest, DefaultContentInterfaceSoundsPlay) {
+  const std::string archive = ZEMBROLA_BINARY_DIR "/Zembrola.lmo";
+  if (!std::filesystem::exists(archive)) GTEST_SKIP() << "no content archive built";
+  Start();
+  ASSERT_TRUE(LMO_OpenArchive(archive.c_str(), true));
+  EXPECT_TRUE(LMO_LoadType("SND", LMO_LoadSND, 0));
+  for (const char* name : {"SND_UI_SELECT", "SND_UI_CLICK"}) {
+    const int32_t id = SND_Find(name);
+    ASSERT_NE(id, 0) << name;
+    ASSERT_NE(SND_Play(id, false, -1, 1, 0), 0) << name;
+    SND_SetGroup(SND_GROUP_INTERFACE, 0);
+    int peak = 0;
+    for (int16_t v : Hear(4410)) peak = std::max(peak, std::abs((int)v));
+    EXPECT_GT(peak, 1000) << name;
+    SND_Update();
+    EXPECT_EQ(SND_Channel(0), nullptr) << name << " is short and has ended";
+  }
+  LMO_Shutdown();
 }
 
 TEST_F(SndTest, ArchiveTargetLoadsTheItem) {

@@ -1,0 +1,15 @@
+// libFuzzer target for the PPM reader: any bytes, decoded; a decoded image
+// must hold exactly its size in pixels. The fuzzer's sanitizers catch any
+// read past the data.
+// fuzz-sources: platform/image.cpp platform/image_ppm.cpp
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ImageData image;
+  if (IMG_DecodePPM(data, size, &image) && image.rgba.size() != (size_t)image.width * image.height * 4) std::abort();
+  return 0;
+}

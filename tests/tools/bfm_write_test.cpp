@@ -1,0 +1,295 @@
+// The mesh-block writer: descriptions and generators into blocks the game's
+// view accepts, read back exactly, with every triangle facing out; and the
+// descriptions and meshes it refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render/bfm.h"
+#include "tools/lib/bfm_write.h"
+
+namespace {
+
+// The block in 4-byte aligned memory, validated, with its view.
+struct Block {
+  std::vector<uint32_t> words;
+  int32_t size = 0;
+  BfmView view;
+  explicit Block(const BfmwMesh& mesh) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(BFMW_Build(mesh, &bytes, &error)) << error;
+    words.resize(bytes.size() / 4 + 1);
+    std::memcpy(words.data(), bytes.data(), bytes.size());
+    size = (int32_t)bytes.size();
+    const char* reason = "";
+    EXPECT_TRUE(BFM_Validate((const uint8_t*)words.data(), size, &reason)) << reason;
+    view = BfmView((uint8_t*)words.data(), size);
+  }
+};
+
+BfmwMesh Parse(const std::string& text) {
+  BfmwMesh mesh;
+  std::string error;
+  EXPECT_TRUE(BFMW_Parse(text, &mesh, &error)) << error;
+  return mesh;
+}
+
+Vector Sub(const Vector& a, const Vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector Cross(const Vector& a, const Vector& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vector Pos(const PNCT_Vect& v) { return {v.x, v.y, v.z}; }
+Vector Nrm(const PNCT_Vect& v) { return {v.nx, v.ny, v.nz}; }
+
+TEST(BfmWrite, ExplicitVerticesRoundTripExactly) {
+  const BfmwMesh mesh = Parse(R"(
+    # one quad, all by hand
+    slot 2 TEX_HAND
+    group 2
+    colour 10 20 30 40
+    vertex -1 0 1   0 -1 0   0 0
+    vertex  1 0 1   0 -1 0   1 0
+    colour 200 150 100 250
+    vertex -1 0 -1  0 -1 0   0 1
+    vertex  1 0 -1  0 -1 0   1 1
+    quad 0 1 2 3
+    radius 7.5
+  )");
+  Block b(mesh);
+  const BfmView& v = b.view;
+  ASSERT_EQ(v.VertexCount(), 4);
+  EXPECT_EQ(v.Vertices()[1].x, 1.0f);
+  EXPECT_EQ(v.Vertices()[2].z, -1.0f);
+  EXPECT_EQ(v.Vertices()[3].ny, -1.0f);
+  EXPECT_EQ(v.Vertices()[3].u, 1.0f);
+  EXPECT_EQ(v.Vertices()[2].v, 1.0f);
+  // Stored blue, green, red, alpha.
+  EXPECT_EQ(v.Vertices()[0].colour.r, 10);
+  EXPECT_EQ(v.Vertices()[0].colour.g, 20);
+  EXPECT_EQ(v.Vertices()[0].colour.b, 30);
+  EXPECT_EQ(v.Vertices()[0].colour.a, 40);
+  EXPECT_EQ(v.Vertices()[3].colour.r, 200);
+  ASSERT_EQ(v.IndexCount(), 6);
+  const uint16_t expected[6] = {0, 1, 2, 2, 1, 3};
+  for (int i = 0; i < 6; i++) EXPECT_EQ(v.Indices()[i], expected[i]);
+  ASSERT_EQ(v.GroupCount(), 1);
+  const DrawGroup g = v.Groups()[0];
+  EXPECT_EQ(g.slot, 2);
+  EXPECT_EQ(g.primitiveCount, 2);
+  EXPECT_EQ(g.minVertex, 0);
+  EXPECT_EQ(g.vertexCount, 4);
+  EXPECT_EQ(g.startIndex, 0);
+  EXPECT_EQ(g.indexCount, 6);
+  EXPECT_STREQ(v.SlotName(2), "TEX_HAND");
+  EXPECT_EQ(v.Radius(), 7.5f);
+  EXPECT_FALSE(v.HasCollision());
+  EXPECT_EQ(v.BoneCount(), 0);
+  EXPECT_EQ(v.Skins(), nullptr);
+  // Our own header words: "BFM", the size, the bounding box.
+  const uint8_t* raw = v.Block();
+  EXPECT_EQ(std::memcmp(raw, "BFM", 3), 0);
+  EXPECT_EQ(v.Word(BFM_AT_SIZE), b.size);
+  float box[6];
+  std::memcpy(box, raw + BFM_AT_BOX, sizeof box);
+  EXPECT_EQ(box[0], -1.0f);
+  EXPECT_EQ(box[4], 0.0f);
+  EXPECT_EQ(box[5], 1.0f);
+}
+
+TEST(BfmWrite, GeneratorsMakeClosedShapesFacingOut) {
+  struct Case {
+    const char* shape;
+    int vertices, triangles;
+    bool closed;   // every triangle faces away from the centre
+  } cases[] = {
+      {"box 2 1 0.5", 24, 12, true},
+      {"bevelcube 1 0.1", 24 + 48 + 24, 12 + 24 + 8, true},
+      {"plane 2 3", 4, 2, false},
+      {"grid 2 2 4 3", 20, 24, false},
+      {"cylinder 0.5 2 12", 26 + 26, 24 + 24, true},
+  };
+  for (const Case& c : cases) {
+    Block b(Parse(std::string("slot 0 TEX_A\ngroup 0\n") + c.shape));
+    const BfmView& v = b.view;
+    EXPECT_EQ(v.VertexCount(), c.vertices) << c.shape;
+    ASSERT_EQ(v.IndexCount(), c.triangles * 3) << c.shape;
+    const PNCT_Vect* p = v.Vertices();
+    for (int t = 0; t < c.triangles; t++) {
+      const PNCT_Vect& a = p[v.Indices()[t * 3]];
+      const PNCT_Vect& bb = p[v.Indices()[t * 3 + 1]];
+      const PNCT_Vect& cc = p[v.Indices()[t * 3 + 2]];
+      const Vector face = Cross(Sub(Pos(bb), Pos(a)), Sub(Pos(cc), Pos(a)));
+      EXPECT_GT(Dot(face, Nrm(a)), 0.0f) << c.shape << " triangle " << t << " winds against its normal";
+      const Vector centroid{(a.x + bb.x + cc.x) / 3, (a.y + bb.y + cc.y) / 3, (a.z + bb.z + cc.z) / 3};
+      if (c.closed) EXPECT_GT(Dot(face, centroid), 0.0f) << c.shape << " triangle " << t << " faces in";
+      else EXPECT_GT(face.z, 0.0f) << c.shape << " faces +z";
+      EXPECT_NEAR(Dot(Nrm(a), Nrm(a)), 1.0f, 1e-5f) << c.shape;
+    }
+    for (int i = 0; i < v.VertexCount(); i++) {
+      EXPECT_EQ(p[i].colour.r, 128) << c.shape;
+      EXPECT_EQ(p[i].colour.a, 255) << c.shape;
+    }
+  }
+}
+
+TEST(BfmWrite, ABoxFaceShowsItsPictureUpright) {
+  // The face toward a camera on -y looking along +y: its top-left corner (as
+  // the game's view shows it, world +x to the left) carries texture (0, 0).
+  Block b(Parse("slot 0 TEX_A\ngroup 0\nbox 1 1 1"));
+  const PNCT_Vect* p = b.view.Vertices();
+  bool found = false;
+  for (int i = 0; i < b.view.VertexCount(); i++) {
+    if (p[i].ny != -1.0f) continue;
+    if (p[i].u == 0 && p[i].v == 0) {
+      EXPECT_EQ(p[i].x, 0.5f);
+      EXPECT_EQ(p[i].z, 0.5f);
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(BfmWrite, CollisionAndSkeletonRoundTrip) {
+  Block b(Parse(R"(
+    bone HIP 0   0 0 0   0 1 0   0 0 1   1 none
+    bone LEG 0   0 0 -1  0 0 -1  0 1 0   2 copy attach
+    slot 0 TEX_A
+    group 0
+    skin 0 0.75 1 0.25
+    box 1 1 1
+    noskin
+    offset 3 0 0
+    plane 1 1
+    collision
+  )"));
+  const BfmView& v = b.view;
+  ASSERT_EQ(v.BoneCount(), 2);
+  EXPECT_EQ(v.Bones()[1].constraint, 0u | BONE_FLAG_COPY_POSITION | BONE_FLAG_ATTACH);
+  EXPECT_EQ(v.Bones()[1].length, 2.0f);
+  EXPECT_EQ(v.Bones()[1].bindDirection.z, -1.0f);
+  EXPECT_EQ(v.Bones()[1].bindUp.y, 1.0f);
+  EXPECT_EQ(v.Bones()[0].limit1, 1.0f);
+  EXPECT_EQ(v.Skins()[5].bones[0], 0);
+  EXPECT_EQ(v.Skins()[5].bones[1], 1);
+  EXPECT_EQ(v.Skins()[5].weights[0], 0.75f);
+  EXPECT_EQ(v.Skins()[5].bones[2], -1);
+  EXPECT_EQ(v.Skins()[24].bones[0], -1) << "noskin";
+  EXPECT_EQ(v.BindPositions()[24].x, 3.5f) << "offset along";
+
+  ASSERT_TRUE(v.HasCollision());
+  EXPECT_EQ(v.CollisionPointCount(), 8 + 4) << "corners shared by position";
+  ASSERT_EQ(v.CollisionTriangleCount(), 14);
+  for (int t = 0; t < 12; t++) {
+    const CollisionTri& tri = v.CollisionTriangles()[t];
+    const Vector* pts = v.CollisionPoints();
+    const Vector centroid{(pts[tri.points[0]].x + pts[tri.points[1]].x + pts[tri.points[2]].x) / 3,
+                          (pts[tri.points[0]].y + pts[tri.points[1]].y + pts[tri.points[2]].y) / 3,
+                          (pts[tri.points[0]].z + pts[tri.points[1]].z + pts[tri.points[2]].z) / 3};
+    EXPECT_GT(Dot(tri.normal, centroid), 0.0f) << t;
+    EXPECT_NEAR(Dot(tri.normal, tri.normal), 1.0f, 1e-5f);
+    EXPECT_EQ(tri.edgeFlags, 0);
+  }
+
+  // An explicit collision mesh.
+  Block c(Parse("slot 0 TEX_A\ngroup 0\nplane 1 1\ncpoint 0 0 0\ncpoint 1 0 0\ncpoint 0 1 0\nctri 0 1 2"));
+  EXPECT_EQ(c.view.CollisionPointCount(), 3);
+  ASSERT_EQ(c.view.CollisionTriangleCount(), 1);
+  EXPECT_EQ(c.view.CollisionTriangles()[0].normal.z, 1.0f);
+}
+
+TEST(BfmWrite, GroupsShareTheIndexArrayInOrder) {
+  Block b(Parse("slot 0 TEX_A\nslot 1 TEX_B\ngroup 1\nbox 1 1 1\ngroup 0\nplane 1 1\ngroup 1\nvertex 0 0 0 0 0 1 0 0\n"
+                "vertex 1 0 0 0 0 1 0 0\nvertex 0 1 0 0 0 1 0 0\ntri 0 1 2"));
+  ASSERT_EQ(b.view.GroupCount(), 3);
+  const DrawGroup* g = b.view.Groups();
+  EXPECT_EQ(g[0].slot, 1);
+  EXPECT_EQ(g[1].slot, 0);
+  EXPECT_EQ(g[1].startIndex, 36);
+  EXPECT_EQ(g[1].minVertex, 24);
+  EXPECT_EQ(g[1].vertexCount, 4);
+  EXPECT_EQ(g[2].startIndex, 42);
+  EXPECT_EQ(g[2].minVertex, 28) << "tri counts from the group's first vertex";
+  EXPECT_EQ(g[2].primitiveCount, 1);
+}
+
+TEST(BfmWrite, BadDescriptionsNameTheirLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"slot 0 TEX_A\nwobble 1", "line 2: unknown command wobble"},
+      {"box 1 1 1", "line 1: geometry before the first group"},
+      {"slot 10 TEX_A", "slot outside 0..9"},
+      {"slot 1.5 TEX_A", "slot outside 0..9"},
+      {"slot 0 TEX_ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "longer than 31"},
+      {"group 0\nvertex 0 0 0 0 0 1 0 0\ntri 0 1 2", "no such vertex in the group"},
+      {"group 0\nvertex 0 0 0 0 0 1 0 0\ntri 0 0 x", "\"x\" is not a number"},
+      {"group 0\nbevelcube 1 0.6", "bevel"},
+      {"group 0\ngrid 1 1 0 3", "cells"},
+      {"group 0\ncylinder 1 1 2", "segments"},
+      {"colour 0 0 0 256", "colour values"},
+      {"bone ABCDE 0 0 0 0 0 1 0 0 0 1 1", "tag"},
+      {"bone A 0 0 0 0 0 1 0 0 0 1 1 sideways", "unknown bone flag sideways"},
+      {"bone A 0 0 0 0 0 1 0 0 0 1", "bone TAG"},
+      {"skin 0", "skin B W"},
+      {"group 0\nplane 1 1\ncollision\ncpoint 0 0 0", "cannot be mixed"},
+      {"radius -1", "not negative"},
+  };
+  for (const Case& c : cases) {
+    BfmwMesh mesh;
+    std::string error;
+    EXPECT_FALSE(BFMW_Parse(c.text, &mesh, &error)) << c.text;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " -> " << error;
+  }
+}
+
+TEST(BfmWrite, MeshesTheGameWouldRefuseAreNotWritten) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"slot 0 TEX_A", "no vertices"},
+      {"group 0\nvertex 0 0 0 0 0 1 0 0", "no triangles"},
+      {"bone A 5 0 0 0 0 1 0 0 0 1 1\ngroup 0\nplane 1 1", "parent"},
+      {"bone A 0 0 0 0 0 1 0 0 0 1 1\ngroup 0\nskin 3 1\nplane 1 1", "skin names a bone"},
+      {"group 0\nplane 1 1\ncpoint 0 0 0\nctri 0 1 2", "collision triangle"},
+  };
+  for (const Case& c : cases) {
+    BfmwMesh mesh;
+    std::string error;
+    ASSERT_TRUE(BFMW_Parse(c.text, &mesh, &error)) << c.text << ": " << error;
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(BFMW_Build(mesh, &out, &error)) << c.text;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " -> " << error;
+  }
+  BfmwMesh big;
+  big.groups.push_back(BfmwGroup{0, {0, 1, 2}});
+  big.vertices.resize(65537);
+  std::vector<uint8_t> out;
+  std::string error;
+  EXPECT_FALSE(BFMW_Build(big, &out, &error));
+  EXPECT_NE(error.find("16-bit"), std::string::npos);
+}
+
+TEST(BfmWrite, TheDefaultContentCubeIsAValidBlock) {
+  std::FILE* f = std::fopen(ZEMBROLA_SOURCE_DIR "/content/meshes/cube.mesh", "rb");
+  ASSERT_NE(f, nullptr);
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+  Block b(Parse(text));
+  EXPECT_STREQ(b.view.SlotName(0), "TEX_CUBE");
+  EXPECT_TRUE(b.view.HasCollision());
+  // Chamfered corners lie inside the unit cube's corners.
+  EXPECT_GT(b.view.Radius(), 0.5f);
+  EXPECT_LT(b.view.Radius(), std::sqrt(0.75f));
+}
+
+}  // namespace

@@ -1,0 +1,596 @@
+// Mesh blocks: the generators, the description reader and the writer of the
+// game's BFM layout.
+#include "tools/lib/bfm_write.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <map>
+
+#include "render/bfm.h"
+#include "tools/lib/recipe.h"
+
+namespace {
+
+using Vec = std::array<float, 3>;
+
+Vec Add(Vec a, Vec b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+Vec Sub(Vec a, Vec b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec Mul(Vec a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+float Dot(Vec a, Vec b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec Cross(Vec a, Vec b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+Vec Unit(Vec a) {
+  const float l = std::sqrt(Dot(a, a));
+  return l > 0 ? Mul(a, 1.0f / l) : a;
+}
+Vec Abs(Vec a) { return {std::fabs(a[0]), std::fabs(a[1]), std::fabs(a[2])}; }
+Vec PositionOf(const BfmwVertex& v) { return {v.position[0], v.position[1], v.position[2]}; }
+Vec NormalOf(const BfmwVertex& v) { return {v.normal[0], v.normal[1], v.normal[2]}; }
+
+// Appends a vertex placed by the brush; gives its index.
+uint32_t PutVertex(BfmwMesh* mesh, const BfmwBrush& brush, Vec p, Vec n, float u, float v) {
+  BfmwVertex out;
+  for (int i = 0; i < 3; i++) {
+    out.position[i] = p[i] + brush.offset[i];
+    out.normal[i] = n[i];
+  }
+  std::memcpy(out.colour, brush.colour, 4);
+  out.u = u;
+  out.v = v;
+  mesh->vertices.push_back(out);
+  mesh->skins.push_back(brush.skin);
+  return (uint32_t)mesh->vertices.size() - 1;
+}
+
+// A triangle turned, if need be, to face along its vertex normals.
+void PutTri(BfmwMesh* mesh, size_t g, uint32_t a, uint32_t b, uint32_t c) {
+  const BfmwVertex &va = mesh->vertices[a], &vb = mesh->vertices[b], &vc = mesh->vertices[c];
+  const Vec face = Cross(Sub(PositionOf(vb), PositionOf(va)), Sub(PositionOf(vc), PositionOf(va)));
+  const Vec normals = Add(Add(NormalOf(va), NormalOf(vb)), NormalOf(vc));
+  if (Dot(face, normals) < 0) std::swap(b, c);
+  mesh->groups[g].indices.insert(mesh->groups[g].indices.end(), {a, b, c});
+}
+
+// Corners top-left, top-right, bottom-left, bottom-right.
+void PutQuad(BfmwMesh* mesh, size_t g, uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br) {
+  PutTri(mesh, g, tl, tr, bl);
+  PutTri(mesh, g, bl, tr, br);
+}
+
+// The picture axes of a face of normal n: u across, v up, u x v = -n, so
+// that (tr - tl) x (bl - tl) points along n.
+void FaceAxes(Vec n, Vec* u, Vec* v) {
+  const Vec a = Abs(n);
+  *v = (a[2] > a[0] && a[2] > a[1]) ? Vec{0, n[2] > 0 ? 1.0f : -1.0f, 0} : Vec{0, 0, 1};
+  *u = Unit(Cross(n, *v));
+}
+
+// One flat face: centre c, half extents hu, hv along its axes.
+void PutFace(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, Vec c, Vec n, float hu, float hv) {
+  Vec u, v;
+  FaceAxes(n, &u, &v);
+  const uint32_t tl = PutVertex(mesh, brush, Add(c, Add(Mul(u, -hu), Mul(v, hv))), n, 0, 0);
+  const uint32_t tr = PutVertex(mesh, brush, Add(c, Add(Mul(u, hu), Mul(v, hv))), n, 1, 0);
+  const uint32_t bl = PutVertex(mesh, brush, Add(c, Add(Mul(u, -hu), Mul(v, -hv))), n, 0, 1);
+  const uint32_t br = PutVertex(mesh, brush, Add(c, Add(Mul(u, hu), Mul(v, -hv))), n, 1, 1);
+  PutQuad(mesh, g, tl, tr, bl, br);
+}
+
+const Vec AXES[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+
+// Texture coordinates of a point on a facet: projected on the face picture
+// of the facet's dominant axis, over a cube of the size.
+void ProjectUV(Vec p, Vec n, float size, float* u, float* v) {
+  const Vec a = Abs(n);
+  Vec face{0, 0, 0};
+  const int axis = (a[0] >= a[1] && a[0] >= a[2]) ? 0 : (a[1] >= a[2] ? 1 : 2);
+  face[axis] = n[axis] > 0 ? 1.0f : -1.0f;
+  Vec fu, fv;
+  FaceAxes(face, &fu, &fv);
+  *u = 0.5f + Dot(p, fu) / size;
+  *v = 0.5f - Dot(p, fv) / size;
+}
+
+}  // namespace
+
+/*---- generators ----*/
+
+void BFMW_Box(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy, float sz) {
+  const Vec h{sx / 2, sy / 2, sz / 2};
+  for (const Vec& n : AXES) {
+    Vec u, v;
+    FaceAxes(n, &u, &v);
+    const Vec c{n[0] * h[0], n[1] * h[1], n[2] * h[2]};
+    PutFace(mesh, g, brush, c, n, Dot(Abs(u), h), Dot(Abs(v), h));
+  }
+}
+
+void BFMW_BevelCube(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float size, float bevel) {
+  const float h = size / 2, in = h - bevel;
+  auto put = [&](Vec p, Vec n) {
+    float u, v;
+    ProjectUV(p, n, size, &u, &v);
+    return PutVertex(mesh, brush, p, n, u, v);
+  };
+  // Faces, inset by the bevel.
+  for (const Vec& n : AXES) {
+    Vec u, v;
+    FaceAxes(n, &u, &v);
+    const Vec c = Mul(n, h);
+    const uint32_t tl = put(Add(c, Add(Mul(u, -in), Mul(v, in))), n);
+    const uint32_t tr = put(Add(c, Add(Mul(u, in), Mul(v, in))), n);
+    const uint32_t bl = put(Add(c, Add(Mul(u, -in), Mul(v, -in))), n);
+    const uint32_t br = put(Add(c, Add(Mul(u, in), Mul(v, -in))), n);
+    PutQuad(mesh, g, tl, tr, bl, br);
+  }
+  // Edges: between the faces of axes a1 and a2 (signs s1, s2), along a3.
+  for (int a1 = 0; a1 < 3; a1++) {
+    for (int a2 = a1 + 1; a2 < 3; a2++) {
+      const int a3 = 3 - a1 - a2;
+      for (float s1 : {1.0f, -1.0f}) {
+        for (float s2 : {1.0f, -1.0f}) {
+          Vec n{0, 0, 0};
+          n[a1] = s1;
+          n[a2] = s2;
+          n = Unit(n);
+          auto point = [&](bool onFirst, float s3) {
+            Vec p{0, 0, 0};
+            p[a1] = s1 * (onFirst ? h : in);
+            p[a2] = s2 * (onFirst ? in : h);
+            p[a3] = s3 * in;
+            return put(p, n);
+          };
+          const uint32_t p0 = point(true, 1), p1 = point(true, -1), q0 = point(false, 1), q1 = point(false, -1);
+          PutTri(mesh, g, p0, p1, q0);
+          PutTri(mesh, g, q0, p1, q1);
+        }
+      }
+    }
+  }
+  // Corners.
+  for (float sx : {1.0f, -1.0f}) {
+    for (float sy : {1.0f, -1.0f}) {
+      for (float sz : {1.0f, -1.0f}) {
+        const Vec s{sx, sy, sz};
+        const Vec n = Unit(s);
+        uint32_t corner[3];
+        for (int axis = 0; axis < 3; axis++) {
+          Vec p = Mul(s, in);
+          p[axis] = s[axis] * h;
+          corner[axis] = put(p, n);
+        }
+        PutTri(mesh, g, corner[0], corner[1], corner[2]);
+      }
+    }
+  }
+}
+
+void BFMW_Plane(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy) {
+  BFMW_Grid(mesh, g, brush, sx, sy, 1, 1);
+}
+
+void BFMW_Grid(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy, int nx, int ny) {
+  if (nx < 1 || ny < 1) return;
+  const Vec n{0, 0, 1};
+  Vec u, v;
+  FaceAxes(n, &u, &v);
+  const uint32_t first = (uint32_t)mesh->vertices.size();
+  for (int j = 0; j <= ny; j++) {
+    for (int i = 0; i <= nx; i++) {
+      const float fu = (float)i / (float)nx, fv = (float)j / (float)ny;
+      const Vec p = Add(Mul(u, (fu - 0.5f) * std::fabs(Dot(u, Vec{sx, sy, 0}))),
+                        Mul(v, (0.5f - fv) * std::fabs(Dot(v, Vec{sx, sy, 0}))));
+      PutVertex(mesh, brush, p, n, fu, fv);
+    }
+  }
+  const uint32_t row = (uint32_t)nx + 1;
+  for (int j = 0; j < ny; j++)
+    for (int i = 0; i < nx; i++) {
+      const uint32_t tl = first + (uint32_t)j * row + (uint32_t)i;
+      PutQuad(mesh, g, tl, tl + 1, tl + row, tl + row + 1);
+    }
+}
+
+void BFMW_Cylinder(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, float height, int segments) {
+  if (segments < 3) segments = 3;
+  const float h = height / 2;
+  const float step = 6.2831855f / (float)segments;
+  // The side, with a seam column so the picture wraps once.
+  const uint32_t side = (uint32_t)mesh->vertices.size();
+  for (int k = 0; k <= segments; k++) {
+    const float a = step * (float)(k % segments);
+    const Vec n{std::cos(a), std::sin(a), 0};
+    const float u = (float)k / (float)segments;
+    PutVertex(mesh, brush, Vec{n[0] * radius, n[1] * radius, h}, n, u, 0);
+    PutVertex(mesh, brush, Vec{n[0] * radius, n[1] * radius, -h}, n, u, 1);
+  }
+  for (int k = 0; k < segments; k++) {
+    const uint32_t t0 = side + (uint32_t)k * 2, b0 = t0 + 1, t1 = t0 + 2, b1 = t0 + 3;
+    PutQuad(mesh, g, t0, t1, b0, b1);
+  }
+  // The caps.
+  for (float s : {1.0f, -1.0f}) {
+    const Vec n{0, 0, s};
+    const uint32_t centre = PutVertex(mesh, brush, Vec{0, 0, s * h}, n, 0.5f, 0.5f);
+    const uint32_t ring = (uint32_t)mesh->vertices.size();
+    for (int k = 0; k < segments; k++) {
+      const float a = step * (float)k;
+      const float c = std::cos(a), sn = std::sin(a);
+      PutVertex(mesh, brush, Vec{c * radius, sn * radius, s * h}, n, 0.5f + 0.5f * c, 0.5f - 0.5f * sn);
+    }
+    for (int k = 0; k < segments; k++)
+      PutTri(mesh, g, centre, ring + (uint32_t)k, ring + (uint32_t)((k + 1) % segments));
+  }
+}
+
+void BFMW_CollisionFromGroups(BfmwMesh* mesh) {
+  mesh->collision = true;
+  mesh->collisionPoints.clear();
+  mesh->collisionTris.clear();
+  std::map<Vec, int32_t> shared;
+  auto point = [&](uint32_t vertex) {
+    const Vec p = PositionOf(mesh->vertices[vertex]);
+    auto found = shared.find(p);
+    if (found != shared.end()) return found->second;
+    const int32_t index = (int32_t)mesh->collisionPoints.size();
+    mesh->collisionPoints.push_back(p);
+    shared[p] = index;
+    return index;
+  };
+  for (const BfmwGroup& group : mesh->groups) {
+    for (size_t i = 0; i + 2 < group.indices.size(); i += 3) {
+      if (group.indices[i] >= mesh->vertices.size() || group.indices[i + 1] >= mesh->vertices.size() ||
+          group.indices[i + 2] >= mesh->vertices.size())
+        continue;   // BFMW_Build reports it
+      BfmwCollisionTri tri;
+      for (int k = 0; k < 3; k++) tri.points[k] = point(group.indices[i + (size_t)k]);
+      for (float& f : tri.normal) f = 0;
+      mesh->collisionTris.push_back(tri);
+    }
+  }
+}
+
+/*---- the writer ----*/
+
+namespace {
+
+struct Writer {
+  std::vector<uint8_t>& out;
+  void Put32(size_t at, uint32_t v) { std::memcpy(out.data() + at, &v, 4); }
+  void PutI32(size_t at, int32_t v) { std::memcpy(out.data() + at, &v, 4); }
+  void PutF(size_t at, float v) { std::memcpy(out.data() + at, &v, 4); }
+  void Put16(size_t at, uint16_t v) { std::memcpy(out.data() + at, &v, 2); }
+  // Room for n bytes on a 4-byte boundary; gives where.
+  size_t Reserve(size_t n) {
+    const size_t at = (out.size() + 3) & ~(size_t)3;
+    out.resize(at + n, 0);
+    return at;
+  }
+};
+
+bool Fail(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return false;
+}
+
+}  // namespace
+
+bool BFMW_Build(const BfmwMesh& mesh, std::vector<uint8_t>* out, std::string* error) {
+  const size_t vertexCount = mesh.vertices.size();
+  if (vertexCount == 0) return Fail(error, "the mesh has no vertices");
+  if (vertexCount > 65536) return Fail(error, "more than 65536 vertices (indices are 16-bit)");
+  size_t indexCount = 0;
+  for (const BfmwGroup& group : mesh.groups) {
+    if (group.slot < 0 || group.slot >= BFM_SLOTS) return Fail(error, "a group's slot is outside 0..9");
+    if (group.indices.size() % 3) return Fail(error, "a group's index count is not a multiple of 3");
+    for (uint32_t i : group.indices)
+      if (i >= vertexCount) return Fail(error, "a triangle names a vertex that does not exist");
+    indexCount += group.indices.size();
+  }
+  if (indexCount == 0) return Fail(error, "the mesh has no triangles");
+  for (int s = 0; s < BFM_SLOTS; s++)
+    if (mesh.slots[s].size() >= (size_t)BFM_SLOT_NAME_SIZE) return Fail(error, "slot name longer than 31 characters");
+  const bool boned = !mesh.bones.empty();
+  if (boned && mesh.skins.size() != vertexCount) return Fail(error, "bones need one skin record a vertex");
+  for (size_t b = 0; b < mesh.bones.size(); b++) {
+    if (mesh.bones[b].parent >= mesh.bones.size()) return Fail(error, "a bone's parent does not exist");
+    if (mesh.bones[b].tag.size() > 4) return Fail(error, "a bone tag is longer than 4 characters");
+  }
+  if (boned)
+    for (const BfmwSkin& skin : mesh.skins)
+      for (int32_t bone : skin.bones)
+        if (bone < -1 || bone >= (int32_t)mesh.bones.size()) return Fail(error, "a skin names a bone that does not exist");
+  for (const BfmwCollisionTri& tri : mesh.collisionTris)
+    for (int32_t p : tri.points)
+      if (p < 0 || (size_t)p >= mesh.collisionPoints.size() || p > 32767)
+        return Fail(error, "a collision triangle names a point that does not exist");
+
+  out->assign(BFM_HEADER_SIZE, 0);
+  Writer w{*out};
+  std::memcpy(out->data(), "BFM", 3);
+  (*out)[BFM_AT_VERSION] = BFM_VERSION;
+
+  // Vertices, with the bounds.
+  float radius = 0, lo[3], hi[3];
+  for (int i = 0; i < 3; i++) lo[i] = hi[i] = mesh.vertices[0].position[i];
+  const size_t vertexAt = w.Reserve(vertexCount * 36);
+  for (size_t i = 0; i < vertexCount; i++) {
+    const BfmwVertex& v = mesh.vertices[i];
+    const size_t at = vertexAt + i * 36;
+    for (int k = 0; k < 3; k++) {
+      w.PutF(at + (size_t)k * 4, v.position[k]);
+      w.PutF(at + 12 + (size_t)k * 4, v.normal[k]);
+      lo[k] = std::min(lo[k], v.position[k]);
+      hi[k] = std::max(hi[k], v.position[k]);
+    }
+    // Stored blue, green, red, alpha.
+    const uint8_t bgra[4] = {v.colour[2], v.colour[1], v.colour[0], v.colour[3]};
+    std::memcpy(out->data() + at + 24, bgra, 4);
+    w.PutF(at + 28, v.u);
+    w.PutF(at + 32, v.v);
+    radius = std::max(radius, std::sqrt(Dot(PositionOf(v), PositionOf(v))));
+  }
+  w.PutI32(BFM_AT_VERTICES, (int32_t)vertexAt);
+  w.PutI32(BFM_AT_VERTEX_COUNT, (int32_t)vertexCount);
+
+  // Indices, group after group.
+  const size_t indexAt = w.Reserve(indexCount * 2);
+  size_t next = 0;
+  for (const BfmwGroup& group : mesh.groups)
+    for (uint32_t i : group.indices) w.Put16(indexAt + 2 * next++, (uint16_t)i);
+  w.PutI32(BFM_AT_INDICES, (int32_t)indexAt);
+  w.PutI32(BFM_AT_INDEX_COUNT, (int32_t)indexCount);
+
+  // Draw groups.
+  const size_t groupAt = w.Reserve(mesh.groups.size() * sizeof(DrawGroup));
+  size_t start = 0;
+  for (size_t g = 0; g < mesh.groups.size(); g++) {
+    const BfmwGroup& group = mesh.groups[g];
+    uint32_t minV = 0, maxV = 0;
+    if (!group.indices.empty()) {
+      minV = maxV = group.indices[0];
+      for (uint32_t i : group.indices) {
+        minV = std::min(minV, i);
+        maxV = std::max(maxV, i);
+      }
+    }
+    const size_t at = groupAt + g * sizeof(DrawGroup);
+    w.PutI32(at + 0, group.slot);
+    w.PutI32(at + 4, (int32_t)(group.indices.size() / 3));
+    w.PutI32(at + 8, (int32_t)minV);
+    w.PutI32(at + 12, group.indices.empty() ? 0 : (int32_t)(maxV - minV + 1));
+    w.PutI32(at + 16, (int32_t)start);
+    w.PutI32(at + 20, (int32_t)group.indices.size());
+    start += group.indices.size();
+  }
+  if (!mesh.groups.empty()) w.PutI32(BFM_AT_GROUPS, (int32_t)groupAt);
+  w.PutI32(BFM_AT_GROUP_COUNT, (int32_t)mesh.groups.size());
+
+  for (int s = 0; s < BFM_SLOTS; s++)
+    std::memcpy(out->data() + BFM_AT_SLOT_NAMES + s * BFM_SLOT_NAME_SIZE, mesh.slots[s].c_str(), mesh.slots[s].size());
+
+  // Collision mesh: header, points, triangles.
+  if (mesh.collision) {
+    const size_t points = mesh.collisionPoints.size(), tris = mesh.collisionTris.size();
+    const size_t at = w.Reserve(BFM_CM_HEADER_SIZE + points * 12 + tris * sizeof(CollisionTri));
+    w.PutI32(at + BFM_CM_POINT_COUNT, (int32_t)points);
+    w.PutI32(at + BFM_CM_POINTS, BFM_CM_HEADER_SIZE);
+    w.PutI32(at + BFM_CM_TRIANGLE_COUNT, (int32_t)tris);
+    w.PutI32(at + BFM_CM_TRIANGLES, (int32_t)(BFM_CM_HEADER_SIZE + points * 12));
+    for (size_t p = 0; p < points; p++) {
+      for (int k = 0; k < 3; k++) w.PutF(at + BFM_CM_HEADER_SIZE + p * 12 + (size_t)k * 4, mesh.collisionPoints[p][k]);
+      radius = std::max(radius, std::sqrt(Dot(mesh.collisionPoints[p], mesh.collisionPoints[p])));
+    }
+    for (size_t t = 0; t < tris; t++) {
+      const BfmwCollisionTri& tri = mesh.collisionTris[t];
+      const size_t ta = at + BFM_CM_HEADER_SIZE + points * 12 + t * sizeof(CollisionTri);
+      for (int k = 0; k < 3; k++) w.Put16(ta + 2 + (size_t)k * 2, (uint16_t)(int16_t)tri.points[k]);
+      Vec n{tri.normal[0], tri.normal[1], tri.normal[2]};
+      if (n[0] == 0 && n[1] == 0 && n[2] == 0) {
+        const Vec a = mesh.collisionPoints[(size_t)tri.points[0]], b = mesh.collisionPoints[(size_t)tri.points[1]],
+                  c = mesh.collisionPoints[(size_t)tri.points[2]];
+        n = Unit(Cross(Sub(b, a), Sub(c, a)));
+      }
+      for (int k = 0; k < 3; k++) w.PutF(ta + 8 + (size_t)k * 4, n[k]);
+    }
+    w.PutI32(BFM_AT_COLLISION, (int32_t)at);
+  }
+
+  // Skeleton: bones, skin records, bind positions (the vertices at rest).
+  if (boned) {
+    const size_t boneAt = w.Reserve(mesh.bones.size() * sizeof(MeshBone));
+    for (size_t b = 0; b < mesh.bones.size(); b++) {
+      const BfmwBone& bone = mesh.bones[b];
+      const size_t at = boneAt + b * sizeof(MeshBone);
+      std::memcpy(out->data() + at, bone.tag.data(), bone.tag.size());
+      for (int k = 0; k < 3; k++) {
+        w.PutF(at + offsetof(MeshBone, bindPosition) + (size_t)k * 4, bone.position[k]);
+        w.PutF(at + offsetof(MeshBone, bindDirection) + (size_t)k * 4, bone.direction[k]);
+        w.PutF(at + offsetof(MeshBone, bindUp) + (size_t)k * 4, bone.up[k]);
+      }
+      w.PutF(at + offsetof(MeshBone, limit1), bone.limit1);
+      w.PutF(at + offsetof(MeshBone, limit2), bone.limit2);
+      w.PutF(at + offsetof(MeshBone, length), bone.length);
+      w.Put32(at + offsetof(MeshBone, constraint), (bone.parent & BONE_PARENT_MASK) | bone.flags);
+    }
+    const size_t skinAt = w.Reserve(vertexCount * sizeof(SkinRecord));
+    for (size_t i = 0; i < vertexCount; i++)
+      for (int k = 0; k < 4; k++) {
+        w.PutI32(skinAt + i * 32 + (size_t)k * 4, mesh.skins[i].bones[k]);
+        w.PutF(skinAt + i * 32 + 16 + (size_t)k * 4, mesh.skins[i].weights[k]);
+      }
+    const size_t bindAt = w.Reserve(vertexCount * 12);
+    for (size_t i = 0; i < vertexCount; i++)
+      for (int k = 0; k < 3; k++) w.PutF(bindAt + i * 12 + (size_t)k * 4, mesh.vertices[i].position[k]);
+    w.PutI32(BFM_AT_BONE_COUNT, (int32_t)mesh.bones.size());
+    w.PutI32(BFM_AT_BONES, (int32_t)boneAt);
+    w.PutI32(BFM_AT_SKINS, (int32_t)skinAt);
+    w.PutI32(BFM_AT_BIND_POSITIONS, (int32_t)bindAt);
+  }
+
+  w.PutF(BFM_AT_RADIUS, mesh.radius >= 0 ? mesh.radius : radius);
+  for (int k = 0; k < 3; k++) {
+    w.PutF(BFM_AT_BOX + (size_t)k * 4, lo[k]);
+    w.PutF(BFM_AT_BOX + 12 + (size_t)k * 4, hi[k]);
+  }
+  out->resize((out->size() + 3) & ~(size_t)3, 0);
+  w.PutI32(BFM_AT_SIZE, (int32_t)out->size());
+  return true;
+}
+
+/*---- the description ----*/
+
+namespace {
+
+bool Bad(std::string* error, const RecipeLine& line, const std::string& why) {
+  if (error) *error = "line " + std::to_string(line.line) + ": " + why;
+  return false;
+}
+
+bool WholeIn(float v, float lo, float hi) { return v >= lo && v <= hi && v == std::floor(v); }
+
+}  // namespace
+
+bool BFMW_Parse(std::string_view description, BfmwMesh* mesh, std::string* error) {
+  std::string scratch;
+  if (!error) error = &scratch;
+  *mesh = BfmwMesh{};
+  BfmwBrush brush;
+  int64_t group = -1;        // index into mesh->groups
+  uint32_t groupFirst = 0;   // the group's first vertex, for tri and quad
+  bool collisionFromGroups = false;
+  float n[16];
+
+  for (const RecipeLine& line : RECIPE_Split(description)) {
+    const std::string& c = line.command;
+    const size_t words = line.words.size();
+    auto numbers = [&](size_t first, size_t count) { return RECIPE_Numbers(line, first, count, n, error); };
+    const bool geometry = c == "vertex" || c == "tri" || c == "quad" || c == "box" || c == "bevelcube" ||
+                          c == "plane" || c == "grid" || c == "cylinder";
+    if (geometry && group < 0) return Bad(error, line, "geometry before the first group");
+
+    if (c == "slot") {
+      if (words != 2) return Bad(error, line, "slot N NAME");
+      if (!numbers(0, 1)) return false;
+      if (!WholeIn(n[0], 0, BFM_SLOTS - 1)) return Bad(error, line, "slot outside 0..9");
+      if (line.words[1].size() >= (size_t)BFM_SLOT_NAME_SIZE) return Bad(error, line, "name longer than 31 characters");
+      mesh->slots[(int)n[0]] = line.words[1];
+    } else if (c == "group") {
+      if (!numbers(0, 1)) return false;
+      if (!WholeIn(n[0], 0, BFM_SLOTS - 1)) return Bad(error, line, "slot outside 0..9");
+      mesh->groups.push_back(BfmwGroup{(int32_t)n[0], {}});
+      group = (int64_t)mesh->groups.size() - 1;
+      groupFirst = (uint32_t)mesh->vertices.size();
+    } else if (c == "colour") {
+      if (!numbers(0, 4)) return false;
+      for (int k = 0; k < 4; k++) {
+        if (!WholeIn(n[k], 0, 255)) return Bad(error, line, "colour values run 0..255");
+        brush.colour[k] = (uint8_t)n[k];
+      }
+    } else if (c == "offset") {
+      if (!numbers(0, 3)) return false;
+      for (int k = 0; k < 3; k++) brush.offset[k] = n[k];
+    } else if (c == "skin") {
+      if (words == 0 || words % 2 || words > 8) return Bad(error, line, "skin B W [B W ...], up to four");
+      if (!numbers(0, words)) return false;
+      brush.skin = BfmwSkin{};
+      for (size_t k = 0; k < words / 2; k++) {
+        if (!WholeIn(n[2 * k], -1, 65535)) return Bad(error, line, "a bone is a number from -1");
+        brush.skin.bones[k] = (int32_t)n[2 * k];
+        brush.skin.weights[k] = n[2 * k + 1];
+      }
+    } else if (c == "noskin") {
+      brush.skin = BfmwSkin{};
+    } else if (c == "vertex") {
+      if (!numbers(0, 8)) return false;
+      PutVertex(mesh, brush, Vec{n[0], n[1], n[2]}, Vec{n[3], n[4], n[5]}, n[6], n[7]);
+    } else if (c == "tri" || c == "quad") {
+      const size_t corners = c == "tri" ? 3 : 4;
+      if (!numbers(0, corners)) return false;
+      uint32_t v[4];
+      const float available = (float)(mesh->vertices.size() - groupFirst);
+      for (size_t k = 0; k < corners; k++) {
+        if (!WholeIn(n[k], 0, available - 1)) return Bad(error, line, "no such vertex in the group");
+        v[k] = groupFirst + (uint32_t)n[k];
+      }
+      // As written: explicit triangles keep their winding.
+      std::vector<uint32_t>& indices = mesh->groups[(size_t)group].indices;
+      indices.insert(indices.end(), {v[0], v[1], v[2]});
+      if (corners == 4) indices.insert(indices.end(), {v[2], v[1], v[3]});
+    } else if (c == "box") {
+      if (!numbers(0, 3)) return false;
+      BFMW_Box(mesh, (size_t)group, brush, n[0], n[1], n[2]);
+    } else if (c == "bevelcube") {
+      if (!numbers(0, 2)) return false;
+      if (!(n[1] > 0 && n[1] * 2 < n[0])) return Bad(error, line, "the bevel must lie between 0 and half the size");
+      BFMW_BevelCube(mesh, (size_t)group, brush, n[0], n[1]);
+    } else if (c == "plane") {
+      if (!numbers(0, 2)) return false;
+      BFMW_Plane(mesh, (size_t)group, brush, n[0], n[1]);
+    } else if (c == "grid") {
+      if (!numbers(0, 4)) return false;
+      if (!WholeIn(n[2], 1, 256) || !WholeIn(n[3], 1, 256)) return Bad(error, line, "cells run 1..256");
+      BFMW_Grid(mesh, (size_t)group, brush, n[0], n[1], (int)n[2], (int)n[3]);
+    } else if (c == "cylinder") {
+      if (!numbers(0, 3)) return false;
+      if (!WholeIn(n[2], 3, 1024)) return Bad(error, line, "segments run 3..1024");
+      BFMW_Cylinder(mesh, (size_t)group, brush, n[0], n[1], (int)n[2]);
+    } else if (c == "collision") {
+      if (words) return Bad(error, line, "collision takes nothing");
+      collisionFromGroups = true;
+    } else if (c == "cpoint") {
+      if (!numbers(0, 3)) return false;
+      mesh->collision = true;
+      mesh->collisionPoints.push_back({n[0], n[1], n[2]});
+    } else if (c == "ctri") {
+      if (!numbers(0, 3)) return false;
+      BfmwCollisionTri tri;
+      for (int k = 0; k < 3; k++) {
+        if (!WholeIn(n[k], 0, 32767)) return Bad(error, line, "a point index runs 0..32767");
+        tri.points[k] = (int32_t)n[k];
+      }
+      for (float& f : tri.normal) f = 0;
+      mesh->collision = true;
+      mesh->collisionTris.push_back(tri);
+    } else if (c == "bone") {
+      if (words < 12) return Bad(error, line, "bone TAG PARENT PX PY PZ DX DY DZ UX UY UZ LENGTH [flags]");
+      BfmwBone bone;
+      bone.tag = line.words[0];
+      if (bone.tag.size() > 4) return Bad(error, line, "a tag has one to four characters");
+      if (!numbers(1, 11)) return false;
+      if (!WholeIn(n[0], 0, 65535)) return Bad(error, line, "bad parent");
+      bone.parent = (uint32_t)n[0];
+      for (int k = 0; k < 3; k++) {
+        bone.position[k] = n[1 + k];
+        bone.direction[k] = n[4 + k];
+        bone.up[k] = n[7 + k];
+      }
+      bone.length = n[10];
+      for (size_t k = 12; k < words; k++) {
+        const std::string& f = line.words[k];
+        if (f == "none") bone.flags |= BFMW_BONE_NONE;
+        else if (f == "end") bone.flags |= BFMW_BONE_END;
+        else if (f == "copy") bone.flags |= BFMW_BONE_COPY;
+        else if (f == "attach") bone.flags |= BFMW_BONE_ATTACH;
+        else return Bad(error, line, "unknown bone flag " + f);
+      }
+      mesh->bones.push_back(bone);
+    } else if (c == "radius") {
+      if (!numbers(0, 1)) return false;
+      if (!(n[0] >= 0)) return Bad(error, line, "a radius is not negative");
+      mesh->radius = n[0];
+    } else {
+      return Bad(error, line, "unknown command " + c);
+    }
+  }
+
+  if (collisionFromGroups) {
+    if (mesh->collision) {
+      *error = "collision from the groups cannot be mixed with cpoint and ctri";
+      return false;
+    }
+    BFMW_CollisionFromGroups(mesh);
+  }
+  return true;
+}
