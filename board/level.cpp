@@ -166,16 +166,26 @@ static bool LEVEL_Refuse(LevelReader* r, const char* format, std::string_view de
   return false;
 }
 
+// The text at the cursor, for a refusal that names where it stopped.
+static std::string_view LEVEL_Here(const LevelReader* r) {
+  size_t left = (size_t)(r->end - r->at);
+  return std::string_view(r->at, left < 12 ? left : 12);
+}
+
+static bool LEVEL_NoNumber(LevelReader* r) {
+  return LEVEL_Refuse(r, "a number is expected at \"%s\"", LEVEL_Here(r));
+}
+
 // scanf's %d: a sign and digits straight from the cursor (which may sit
 // inside a token); values beyond an int saturate, so they land off the board.
 static bool LEVEL_Int(LevelReader* r, int32_t* out) {
   LEVEL_SkipBlanks(r);
   const char* p = r->at;
   if (p < r->end && *p == '+') p++;
-  if (p < r->end && *p == '-' && r->at[0] == '+') return LEVEL_Refuse(r, "a number is expected");
+  if (p < r->end && *p == '-' && r->at[0] == '+') return LEVEL_NoNumber(r);
   int64_t value = 0;
   auto [next, ec] = std::from_chars(p, r->end, value);
-  if (ec == std::errc::invalid_argument || next == p) return LEVEL_Refuse(r, "a number is expected");
+  if (ec == std::errc::invalid_argument || next == p) return LEVEL_NoNumber(r);
   if (ec == std::errc::result_out_of_range) {
     value = (p < r->end && *p == '-') ? INT32_MIN : INT32_MAX;
   }
@@ -192,12 +202,10 @@ static bool LEVEL_Float(LevelReader* r, float* out) {
   LEVEL_SkipBlanks(r);
   const char* p = r->at;
   if (p < r->end && *p == '+') p++;
-  if (p < r->end && *p == '-' && r->at[0] == '+') return LEVEL_Refuse(r, "a number is expected");
+  if (p < r->end && *p == '-' && r->at[0] == '+') return LEVEL_NoNumber(r);
   float value = 0.0f;
   auto [next, ec] = std::from_chars(p, r->end, value, std::chars_format::general);
-  if (ec != std::errc() || next == p || !std::isfinite(value)) {
-    return LEVEL_Refuse(r, "a number is expected");
-  }
+  if (ec != std::errc() || next == p || !std::isfinite(value)) return LEVEL_NoNumber(r);
   *out = value;
   r->at = next;
   return true;
@@ -213,7 +221,7 @@ static bool LEVEL_Floats(LevelReader* r, float* out, int n) {
 // A word argument of at most max characters into out (capacity max + 1).
 static bool LEVEL_Word(LevelReader* r, char* out, int max) {
   std::string_view word = LEVEL_Token(r);
-  if (word.empty()) return LEVEL_Refuse(r, "the file ends inside a line");
+  if (word.empty()) return LEVEL_Refuse(r, "the file ends where a word is expected");
   if (word.size() > (size_t)max) return LEVEL_Refuse(r, "overlong word \"%s...\"", word);
   memcpy(out, word.data(), word.size());
   out[word.size()] = 0;
@@ -437,10 +445,12 @@ bool LEVEL_ReadText(const char* text, size_t size, bool environmentOnly, LevelSo
   level_refusal[0] = 0;
   // Too big for the stack of a process; one read at a time.
   static LevelScratch s;
-  s = LevelScratch{};
+  memset(&s, 0, sizeof s);
   s.kind = environmentOnly ? LevelKind : LEVEL_KIND_PUZZLE;
-  LEVEL_BgDefaults(&s.bg[0]);
-  LEVEL_BgDefaults(&s.bg[1]);
+  for (int i = 0; i < 2; i++) {
+    s.bg[i] = BgLayers[i];   // the drawing's frame colour is not the file's
+    LEVEL_BgDefaults(&s.bg[i]);
+  }
   s.angle = LEVEL_DEFAULT_ANGLE;
   s.distance = LEVEL_DEFAULT_DISTANCE;
   s.map = BOARD_Map;

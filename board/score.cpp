@@ -148,7 +148,8 @@ bool SCORE_Write(const char16_t* path) {
   SCORE_Record.checksum = SCORE_Checksum(SCORE_Record);
   std::string text = SCORE_Encode(SCORE_Record);
   if (!FILE_Save(u"", path, text.data(), (int32_t)text.size())) {
-    LOG_Write("Score file not saved : %s", UTF_ToUtf8(std::u16string_view(path, UTF_Len(path, SYS_PATH_MAX))).c_str());
+    std::string shown = UTF_ToUtf8(std::u16string_view(path, UTF_Len(path, SYS_PATH_MAX)));
+    LOG_Write("Score file not saved : %s", shown.c_str());
     return false;
   }
   return true;

@@ -4,6 +4,8 @@
 #include "game/game.h"
 
 #include "render/dev.h"
+#include "shell/lmo.h"
+#include "world/obj.h"
 #include "shell/app.h"
 #include "shell/code.h"
 #include "shell/cur.h"
@@ -28,7 +30,7 @@ void GAME_InitSystems() {
   // script start-up step here
   // mesh table reset step here
   // puppet reset step here
-  // object lists step here
+  OBJ_InitLists();
   // walker reset step here
   // particle reset step here
   SND_Init();   // a failure only disables sound
@@ -50,10 +52,10 @@ void GAME_Start() {
 void GAME_Init() {
   CUR_Init(nullptr);
   // point-filtered textures step here (TEX_LOADINGBACK, TEX_TITLE01, TEX_SCREEN01, TEX_SELECTION01)
-  // content archive step here: false ends GAME_Init
+  if (!LMO_Init()) return;
   // splash screens step here: false ends GAME_Init
-  // LED, PFX and LVL content types step here
-  // loading of every archive item step here: false ends GAME_Init
+  // LED, PFX and LVL content types step here (level lists, particle effects, level chunks)
+  if (!LMO_LoadAll()) return;
   SYS_LogSupportInfo();
   // interface sounds step here (SND_UI_SELECT, SND_UI_CLICK)
   // language table and fonts step here
@@ -94,7 +96,7 @@ void GAME_UpdateWorld() {
   // transform animations step here
   // leeches of priority 100 and above step here
   // rules of play step here (game mode 2 only)
-  // object processes step here
+  OBJ_UpdateAll(false);
   // leeches below priority 100 step here
   // detectors step here
   // puppets step here
@@ -104,7 +106,7 @@ void GAME_UpdateWorld() {
 
 void GAME_DrawWorld() {
   // lighting on step here
-  // objects step here
+  OBJ_RenderAll();
   // cloth step here
   // streamers step here
   // particle renderer step here
@@ -114,7 +116,7 @@ void GAME_ClearLevel() {
   // level chunk reset step here
   // item links at end step here
   // script routines cleared here
-  // objects destroyed here
+  OBJ_DestroyAll();
   // particles freed here
   SND_Reset();
   // leeches cleared here

@@ -807,6 +807,8 @@ public:
     } else {
       rh = (int)((int64_t)dw * bbHeight / bbWidth);   // bars above and below
     }
+    rw = std::max(rw, 1);
+    rh = std::max(rh, 1);
     *x = (dw - rw) / 2;
     *y = (dh - rh) / 2;
     *w = rw;

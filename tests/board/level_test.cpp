@@ -42,7 +42,9 @@ std::string FullShape(int w, int h) {
 }
 
 // A sound 4 x 4 puzzle around the given lines.
-std::string Level(const std::string& body) { return "PUZZLE1.000000\nDIM 4 4\n" + FullShape(4, 4) + body + "\nEND\n"; }
+std::string Level(const std::string& body) {
+  return "PUZZLE1.000000\nDIM 4 4\n" + FullShape(4, 4) + body + "\nEND\n";
+}
 
 class LevelTest : public fixture::ShellTest {
  protected:
@@ -375,7 +377,9 @@ TEST_F(LevelTest, ReadResetsCameraKindAndGridFirst) {
   LevelGrid[7] = BT_RED;
   LevelKind = 3;
   LevelOrbitAngle = 9;
+  BgLayers[0].frameColour[1] = 0.7f;   // the drawing's, never the file's
   ASSERT_TRUE(Read("PUZZLE DIM 3 3 SHA 1 1 1 1 1 1 1 1 1 END"));
+  EXPECT_FLOAT_EQ(BgLayers[0].frameColour[1], 0.7f);
   EXPECT_EQ(LevelGrid[7], 0);
   EXPECT_EQ(LevelKind, 2);
   EXPECT_FLOAT_EQ(LevelOrbitAngle, 0.15f);
@@ -644,7 +648,9 @@ std::vector<ContentLevel> ContentLevels() {
   std::string error;
   EXPECT_TRUE(MANIFEST_Parse(ReadFile(folder / "manifest.txt"), &lines, &error)) << error;
   std::vector<ContentLevel> levels;
-  for (const ManifestLine& line : lines) levels.push_back({line.cid, fs::path(ZEMBROLA_SOURCE_DIR) / "content" / line.source});
+  for (const ManifestLine& line : lines) {
+    levels.push_back({line.cid, fs::path(ZEMBROLA_SOURCE_DIR) / "content" / line.source});
+  }
   return levels;
 }
 
@@ -686,7 +692,9 @@ TEST_F(LevelTest, ContentLevelsLoadWithoutAReport) {
       const int32_t family = BLOCK_Types[LevelGrid[i]].family;
       if (family >= 1 && family <= 5) colours[family]++;
     }
-    for (int32_t colour = 1; colour <= 5; colour++) EXPECT_FALSE(colours[colour] > 0 && colours[colour] < 3) << colour;
+    for (int32_t colour = 1; colour <= 5; colour++) {
+      EXPECT_FALSE(colours[colour] > 0 && colours[colour] < 3) << colour;
+    }
     if (LevelKind == 2) {
       puzzles++;
       EXPECT_GT(blocks, 0);

@@ -101,7 +101,9 @@ TEST_F(ScoreTest, EncodeLayout) {
   // 16 lines of 32 letters, then one of 8.
   std::vector<std::string> lines;
   size_t at = 4;
-  for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(text.substr(at, end - at));
+  for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(text.substr(at, end - at));
+  }
   ASSERT_EQ(lines.size(), 17u);
   for (int i = 0; i < 16; i++) EXPECT_EQ(lines[i].size(), 32u) << i;
   EXPECT_EQ(lines[16].size(), 8u);
@@ -152,7 +154,10 @@ TEST_F(ScoreTest, TamperedTexts) {
   highBits.checksum |= 0x01000000;
 
   std::string rewrapped = ">>>";
-  for (size_t i = 0; i < letters.size(); i++) rewrapped += (i % 7 == 0 ? "\r\n " : "") + std::string(1, letters[i]);
+  for (size_t i = 0; i < letters.size(); i++) {
+    if (i % 7 == 0) rewrapped += "\r\n ";
+    rewrapped += letters[i];
+  }
   rewrapped += "\r\n<<<\r\n";
   std::string oneChanged = good;
   oneChanged[10] = oneChanged[10] == 'A' ? 'B' : 'A';

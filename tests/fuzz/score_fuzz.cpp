@@ -42,7 +42,9 @@ static void Check(bool ok) {
 
 static void CheckTexts(const ScoreRecord& r) {
   Check(r.tag[4] == 0 && r.name[SCORE_TEXT_SIZE - 1] == 0 && r.reserved[9] == 0);
-  for (const ScoreEntry& e : r.entries) Check(e.name[SCORE_TEXT_SIZE - 1] == 0 && e.text[SCORE_TEXT_SIZE - 1] == 0);
+  for (const ScoreEntry& e : r.entries) {
+    Check(e.name[SCORE_TEXT_SIZE - 1] == 0 && e.text[SCORE_TEXT_SIZE - 1] == 0);
+  }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,6 +9,7 @@
 
 #include "platform/gfx.h"
 #include "platform/window.h"
+#include "platform/window_sdl.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ protected:
     ASSERT_TRUE(WND_InitSystem()) << WND_LastError();
     TheWindow = WND_Create(u"gfx test", 0);
     ASSERT_NE(TheWindow, nullptr);
+    WND_SetClientSize(TheWindow, W, H);
+    WND_Show(TheWindow);
     GfxSystem* system = GFX_Direct3DCreate(GFX_SDK_VERSION);
     ASSERT_NE(system, nullptr);
     GfxPresentParameters pp = Windowed(W, H);
@@ -308,6 +311,56 @@ TEST_F(GfxTest, TexturesSurviveAResetAndStatesReturnToDefaults) {
   EXPECT_EQ(Pixel(38, 5) & 0xFFFFFF, 0x800000u);
   d->SetTexture(0, nullptr);
   t->Release();
+}
+
+TEST_F(GfxTest, FullScreenAndBackKeepTexturesAndLetterbox) {
+  GfxTexture* t = SolidTexture(30, 60, 90);
+  d->EndScene();
+  GfxPresentParameters full = Windowed(W, H);
+  full.windowed = 0;
+  full.backBufferCount = 0;
+  full.swapEffect = GFX_SWAP_FLIP;
+  ASSERT_EQ(d->Reset(&full), GFX_OK);
+  EXPECT_EQ(WND_GetScreen(TheWindow), WND_SCREEN_DESKTOP);
+  ASSERT_EQ(d->BeginScene(), GFX_OK);
+  d->SetRenderState(GFXRS_LIGHTING, 0);
+  d->SetTexture(0, t);
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Rect(0, 0, W, H, 0xFFFFFFFF);
+  ExpectNear(Pixel(5, 5), 30, 60, 90, 1, "full screen");
+  d->EndScene();
+  EXPECT_EQ(d->Present(), GFX_OK);
+  // The back buffer keeps its aspect inside the window's drawable, centred
+  // (without a window manager Xvfb may leave the window at its size).
+  WND_FlushMessages();
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(WND_SdlWindow(TheWindow), &dw, &dh);
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  d->GetPresentRect(&x, &y, &w, &h);
+  EXPECT_NEAR((double)w / h, (double)W / H, 0.05);
+  EXPECT_TRUE(w == dw || h == dh);
+  EXPECT_EQ(x, (dw - w) / 2);
+  EXPECT_EQ(y, (dh - h) / 2);
+
+  GfxPresentParameters windowed = Windowed(W, H);
+  ASSERT_EQ(d->Reset(&windowed), GFX_OK);
+  EXPECT_EQ(WND_GetScreen(TheWindow), WND_SCREEN_WINDOW);
+  ASSERT_EQ(d->BeginScene(), GFX_OK);
+  d->SetRenderState(GFXRS_LIGHTING, 0);
+  d->SetTexture(0, t);
+  Rect(0, 0, W, H, 0xFFFFFFFF);
+  ExpectNear(Pixel(5, 5), 30, 60, 90, 1, "windowed again");
+  d->SetTexture(0, nullptr);
+  t->Release();
+}
+
+TEST_F(GfxTest, ReleasedTextureLeavesTheStageUntextured) {
+  GfxTexture* t = SolidTexture(10, 20, 30);
+  d->SetTexture(0, t);
+  t->Release();
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Rect(0, 0, W, H, 0xFF405060);
+  EXPECT_EQ(Pixel(5, 5) & 0xFFFFFF, 0x405060u);
 }
 
 /*---- blending ----*/
