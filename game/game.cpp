@@ -4,6 +4,9 @@
 #include "game/game.h"
 
 #include "render/dev.h"
+#include "render/state.h"
+#include "render/tex.h"
+#include "render/view.h"
 #include "shell/lmo.h"
 #include "world/obj.h"
 #include "shell/app.h"
@@ -25,7 +28,7 @@ void GAME_InitSystems() {
   // HUD start-up step here
   TIME_Reset();
   MEM_F_Init();
-  // render-state cache reset step here
+  DEV_ResetStateCache();
   // materials start-up step here
   // script start-up step here
   // mesh table reset step here
@@ -37,8 +40,8 @@ void GAME_InitSystems() {
   // leech reset step here
   // screen quad start-up step here
   // screen effects start-up step here
-  // identity matrix step here
-  // texture table step here
+  MAT_InitIdentity();
+  TEX_Init();
   DEV_Init();
   DEV_Begin();
 }
@@ -51,7 +54,10 @@ void GAME_Start() {
 
 void GAME_Init() {
   CUR_Init(nullptr);
-  // point-filtered textures step here (TEX_LOADINGBACK, TEX_TITLE01, TEX_SCREEN01, TEX_SELECTION01)
+  TEX_AddPointFiltered("TEX_LOADINGBACK");
+  TEX_AddPointFiltered("TEX_TITLE01");
+  TEX_AddPointFiltered("TEX_SCREEN01");
+  TEX_AddPointFiltered("TEX_SELECTION01");
   if (!LMO_Init()) return;
   // splash screens step here: false ends GAME_Init
   // LED, PFX and LVL content types step here (level lists, particle effects, level chunks)
@@ -76,7 +82,9 @@ void GAME_Frame() {
   if (DEV_BeginScene()) {
     DEV_SetViewport(-1, -1);
     DEV_Clear(true, 0, 0, 0);
-    // view, default states and room lights steps here
+    VIEW_Apply();
+    DEV_SetDefaultStates();
+    // room lights step here
     GAME_DrawWorld();
     // game mode screens step here
     CODE_Update();
@@ -105,7 +113,7 @@ void GAME_UpdateWorld() {
 }
 
 void GAME_DrawWorld() {
-  // lighting on step here
+  DEV_SetRenderState(GFXRS_LIGHTING, 1);
   OBJ_RenderAll();
   // cloth step here
   // streamers step here

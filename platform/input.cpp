@@ -86,6 +86,10 @@ void INPUT_ClipCursor(bool on, int x, int y, int w, int h) {
   }
 }
 
+void INPUT_WarpMouse(int x, int y) {
+  if (SDL_Window* win = Window()) SDL_WarpMouseInWindow(win, x, y);
+}
+
 bool INPUT_GetMousePosition(int* x, int* y) {
   SDL_Window* win = Window();
   if (!win) return false;

@@ -20,6 +20,9 @@ void INPUT_CaptureMouse(bool capture);
 // Confines the pointer to a rectangle in window pixels; off removes any confinement.
 void INPUT_ClipCursor(bool on, int x, int y, int w, int h);
 
+// Puts the pointer at a position in window pixels; nothing without a window.
+void INPUT_WarpMouse(int x, int y);
+
 // The pointer in window pixels, also off the window (may be negative or beyond
 // the size); false when there is no window or no pointer.
 bool INPUT_GetMousePosition(int* x, int* y);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/input.h"
 #include "platform/window.h"
 #include "render/state.h"
 #include "render/view.h"
@@ -265,13 +266,18 @@ void DEV_PlaceWindow(bool centre) {
     WND_SetStyle(window, WND_STYLE_CAPTION);
     WND_SetClientSize(window, Config.width, Config.height);
     WND_SetClientPos(window, AppState.clientX, AppState.clientY);
+    WND_Show(window);
+    INPUT_WarpMouse(Config.width / 2, Config.height / 2);
   } else {
     // The window is not moved: the full-screen device covers the display.
     WND_SetStyle(window, WND_STYLE_POPUP);
     AppState.clientX = dw - Config.width + Config.xOffset;
     AppState.clientY = Config.yOffset;
+    WND_Show(window);
+    // The display is covered, the back buffer centred in it.
+    int ww = 0, wh = 0;
+    if (INPUT_GetWindowSize(&ww, &wh)) INPUT_WarpMouse(ww / 2, wh / 2);
   }
-  WND_Show(window);
   // The cursor image goes; the next mouse update sets it again.
   CUR_Set(nullptr);
 }

@@ -5,8 +5,10 @@
 
 #include <cstring>
 
+#include "platform/gfx.h"
 #include "platform/input.h"
 #include "platform/msg.h"
+#include "render/dev.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/cur.h"
@@ -18,17 +20,25 @@ namespace {
 constexpr float kPositionLimit = 100000.0f;   // beyond this a position is not believed
 constexpr int kClipInset = 2;                 // pixels kept free at each edge in full screen
 
-// Client pixels to 0..1 of the back buffer. The configured size is the back
-// buffer; when the window shows it at another size (full screen on a desktop
-// mode) the window's own size is the divisor.
+// Client pixels to 0..1 of the back buffer. The device knows where the back
+// buffer sits in the window (letterboxed in full screen on a larger desktop);
+// without a device the window's own size, else the configured size, is used.
 void ToUnit(int px, int py, float* x, float* y) {
-  int w = 0, h = 0;
-  if (!INPUT_GetWindowSize(&w, &h)) {
-    w = Config.width;
-    h = Config.height;
+  int32_t ox = 0, oy = 0, w = 0, h = 0;
+  if (DEV_Device) DEV_Device->GetPresentRect(&ox, &oy, &w, &h);
+  if (w <= 0 || h <= 0) {
+    int ww = 0, wh = 0;
+    ox = oy = 0;
+    if (INPUT_GetWindowSize(&ww, &wh)) {
+      w = ww;
+      h = wh;
+    } else {
+      w = Config.width;
+      h = Config.height;
+    }
   }
-  *x = w > 0 ? (float)px / (float)w : 0.0f;
-  *y = h > 0 ? (float)py / (float)h : 0.0f;
+  *x = w > 0 ? (float)(px - ox) / (float)w : 0.0f;
+  *y = h > 0 ? (float)(py - oy) / (float)h : 0.0f;
 }
 
 bool Believable(float v) { return v > -kPositionLimit && v < kPositionLimit; }
