@@ -4,6 +4,9 @@
 #include "game/game.h"
 
 #include "render/dev.h"
+#include "render/mesh.h"
+#include "render/mtl.h"
+#include "render/quad.h"
 #include "render/state.h"
 #include "render/tex.h"
 #include "render/view.h"
@@ -29,16 +32,16 @@ void GAME_InitSystems() {
   TIME_Reset();
   MEM_F_Init();
   DEV_ResetStateCache();
-  // materials start-up step here
+  MTL_Init();
   // script start-up step here
-  // mesh table reset step here
+  MESH_Reset();
   // puppet reset step here
   OBJ_InitLists();
   // walker reset step here
   // particle reset step here
   SND_Init();   // a failure only disables sound
   // leech reset step here
-  // screen quad start-up step here
+  QUAD_InitRHW();
   // screen effects start-up step here
   MAT_InitIdentity();
   TEX_Init();
@@ -72,6 +75,9 @@ void GAME_Init() {
 }
 
 void GAME_Frame() {
+  // Queues point into last frame's scratch: drop them before it is reused,
+  // in case a frame queued without reaching the flush.
+  MTL_ClearAll();
   MEM_F_Reset();
   MOUSE_Update();
   KEY_UpdateModifiers();
@@ -86,12 +92,19 @@ void GAME_Frame() {
     DEV_SetDefaultStates();
     // room lights step here
     GAME_DrawWorld();
-    // game mode screens step here
+    // game mode screens step here (they flush the material queues in draw
+    // order before the pages); until then the frame flushes them itself
+    MTL_RenderAll();
+    // The front end checks the support key every frame; until it exists
+    // the frame does.
+    ERR_CheckSupportKey();
     CODE_Update();
     DEV_EndScene();
     DEV_Present();
   }
-  // material queues dropped here when the scene could not begin
+  else {
+    MTL_ClearAll();   // nothing was drawn: this frame's queues go
+  }
   KEY_ClearPressed();
 }
 
@@ -128,7 +141,7 @@ void GAME_ClearLevel() {
   // particles freed here
   SND_Reset();
   // leeches cleared here
-  // mesh copies freed here
+  MESH_FreeCopies();
   // walkers cleared here
   // cameras cleared here
   // disco light reset step here

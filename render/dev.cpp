@@ -9,6 +9,9 @@
 
 #include "platform/input.h"
 #include "platform/window.h"
+#include "render/mesh.h"
+#include "render/mtl.h"
+#include "render/quad.h"
 #include "render/state.h"
 #include "render/view.h"
 #include "shell/app.h"
@@ -19,12 +22,6 @@
 #include "shell/mouse.h"
 #include "sound/snd.h"
 
-// Modules the reset also reaches; they join the build later, so they are
-// called only when linked in.
-void MTL_ClearAll() __attribute__((weak));
-void MESH_ReleaseAll() __attribute__((weak));
-void FX_ReleaseDeviceObjects() __attribute__((weak));
-void QUAD_InitRHW() __attribute__((weak));
 
 GfxSystem*     DEV_System = nullptr;
 GfxDevice*     DEV_Device = nullptr;
@@ -112,7 +109,7 @@ void DEV_Init() {
 
   VIEW_SetTransformSink(DEV_ViewTransform);
   DEV_ResetStateCache();
-  if (QUAD_InitRHW) QUAD_InitRHW();
+  QUAD_InitRHW();
 }
 
 void DEV_LogCaps(const GfxCaps& c) {
@@ -229,7 +226,7 @@ bool DEV_Reset(const char* from) {
   }
 
   DEV_ResetStateCache();
-  if (MTL_ClearAll) MTL_ClearAll();
+  MTL_ClearAll();
   DEV_PlaceWindow(true);
   MOUSE_Reset();
   AppState.active = 1;
@@ -363,8 +360,8 @@ void DEV_EndScene() {
 }
 
 void DEV_ReleaseBuffers() {
-  if (FX_ReleaseDeviceObjects) FX_ReleaseDeviceObjects();
-  if (MESH_ReleaseAll) MESH_ReleaseAll();
+  // the screen effects release their device objects here once they exist
+  MESH_ReleaseAll();
 }
 
 bool DEV_CaptureStub() { return true; }

@@ -1,5 +1,6 @@
-// Stand-ins for the object runtime's calls into modules that are not built
-// yet; each comment names the module whose function replaces it.
+// The object runtime's calls into other modules: the mesh table's real
+// calls, and stand-ins for modules that are not built yet (each comment
+// names the module whose function replaces it).
 #include "world/objhooks.h"
 
 #include <cstring>
