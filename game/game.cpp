@@ -3,6 +3,14 @@
 // part of the game yet are marked where they belong.
 #include "game/game.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/show.h"
+#include "platform/gfx.h"
 #include "render/dev.h"
 #include "render/mesh.h"
 #include "render/mtl.h"
@@ -10,19 +18,64 @@
 #include "render/state.h"
 #include "render/tex.h"
 #include "render/view.h"
-#include "shell/lmo.h"
-#include "world/obj.h"
 #include "shell/app.h"
+#include "shell/cfg.h"
 #include "shell/code.h"
 #include "shell/cur.h"
 #include "shell/err.h"
+#include "shell/file.h"
 #include "shell/key.h"
+#include "shell/lmo.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "shell/mouse.h"
+#include "shell/utf.h"
 #include "sound/snd.h"
+#include "world/obj.h"
+
+namespace {
+
+// ZEMBROLA_SCREENSHOT=<file> (with ZEMBROLA_SCREENSHOT_AT=<frame>, default
+// 20) writes that frame's back buffer as a PPM image: headless runs check
+// what a player would see.
+std::u16string CapturePath;
+long CaptureFrame = 20;
+long FrameCount = 0;
+
+void GAME_ReadCaptureRequest() {
+  const char* path = std::getenv("ZEMBROLA_SCREENSHOT");
+  if (!path || !*path) return;
+  CapturePath = UTF_FromUtf8(path);
+  if (const char* at = std::getenv("ZEMBROLA_SCREENSHOT_AT")) {
+    long n = 0;
+    if (std::from_chars(at, at + std::strlen(at), n).ec == std::errc() && n > 0) CaptureFrame = n;
+  }
+}
+
+void GAME_CaptureIfAsked() {
+  if (CapturePath.empty() || FrameCount != CaptureFrame || !DEV_Device) return;
+  const uint32_t w = (uint32_t)Config.width, h = (uint32_t)Config.height;
+  std::vector<uint32_t> pixels((size_t)w * h);
+  if (GFX_Failed(DEV_Device->ReadBackBuffer(pixels.data(), w, h))) {
+    LOG_Write("Screenshot : could not read the back buffer");
+    return;
+  }
+  std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  for (uint32_t argb : pixels) {
+    ppm.push_back((char)((argb >> 16) & 0xFF));
+    ppm.push_back((char)((argb >> 8) & 0xFF));
+    ppm.push_back((char)(argb & 0xFF));
+  }
+  if (FILE_Save(CapturePath.c_str(), nullptr, ppm.data(), (int32_t)ppm.size()))
+    LOG_Write("Screenshot : \"%s\"", UTF_ToUtf8(CapturePath).c_str());
+  else
+    LOG_Write("Screenshot : could not write \"%s\"", UTF_ToUtf8(CapturePath).c_str());
+}
+
+}  // namespace
 
 void GAME_InitSystems() {
+  GAME_ReadCaptureRequest();
   // custom level folder step here ("Custom", "Zembrola")
   CODE_LoadFlags();
   // score tag step here ("VRAX")
@@ -71,7 +124,9 @@ void GAME_Init() {
   // players step here ("Players"), with the welcome page when there is no player
   // particle colour variants step here
   // level editor intro flag step here
-  // game kind 0 and the title mode step here
+  // game kind 0 and the title mode step here; until the title exists the
+  // start-up ends in the sample scene
+  SHOW_Start();
 }
 
 void GAME_Frame() {
@@ -91,15 +146,20 @@ void GAME_Frame() {
     VIEW_Apply();
     DEV_SetDefaultStates();
     // room lights step here
+    SHOW_SetLights();
     GAME_DrawWorld();
     // game mode screens step here (they flush the material queues in draw
-    // order before the pages); until then the frame flushes them itself
+    // order before the pages); until then the sample scene's screen runs
+    // and the frame flushes them itself
+    SHOW_Screen();
     MTL_RenderAll();
     // The front end checks the support key every frame; until it exists
     // the frame does.
     ERR_CheckSupportKey();
     CODE_Update();
     DEV_EndScene();
+    FrameCount++;
+    GAME_CaptureIfAsked();
     DEV_Present();
   }
   else {

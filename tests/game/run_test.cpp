@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +32,8 @@ struct RunResult {
 
 // Starts the game with the data and configuration folders in home and waits
 // at most limit for it to end.
-RunResult RunGame(const std::string& home, int quitAfterFrames, std::chrono::seconds limit) {
+RunResult RunGame(const std::string& home, int quitAfterFrames, std::chrono::seconds limit,
+                  const std::string& screenshot = "") {
   const std::string binary = ZEMBROLA_BINARY_DIR "/zembrola";
   const std::string frames = std::to_string(quitAfterFrames);
   pid_t pid = fork();
@@ -40,6 +42,10 @@ RunResult RunGame(const std::string& home, int quitAfterFrames, std::chrono::sec
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     setenv("ZEMBROLA_QUIT_AFTER_FRAMES", frames.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!screenshot.empty()) {
+      setenv("ZEMBROLA_SCREENSHOT", screenshot.c_str(), 1);
+      setenv("ZEMBROLA_SCREENSHOT_AT", "30", 1);
+    }
     if (chdir(ZEMBROLA_BINARY_DIR) != 0) _exit(126);
     execl(binary.c_str(), binary.c_str(), (char*)nullptr);
     _exit(127);
@@ -88,6 +94,46 @@ TEST(GameRun, StartsRunsFramesAndClosesWithACompleteLog) {
   std::string tail = log.substr(closing + std::string("// Closing Log").size());
   for (char c : std::string("/-\r\n ")) tail.erase(std::remove(tail.begin(), tail.end(), c), tail.end());
   EXPECT_TRUE(tail.empty()) << "after Closing Log: " << tail;
+
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+}
+
+// The frame a player sees: the content loads, the backdrop fills the screen
+// and the sample cube, lit and textured, stands in the middle of it.
+TEST(GameRun, DrawsTheLoadedContent) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  char pattern[] = "/tmp/zembrola_shot_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const std::string home = made;
+  const std::string shot = home + "/frame.ppm";
+
+  const RunResult run = RunGame(home, 40, std::chrono::seconds(60), shot);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+
+  const std::string log = ReadFile(home + "/Harrowfen Studio/Zembrola/Log.txt");
+  EXPECT_NE(log.find("LMO : Loaded"), std::string::npos) << log;
+  EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+
+  const std::string ppm = ReadFile(shot);
+  const std::string head = "P6\n800 600\n255\n";
+  ASSERT_EQ(ppm.substr(0, head.size()), head) << "no 800x600 frame was captured";
+  ASSERT_EQ(ppm.size(), head.size() + 800u * 600u * 3u);
+  auto pixel = [&](int x, int y) {
+    const size_t at = head.size() + ((size_t)y * 800 + (size_t)x) * 3;
+    return std::array<int, 3>{(uint8_t)ppm[at], (uint8_t)ppm[at + 1], (uint8_t)ppm[at + 2]};
+  };
+  // The backdrop: dark blue, not the black clear colour.
+  const auto corner = pixel(20, 20);
+  EXPECT_GT(corner[2], corner[0]);
+  EXPECT_GT(corner[0] + corner[1] + corner[2], 0);
+  EXPECT_LT(corner[0] + corner[1] + corner[2], 200);
+  // The cube: its warm picture, lit, covers the centre.
+  const auto centre = pixel(400, 300);
+  EXPECT_GT(centre[0], 120);
+  EXPECT_GT(centre[0], centre[2] + 60);
 
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
