@@ -477,16 +477,6 @@ const char* AUD_ResultName(AudioResult result) {
 
 const char* AUD_ErrorText() { return AudioLastError.c_str(); }
 
-AudioFormat AUD_MakeFormat(uint16_t channels, uint32_t rate, uint16_t bits) {
-  AudioFormat f;
-  f.channels = channels;
-  f.bits = bits;
-  f.rate = rate;
-  f.blockAlign = (uint16_t)(channels * bits / 8);
-  f.bytesPerSecond = rate * f.blockAlign;
-  return f;
-}
-
 float AUD_VolumeGain(int32_t volume) {
   if (volume <= AUDIO_VOLUME_MIN) return 0.0f;
   if (volume >= 0) return 1.0f;

@@ -35,7 +35,16 @@ struct AudioFormat {
   uint16_t blockAlign = 4;        // channels x bits / 8
   uint32_t bytesPerSecond = 176400;
 };
-AudioFormat AUD_MakeFormat(uint16_t channels, uint32_t rate, uint16_t bits);
+// The format of interleaved PCM with these channels, rate and bits.
+inline AudioFormat AUD_MakeFormat(uint16_t channels, uint32_t rate, uint16_t bits) {
+  AudioFormat f;
+  f.channels = channels;
+  f.bits = bits;
+  f.rate = rate;
+  f.blockAlign = (uint16_t)(channels * bits / 8);
+  f.bytesPerSecond = rate * f.blockAlign;
+  return f;
+}
 
 // Creation flags. Control flags are accepted and every control is always there.
 constexpr uint32_t AUDIO_PRIMARY        = 0x0001;  // the output's format, not a voice

@@ -180,18 +180,23 @@ static FIB_Outcome FIB_Return() {
   return fibOutcome;
 }
 
-static void FIB_EntryThunk(void*) {
-#if FIB_ASAN
-  __sanitizer_finish_switch_fiber(nullptr, &fibMainBottom, &fibMainSize);
-#endif
-  fibEntry(fibArg);
-  fibOutcome = FIB_RETURNED;
+// The fiber is done: back to the scheduler for good, its stack abandoned.
+[[noreturn]] static void FIB_Leave(FIB_Outcome outcome) {
+  fibOutcome = outcome;
   fibParkedIn = &fibDead;
 #if FIB_ASAN
   __sanitizer_start_switch_fiber(nullptr, fibMainBottom, fibMainSize);
 #endif
   fib_switch(&fibDead, &fibScheduler);
   __builtin_unreachable();
+}
+
+static void FIB_EntryThunk(void*) {
+#if FIB_ASAN
+  __sanitizer_finish_switch_fiber(nullptr, &fibMainBottom, &fibMainSize);
+#endif
+  fibEntry(fibArg);
+  FIB_Leave(FIB_RETURNED);
 }
 
 FIB_Outcome FIB_Start(FIB_Context* context, void (*entry)(void*), void* arg) {
@@ -243,11 +248,5 @@ void FIB_Exit() {
     FIB_WriteStderr("FATAL: FIB_Exit outside a fiber\n");
     abort();
   }
-  fibOutcome = FIB_EXITED;
-  fibParkedIn = &fibDead;
-#if FIB_ASAN
-  __sanitizer_start_switch_fiber(nullptr, fibMainBottom, fibMainSize);
-#endif
-  fib_switch(&fibDead, &fibScheduler);
-  __builtin_unreachable();
+  FIB_Leave(FIB_EXITED);
 }

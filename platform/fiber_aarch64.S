@@ -6,15 +6,11 @@
 
         .text
 
-// void fib_switch(FIB_Context* from, const FIB_Context* to)
-        .globl  fib_switch
-        .hidden fib_switch
-        .type   fib_switch, %function
-        .p2align 4
-fib_switch:
-        .cfi_startproc
-        mov     x2, sp
-        str     x2, [x0, #0]
+// Saves the caller's context into the FIB_Context at x0; scratch is a
+// free register (fib_start still needs x2 and x3).
+        .macro  save_context scratch
+        mov     \scratch, sp
+        str     \scratch, [x0, #0]
         str     x30, [x0, #8]
         stp     x19, x20, [x0, #16]
         stp     x21, x22, [x0, #32]
@@ -26,8 +22,18 @@ fib_switch:
         stp     d10, d11, [x0, #120]
         stp     d12, d13, [x0, #136]
         stp     d14, d15, [x0, #152]
-        mrs     x2, fpcr
-        str     x2, [x0, #168]
+        mrs     \scratch, fpcr
+        str     \scratch, [x0, #168]
+        .endm
+
+// void fib_switch(FIB_Context* from, const FIB_Context* to)
+        .globl  fib_switch
+        .hidden fib_switch
+        .type   fib_switch, %function
+        .p2align 4
+fib_switch:
+        .cfi_startproc
+        save_context x2
 
         ldp     x19, x20, [x1, #16]
         ldp     x21, x22, [x1, #32]
@@ -57,21 +63,7 @@ fib_switch:
         .p2align 4
 fib_start:
         .cfi_startproc
-        mov     x4, sp
-        str     x4, [x0, #0]
-        str     x30, [x0, #8]
-        stp     x19, x20, [x0, #16]
-        stp     x21, x22, [x0, #32]
-        stp     x23, x24, [x0, #48]
-        stp     x25, x26, [x0, #64]
-        stp     x27, x28, [x0, #80]
-        str     x29, [x0, #96]
-        stp     d8, d9, [x0, #104]
-        stp     d10, d11, [x0, #120]
-        stp     d12, d13, [x0, #136]
-        stp     d14, d15, [x0, #152]
-        mrs     x4, fpcr
-        str     x4, [x0, #168]
+        save_context x4
 
         mov     sp, x1
         mov     x19, x2

@@ -6,16 +6,12 @@
 
         .text
 
-// void fib_switch(FIB_Context* from, const FIB_Context* to)
-        .globl  fib_switch
-        .hidden fib_switch
-        .type   fib_switch, @function
-        .p2align 4
-fib_switch:
-        .cfi_startproc
+// Saves the caller's context into the FIB_Context at %rdi, resuming at the
+// return address; scratch is a free register (fib_start still needs %rdx).
+        .macro  save_context scratch
         movq    (%rsp), %rax
-        leaq    8(%rsp), %rdx
-        movq    %rdx, 0(%rdi)
+        leaq    8(%rsp), \scratch
+        movq    \scratch, 0(%rdi)
         movq    %rax, 8(%rdi)
         movq    %rbx, 16(%rdi)
         movq    %rbp, 24(%rdi)
@@ -25,6 +21,16 @@ fib_switch:
         movq    %r15, 56(%rdi)
         stmxcsr 64(%rdi)
         fnstcw  68(%rdi)
+        .endm
+
+// void fib_switch(FIB_Context* from, const FIB_Context* to)
+        .globl  fib_switch
+        .hidden fib_switch
+        .type   fib_switch, @function
+        .p2align 4
+fib_switch:
+        .cfi_startproc
+        save_context %rdx
 
         movq    16(%rsi), %rbx
         movq    24(%rsi), %rbp
@@ -48,18 +54,7 @@ fib_switch:
         .p2align 4
 fib_start:
         .cfi_startproc
-        movq    (%rsp), %rax
-        leaq    8(%rsp), %r8
-        movq    %r8, 0(%rdi)
-        movq    %rax, 8(%rdi)
-        movq    %rbx, 16(%rdi)
-        movq    %rbp, 24(%rdi)
-        movq    %r12, 32(%rdi)
-        movq    %r13, 40(%rdi)
-        movq    %r14, 48(%rdi)
-        movq    %r15, 56(%rdi)
-        stmxcsr 64(%rdi)
-        fnstcw  68(%rdi)
+        save_context %r8
 
         movq    %rsi, %rsp
         movq    %rdx, %rbx

@@ -269,6 +269,7 @@ public:
   // their defaults; managed textures are kept. Fails with GFXERR_INVALIDCALL
   // while a default-pool buffer is alive. Full screen covers the display
   // (the back buffer is letterboxed when its size differs from the desktop's).
+  // Inside a scene the scene stays open: drawing goes on in the new back buffer.
   virtual GfxResult Reset(GfxPresentParameters* params) = 0;
   virtual GfxResult GetDeviceCaps(GfxCaps* caps) = 0;
 

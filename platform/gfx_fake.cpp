@@ -4,67 +4,42 @@
 #include <cstring>
 
 namespace {
-class FakeBuffer final : public GfxVertexBuffer {
+// Vertex and index buffers behave alike; 'kind' names them in the calls.
+template <class Base>
+class FakeBuffer final : public Base {
 public:
   std::vector<uint8_t> data;
   uint32_t pool;
   int* live;
   FakeGfxDevice* device;
+  const char* kind;
   bool locked = false;
-  FakeBuffer(uint32_t length, uint32_t p, int* counter, FakeGfxDevice* d) : data(length), pool(p), live(counter), device(d) {
+  FakeBuffer(uint32_t length, uint32_t p, int* counter, FakeGfxDevice* d, const char* k)
+      : data(length), pool(p), live(counter), device(d), kind(k) {
     if (pool == GFXPOOL_DEFAULT) ++*live;
   }
   GfxResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t) override {
     if (!out || locked || offset > data.size() || size > data.size() - offset) return GFXERR_INVALIDCALL;
-    device->calls.push_back({"VertexLock", offset, size, 0});
+    device->calls.push_back({std::string(kind) + "Lock", offset, size, 0});
     locked = true;
     *out = data.data() + offset;
     return GFX_OK;
   }
   GfxResult Unlock() override {
     if (!locked) return GFXERR_INVALIDCALL;
-    device->calls.push_back({"VertexUnlock", 0, 0, 0});
+    device->calls.push_back({std::string(kind) + "Unlock", 0, 0, 0});
     locked = false;
     return GFX_OK;
   }
   uint32_t Length() const override { return (uint32_t)data.size(); }
   void Release() override {
-    device->calls.push_back({"VertexRelease", 0, 0, 0});
+    device->calls.push_back({std::string(kind) + "Release", 0, 0, 0});
     if (pool == GFXPOOL_DEFAULT) --*live;
     delete this;
   }
 };
-
-class FakeIndices final : public GfxIndexBuffer {
-public:
-  std::vector<uint8_t> data;
-  uint32_t pool;
-  int* live;
-  FakeGfxDevice* device;
-  bool locked = false;
-  FakeIndices(uint32_t length, uint32_t p, int* counter, FakeGfxDevice* d) : data(length), pool(p), live(counter), device(d) {
-    if (pool == GFXPOOL_DEFAULT) ++*live;
-  }
-  GfxResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t) override {
-    if (!out || locked || offset > data.size() || size > data.size() - offset) return GFXERR_INVALIDCALL;
-    device->calls.push_back({"IndexLock", offset, size, 0});
-    locked = true;
-    *out = data.data() + offset;
-    return GFX_OK;
-  }
-  GfxResult Unlock() override {
-    if (!locked) return GFXERR_INVALIDCALL;
-    device->calls.push_back({"IndexUnlock", 0, 0, 0});
-    locked = false;
-    return GFX_OK;
-  }
-  uint32_t Length() const override { return (uint32_t)data.size(); }
-  void Release() override {
-    device->calls.push_back({"IndexRelease", 0, 0, 0});
-    if (pool == GFXPOOL_DEFAULT) --*live;
-    delete this;
-  }
-};
+using FakeVertices = FakeBuffer<GfxVertexBuffer>;
+using FakeIndices = FakeBuffer<GfxIndexBuffer>;
 }  // namespace
 
 FakeGfxTexture::FakeGfxTexture(uint32_t w, uint32_t h, uint32_t f, const uint8_t* pixels, int* counter)
@@ -240,7 +215,7 @@ GfxResult FakeGfxDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uin
   Record("CreateVertexBuffer", length, f, pool);
   (void)usage;
   if (!buffer || !length) return GFXERR_INVALIDCALL;
-  *buffer = new FakeBuffer(length, pool, &liveDefaultBuffers, this);
+  *buffer = new FakeVertices(length, pool, &liveDefaultBuffers, this, "Vertex");
   return GFX_OK;
 }
 
@@ -249,7 +224,7 @@ GfxResult FakeGfxDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, uint
   Record("CreateIndexBuffer", length, format, pool);
   (void)usage;
   if (!buffer || !length) return GFXERR_INVALIDCALL;
-  *buffer = new FakeIndices(length, pool, &liveDefaultBuffers, this);
+  *buffer = new FakeIndices(length, pool, &liveDefaultBuffers, this, "Index");
   return GFX_OK;
 }
 

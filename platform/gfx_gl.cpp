@@ -725,7 +725,9 @@ public:
     if (!pp || pp->backBufferWidth == 0 || pp->backBufferHeight == 0 ||
         pp->backBufferWidth > 8192 || pp->backBufferHeight > 8192)
       return GFXERR_INVALIDCALL;
-    if (defaultPoolBuffers > 0 || inScene) return GFXERR_INVALIDCALL;
+    // A reset may come in the middle of a frame (the options page); the scene
+    // stays open and the frame goes on drawing into the new back buffer.
+    if (defaultPoolBuffers > 0) return GFXERR_INVALIDCALL;
     if (!MakeCurrent()) return GFXERR_DEVICELOST;
     if (pp->window && pp->window != platformWindow) return GFXERR_INVALIDCALL;
     const bool wantWindowed = pp->windowed != 0;

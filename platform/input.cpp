@@ -119,19 +119,3 @@ bool INPUT_GetWindowSize(int* w, int* h) {
   if (h) *h = wh;
   return true;
 }
-
-bool INPUT_DesktopSize(int32_t* w, int32_t* h) {
-  bool started = false;
-  if (!VideoUp()) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    started = true;
-  }
-  SDL_DisplayMode mode;
-  bool ok = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0;
-  if (ok) {
-    if (w) *w = mode.w;
-    if (h) *h = mode.h;
-  }
-  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return ok;
-}

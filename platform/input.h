@@ -1,5 +1,5 @@
 // Mouse and cursor services of the one window (platform/window.h): cursor shapes, capture while
-// a button is down, confinement, the cursor position and keyboard focus.
+// a button is down, confinement and the cursor position.
 // Every call is safe without a window or a video system: it then does nothing
 // or gives false.
 #pragma once
@@ -28,5 +28,3 @@ void INPUT_WarpMouse(int x, int y);
 bool INPUT_GetMousePosition(int* x, int* y);
 // The window's drawable size in pixels; false without a window.
 bool INPUT_GetWindowSize(int* w, int* h);
-// The primary desktop's size; works before the window exists.
-bool INPUT_DesktopSize(int32_t* w, int32_t* h);

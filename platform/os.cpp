@@ -223,7 +223,6 @@ static std::string OS_XdgFolder(const char* variable, const char* fallback) {
 std::string OS_AppDataFolder() { return OS_XdgFolder("XDG_DATA_HOME", ".local/share"); }
 std::u16string OS_AppDataFolderWide() { return UTF_FromUtf8(OS_AppDataFolder()); }
 std::string OS_ConfigFolder() { return OS_XdgFolder("XDG_CONFIG_HOME", ".config"); }
-std::u16string OS_ConfigFolderWide() { return UTF_FromUtf8(OS_ConfigFolder()); }
 
 /*---- file system ----*/
 

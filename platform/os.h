@@ -83,7 +83,6 @@ std::string    OS_AppDataFolder();
 std::u16string OS_AppDataFolderWide();
 // The user's configuration root, made when missing: $XDG_CONFIG_HOME, else ~/.config.
 std::string    OS_ConfigFolder();
-std::u16string OS_ConfigFolderWide();
 
 /*---- file system (UTF-8 paths) ----*/
 

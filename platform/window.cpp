@@ -3,9 +3,11 @@
 // one ring with the messages tests and the default procedure post.
 #include "platform/window_sdl.h"
 
-#include <string>
+#include <cstring>
+#include <string_view>
 
 #include "platform/os.h"
+#include "shell/utf.h"
 
 struct PlatformWindow {
   SDL_Window* sdl = nullptr;
@@ -108,38 +110,9 @@ static void SetIcon(SDL_Window* window) {
 
 /*---- the window ----*/
 
-static std::string ToUtf8(const char16_t* text) {
-  std::string out;
-  for (size_t i = 0; text && text[i]; i++) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      i++;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += (char)c;
-    } else if (c < 0x800) {
-      out += (char)(0xC0 | (c >> 6));
-      out += (char)(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += (char)(0xE0 | (c >> 12));
-      out += (char)(0x80 | ((c >> 6) & 0x3F));
-      out += (char)(0x80 | (c & 0x3F));
-    } else {
-      out += (char)(0xF0 | (c >> 18));
-      out += (char)(0x80 | ((c >> 12) & 0x3F));
-      out += (char)(0x80 | ((c >> 6) & 0x3F));
-      out += (char)(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 PlatformWindow* WND_Create(const char16_t* title, int32_t iconResource) {
   if (TheWindowMade) return &TheWindow;
-  SDL_Window* sdl = SDL_CreateWindow(ToUtf8(title).c_str(), 0, 0, 1, 1,
+  SDL_Window* sdl = SDL_CreateWindow(UTF_ToUtf8(title ? title : u"").c_str(), 0, 0, 1, 1,
                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
   if (!sdl) {
     SetError("SDL_CreateWindow");
@@ -427,35 +400,12 @@ static void TranslateKey(const SDL_KeyboardEvent& key) {
   Post(message, vk, (int64_t)lparam);
 }
 
-// One MSG_CHAR per UTF-16 unit of the typed UTF-8 text; characters beyond
-// the basic plane become two surrogate units. Broken bytes give U+FFFD.
+// One MSG_CHAR per UTF-16 unit of the typed UTF-8 text (characters beyond
+// the basic plane become two surrogate units, broken bytes U+FFFD); the
+// event's buffer is read no further than its end.
 static void TranslateText(const char* text, size_t cap) {
   const uint32_t message = AltContext(LastMods) ? MSG_SYSCHAR : MSG_CHAR;
-  size_t i = 0;
-  while (i < cap && text[i]) {
-    const uint8_t b = (uint8_t)text[i];
-    uint32_t c;
-    int extra;
-    if (b < 0x80) { c = b; extra = 0; }
-    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
-    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-    else { c = 0xFFFD; extra = 0; }
-    i++;
-    for (int k = 0; k < extra; k++) {
-      if (i >= cap || ((uint8_t)text[i] & 0xC0) != 0x80) { c = 0xFFFD; break; }
-      c = (c << 6) | ((uint8_t)text[i] & 0x3F);
-      i++;
-    }
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      Post(message, 0xD800 + (c >> 10), 1);
-      Post(message, 0xDC00 + (c & 0x3FF), 1);
-    } else {
-      Post(message, c, 1);
-    }
-  }
+  for (char16_t unit : UTF_FromUtf8(std::string_view(text, strnlen(text, cap)))) Post(message, unit, 1);
 }
 
 static uint32_t ButtonMessage(uint8_t button, bool down) {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/input.h"
+#include "platform/window.h"
 #include "shell/app.h"
 #include "shell/err.h"
 #include "shell/file.h"
@@ -25,7 +25,10 @@ constexpr const char16_t* kConfigFile = u"Config.txt";
 constexpr const char16_t* kSettingsFile = u"Settings.txt";
 constexpr int32_t kMaxSize = 16384;     // no display is bigger; larger values are typing errors
 
-bool SystemScreenSize(int32_t* w, int32_t* h) { return INPUT_DesktopSize(w, h); }
+bool SystemScreenSize(int32_t* w, int32_t* h) {
+  WND_GetDesktopSize(w, h);
+  return *w > 0 && *h > 0;
+}
 CFG_ScreenSizeFn g_screenSize = SystemScreenSize;
 
 // The first word "#key" (any case); value becomes the word after it ("" when none).

@@ -53,41 +53,37 @@ static bool LOG_Format(const char* format, va_list args) {
 
 /*---- entries ----*/
 
+// One admitted entry: head, the clock when asked, the text, tail.
+static void LOG_Entry(const char* head, bool clock, const char* tail, const char* format, va_list args) {
+  if (!LOG_Admit() || !LOG_Format(format, args)) return;
+  fputs(head, log_file);
+  if (clock) fprintf(log_file, "%s : ", LOG_ClockText(true));
+  fputs(log_buffer, log_file);
+  fputs(tail, log_file);
+  fflush(log_file);
+}
+
 void LOG_Write(const char* format, ...) {
-  if (!LOG_Admit()) return;
   va_list args;
   va_start(args, format);
-  bool ok = LOG_Format(format, args);
+  LOG_Entry("", true, "\n", format, args);
   va_end(args);
-  if (!ok) return;
-  fprintf(log_file, "%s : %s\n", LOG_ClockText(true), log_buffer);
-  fflush(log_file);
 }
 
 void LOG_Fatal(const char* format, ...) {
-  if (!LOG_Admit()) return;
   va_list args;
   va_start(args, format);
-  bool ok = LOG_Format(format, args);
+  LOG_Entry("\n*************************** \\/ FATAL \\/ ***************************\n", true,
+            "\n*************************** /\\ FATAL /\\ ***************************\n", format, args);
   va_end(args);
-  if (!ok) return;
-  fputs("\n*************************** \\/ FATAL \\/ ***************************\n", log_file);
-  fprintf(log_file, "%s : %s", LOG_ClockText(true), log_buffer);
-  fputs("\n*************************** /\\ FATAL /\\ ***************************\n", log_file);
-  fflush(log_file);
 }
 
 void LOG_Section(const char* format, ...) {
-  if (!LOG_Admit()) return;
   va_list args;
   va_start(args, format);
-  bool ok = LOG_Format(format, args);
+  LOG_Entry("\n//---------------------------------------------\n// ", false,
+            "\n//---------------------------------------------\n\n", format, args);
   va_end(args);
-  if (!ok) return;
-  fputs("\n//---------------------------------------------", log_file);
-  fprintf(log_file, "\n// %s", log_buffer);
-  fputs("\n//---------------------------------------------\n\n", log_file);
-  fflush(log_file);
 }
 
 void LOG_NewLine() {

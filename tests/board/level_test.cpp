@@ -642,22 +642,50 @@ struct ContentLevel {
   fs::path file;
 };
 
+// The LEV items of the archive's manifest, with their source files.
 std::vector<ContentLevel> ContentLevels() {
-  const fs::path folder = fs::path(ZEMBROLA_SOURCE_DIR) / "content" / "levels";
+  const fs::path content = fs::path(ZEMBROLA_SOURCE_DIR) / "content";
   std::vector<ManifestLine> lines;
   std::string error;
-  EXPECT_TRUE(MANIFEST_Parse(ReadFile(folder / "manifest.txt"), &lines, &error)) << error;
+  EXPECT_TRUE(MANIFEST_Parse(ReadFile(content / "manifest.txt"), &lines, &error)) << error;
   std::vector<ContentLevel> levels;
   for (const ManifestLine& line : lines) {
-    levels.push_back({line.cid, fs::path(ZEMBROLA_SOURCE_DIR) / "content" / line.source});
+    if (line.cid.rfind("LEV_", 0) == 0) levels.push_back({line.cid, content / line.source});
   }
   return levels;
+}
+
+// Size of the group a block at cell would start, grouped as the matching
+// pass groups them: the same type, or the same colour other than none.
+int32_t GroupAt(int32_t cell, std::vector<bool>& seen) {
+  const int32_t plane = BOARD_Map.width * BOARD_Map.height;
+  const int32_t type = LevelGrid[cell];
+  const int32_t colour = BLOCK_Types[type].colour;
+  std::vector<int32_t> open = {cell};
+  seen[cell] = true;
+  int32_t size = 0;
+  while (!open.empty()) {
+    const int32_t at = open.back();
+    open.pop_back();
+    size++;
+    const int32_t x = at % BOARD_Map.width, y = at % plane / BOARD_Map.width, z = at / plane;
+    const int32_t steps[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    for (const auto& d : steps) {
+      if (z + d[2] >= BOARD_LAYERS) continue;
+      const int32_t next = BOARD_CellIndex(x + d[0], y + d[1], z + d[2]);
+      if (next < 0 || seen[next] || !LevelGrid[next]) continue;
+      const int32_t other = LevelGrid[next];
+      if (other != type && (colour == 0 || BLOCK_Types[other].colour != colour)) continue;
+      seen[next] = true;
+      open.push_back(next);
+    }
+  }
+  return size;
 }
 
 TEST_F(LevelTest, ManifestListsEveryContentLevel) {
   std::set<fs::path> listed;
   for (const ContentLevel& level : ContentLevels()) {
-    EXPECT_EQ(level.cid.rfind("LEV_", 0), 0u) << level.cid;
     EXPECT_TRUE(fs::exists(level.file)) << level.file;
     listed.insert(fs::canonical(level.file));
   }
@@ -695,6 +723,12 @@ TEST_F(LevelTest, ContentLevelsLoadWithoutAReport) {
     for (int32_t colour = 1; colour <= 5; colour++) {
       EXPECT_FALSE(colours[colour] > 0 && colours[colour] < 3) << colour;
     }
+    // Nothing is solved before the first move: no matchable group of three at the start.
+    std::vector<bool> seen(BOARD_CELLS, false);
+    for (int32_t i = 0; i < BOARD_CELLS; i++) {
+      if (!LevelGrid[i] || seen[i] || !BLOCK_Types[LevelGrid[i]].matchable) continue;
+      EXPECT_LT(GroupAt(i, seen), 3) << "group at cell " << i;
+    }
     if (LevelKind == 2) {
       puzzles++;
       EXPECT_GT(blocks, 0);
@@ -709,23 +743,30 @@ TEST_F(LevelTest, ContentLevelsLoadWithoutAReport) {
   EXPECT_EQ(Log().find("Level Refused"), std::string::npos);
 }
 
-TEST_F(LevelTest, ContentLevelsLoadFromAnArchive) {
-  std::vector<LmoWriteItem> items;
-  for (const ContentLevel& level : ContentLevels()) {
-    const std::string text = ReadFile(level.file);
-    items.push_back({level.cid, std::vector<uint8_t>(text.begin(), text.end())});
-  }
+TEST_F(LevelTest, ContentLevelsLoadFromTheBuiltArchive) {
+  const std::string built = ZEMBROLA_BINARY_DIR "/Zembrola.lmo";
+  ASSERT_TRUE(fs::exists(built)) << built << " is made by the default build (target content)";
   const std::string broken = Level("BOGUS");
-  items.push_back({"LEV_BROKEN", std::vector<uint8_t>(broken.begin(), broken.end())});
-  const std::string archive = (dir / "levels.lmo").string();
+  const std::string extra = (dir / "broken.lmo").string();
   std::string error;
-  ASSERT_TRUE(LMOW_Write(archive, items, &error)) << error;
+  ASSERT_TRUE(LMOW_Write(extra, {{"LEV_BROKEN", std::vector<uint8_t>(broken.begin(), broken.end())}}, &error))
+      << error;
   LMO_Shutdown();
-  ASSERT_TRUE(LMO_OpenArchive(archive.c_str(), false));
-  for (size_t i = 0; i + 1 < items.size(); i++) {
-    EXPECT_TRUE(LEVEL_LoadCID(items[i].cid.c_str(), false)) << items[i].cid << ": " << LEVEL_RefusalText();
+  ASSERT_TRUE(LMO_OpenArchive(built.c_str(), true));
+  ASSERT_TRUE(LMO_OpenArchive(extra.c_str(), false));
+  // The archive holds exactly the levels of the manifest.
+  std::set<std::string> listed, packed;
+  for (const ContentLevel& level : ContentLevels()) listed.insert(level.cid);
+  for (int32_t i = 0; i < LmoArchives[0].count; i++) {
+    const std::string cid = LmoArchives[0].entries[i].cid;
+    if (cid.rfind("LEV_", 0) == 0) packed.insert(cid);
+  }
+  EXPECT_EQ(packed, listed);
+  for (const std::string& cid : packed) {
+    EXPECT_TRUE(LEVEL_LoadCID(cid.c_str(), false)) << cid << ": " << LEVEL_RefusalText();
   }
   EXPECT_EQ(AppState.quit, 0);
+  EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(LEVEL_LoadCID("LEV_SYMMETRY", true));
   EXPECT_EQ(LevelKind, 2);
   EXPECT_FALSE(LEVEL_LoadCID("LEV_NOTTHERE", false));

@@ -3,6 +3,7 @@
 // leave a board the grid can hold, and what the writer makes of it must read
 // back to the same board.
 // fuzz-sources: board/level.cpp board/board.cpp board/blocktype.cpp shell/utf.cpp
+// fuzz-seeds: content/levels/*.lev
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>

@@ -27,15 +27,6 @@ bool ERR_Report(const char*, const char*, ...) { return false; }
 bool ERR_Fatal(const char*, ...) { return false; }
 bool LMO_SetTypeTarget(const char*, LmoTarget) { return true; }
 const char* SoundResultText(AudioResult) { return "E_FAIL"; }
-AudioFormat AUD_MakeFormat(uint16_t channels, uint32_t rate, uint16_t bits) {
-  AudioFormat f;
-  f.channels = channels;
-  f.bits = bits;
-  f.rate = rate;
-  f.blockAlign = (uint16_t)(channels * bits / 8);
-  f.bytesPerSecond = rate * f.blockAlign;
-  return f;
-}
 AudioResult SoundManager::Initialize(PlatformWindow*, uint32_t, uint16_t, uint32_t, uint16_t) { return AUDIO_OK; }
 SoundManager::~SoundManager() {}
 void SoundManager::Release() {}

@@ -11,19 +11,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "support/files.h"
+
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testfiles::ReadFile;
 
 struct RunResult {
   bool finished = false;   // false: killed after the time limit
@@ -71,10 +66,8 @@ RunResult RunGame(const std::string& home, int quitAfterFrames, std::chrono::sec
 
 TEST(GameRun, StartsRunsFramesAndClosesWithACompleteLog) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-  char pattern[] = "/tmp/zembrola_run_XXXXXX";
-  const char* made = mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
-  const std::string home = made;
+  const std::string home = testfiles::MakeTempDir("run").string();
+  ASSERT_FALSE(home.empty());
 
   const RunResult run = RunGame(home, 30, std::chrono::seconds(60));
   ASSERT_TRUE(run.finished) << "the game did not end by itself: no frames ran within 60 s";
@@ -95,18 +88,15 @@ TEST(GameRun, StartsRunsFramesAndClosesWithACompleteLog) {
   for (char c : std::string("/-\r\n ")) tail.erase(std::remove(tail.begin(), tail.end(), c), tail.end());
   EXPECT_TRUE(tail.empty()) << "after Closing Log: " << tail;
 
-  std::error_code ec;
-  std::filesystem::remove_all(home, ec);
+  testfiles::RemoveDir(home);
 }
 
 // The frame a player sees: the content loads, the backdrop fills the screen
 // and the sample cube, lit and textured, stands in the middle of it.
 TEST(GameRun, DrawsTheLoadedContent) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-  char pattern[] = "/tmp/zembrola_shot_XXXXXX";
-  const char* made = mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
-  const std::string home = made;
+  const std::string home = testfiles::MakeTempDir("shot").string();
+  ASSERT_FALSE(home.empty());
   const std::string shot = home + "/frame.ppm";
 
   const RunResult run = RunGame(home, 40, std::chrono::seconds(60), shot);
@@ -135,8 +125,7 @@ TEST(GameRun, DrawsTheLoadedContent) {
   EXPECT_GT(centre[0], 120);
   EXPECT_GT(centre[0], centre[2] + 60);
 
-  std::error_code ec;
-  std::filesystem::remove_all(home, ec);
+  testfiles::RemoveDir(home);
 }
 
 }  // namespace

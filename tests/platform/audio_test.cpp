@@ -17,6 +17,8 @@
 #include <vector>
 #include <unistd.h>
 
+#include "support/files.h"
+
 namespace {
 
 constexpr float PI = 3.14159265f;
@@ -539,9 +541,9 @@ TEST(AudioOutput, MissingDriverGivesNoDriver) {
 
 // The disk driver writes exactly what the mixer produced.
 TEST(AudioOutput, DiskDriverWritesTheMixedSamples) {
-  char dir[] = "/tmp/zembrola_audio_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string file = std::string(dir) + "/out.raw";
+  const std::filesystem::path dir = testfiles::MakeTempDir("audio");
+  ASSERT_FALSE(dir.empty());
+  const std::string file = (dir / "out.raw").string();
   {
     EnvGuard driver("SDL_AUDIODRIVER", "disk");
     EnvGuard path("SDL_DISKAUDIOFILE", file.c_str());
@@ -586,8 +588,7 @@ TEST(AudioOutput, DiskDriverWritesTheMixedSamples) {
   }
   EXPECT_EQ(left, 4410);
   EXPECT_EQ(right, 0);
-  unlink(file.c_str());
-  rmdir(dir);
+  testfiles::RemoveDir(dir);
 }
 
 }  // namespace

@@ -463,6 +463,14 @@ TEST_F(GfxTest, PointLightIsAttenuatedAndInWorldSpace) {
   const float dist = std::sqrt(4.5f);
   const float k = (2 / dist) / (0.35f + 0.25f * dist * dist);
   ExpectNear(Pixel(32, 24), (int)(200 * k), (int)(100 * k), (int)(50 * k), 3, "point");
+
+  // No factors at all would divide by zero: the light is taken as unattenuated.
+  light.attenuation0 = light.attenuation2 = 0;
+  d->SetLight(0, light);
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  WorldQuad(0.5f, 0.5f, 0xFFC86432);
+  const float n = 2 / dist;
+  ExpectNear(Pixel(32, 24), (int)(200 * n), (int)(100 * n), (int)(50 * n), 3, "no attenuation");
 }
 
 TEST_F(GfxTest, PretransformedVerticesAreNeitherLitNorFogged) {

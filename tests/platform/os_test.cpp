@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/files.h"
+
 namespace {
 
 class OsTest : public ::testing::Test {
@@ -17,16 +19,14 @@ class OsTest : public ::testing::Test {
   void SetUp() override {
     // Boxes must never wait for an answer in a test, whatever ctest passed on.
     setenv("ZEMBROLA_TEST", "1", 1);
-    char pattern[] = "/tmp/zembrola-os-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    dir = testfiles::MakeTempDir("os");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     OS_SetBoxHook(nullptr);
     OS_SetClipboardHook(nullptr);
     OS_SetOpenHook(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    testfiles::RemoveDir(dir);
   }
 };
 

@@ -7,8 +7,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -16,17 +16,8 @@ namespace {
 
 constexpr const char* kKey = "Software\\HarrowfenStudio\\Zembrola";
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 uint32_t Dword(RegistryKey* key, const char* name, RegistryResult* result = nullptr) {
   uint32_t type = 0, value = 0, size = 4;
@@ -61,21 +52,20 @@ class RegistryFile : public ::testing::Test {
   fs::path dir;
   fs::path file;
   void SetUp() override {
-    char pattern[] = "/tmp/zembrola-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    setenv("XDG_CONFIG_HOME", pattern, 1);
+    dir = testfiles::MakeTempDir("registry");
+    ASSERT_FALSE(dir.empty());
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     file = dir / "HarrowfenStudio" / "Zembrola" / "registry.txt";
   }
   void TearDown() override {
     std::error_code ec;
     fs::permissions(dir, fs::perms::owner_all, ec);
-    fs::remove_all(dir, ec);
+    testfiles::RemoveDir(dir);
   }
   // Writes the key file by hand, then opens the key.
   RegistryKey* OpenWith(const std::string& bytes, std::vector<std::string>* ignored) {
     fs::create_directories(file.parent_path());
-    WriteAll(file, bytes);
+    WriteFile(file, bytes);
     return REGISTRY_Open(kKey, ignored);
   }
 };
@@ -106,7 +96,7 @@ TEST_F(RegistryFile, ValuesSurviveReopeningAndNoTemporaryFileIsLeft) {
   EXPECT_TRUE(SetText(key, "Empty", ""));
   REGISTRY_Close(key);
 
-  std::string stored = ReadAll(file);
+  std::string stored = ReadFile(file);
   EXPECT_NE(stored.find("dword C01 1\n"), std::string::npos) << stored;
   EXPECT_NE(stored.find("dword Calm 4294967295\n"), std::string::npos) << stored;
   EXPECT_NE(stored.find("sz CurrentPlayer 3%2066%20111%2098\n"), std::string::npos) << stored;
@@ -138,7 +128,7 @@ TEST_F(RegistryFile, NamesIgnoreCaseAndAReplacedValueKeepsItsSpelling) {
   EXPECT_EQ(type, (uint32_t)REGISTRY_EXPAND_SZ);
   EXPECT_EQ(size, 2u);
   REGISTRY_Close(key);
-  std::string stored = ReadAll(file);
+  std::string stored = ReadFile(file);
   EXPECT_NE(stored.find("sz Progress_Pack x\n"), std::string::npos) << stored;
   EXPECT_EQ(stored.find("PROGRESS"), std::string::npos);
 }
@@ -179,7 +169,7 @@ TEST_F(RegistryFile, RefusedValuesAndKeys) {
 
 TEST_F(RegistryFile, AConfigHomeThatIsAFileCannotHoldTheKey) {
   fs::path blocker = dir / "blocker";
-  WriteAll(blocker, "not a folder");
+  WriteFile(blocker, "not a folder");
   setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
   EXPECT_EQ(REGISTRY_Open(kKey, nullptr), nullptr);
 }
@@ -188,7 +178,7 @@ TEST_F(RegistryFile, AFailedSaveKeepsTheOldFileAndTheOldValue) {
   RegistryKey* key = REGISTRY_Open(kKey, nullptr);
   ASSERT_NE(key, nullptr);
   ASSERT_TRUE(SetDword(key, "C01", 1));
-  std::string before = ReadAll(file);
+  std::string before = ReadFile(file);
   // A folder in the file's place makes the rename fail.
   fs::remove(file);
   fs::create_directory(file);
@@ -206,7 +196,7 @@ TEST_F(RegistryFile, AFailedSaveKeepsTheOldFileAndTheOldValue) {
   EXPECT_EQ(Dword(key, "C01"), 0u);
   REGISTRY_Close(key);
   EXPECT_NE(before.find("dword C01 1"), std::string::npos);
-  EXPECT_NE(ReadAll(file).find("dword C01 0"), std::string::npos);
+  EXPECT_NE(ReadFile(file).find("dword C01 0"), std::string::npos);
 }
 
 TEST_F(RegistryFile, GarbageLinesAreSkippedAndDescribed) {

@@ -237,6 +237,8 @@ TEST_F(TranslatorTest, TextBecomesUtf16Units) {
       {"\xFF" "b", {0xFFFD, 'b'}},           // not a lead byte
       {"\xED\xA0\x80", {0xFFFD}},            // an encoded surrogate
       {"\xF4\x90\x80\x80", {0xFFFD}},        // beyond U+10FFFF
+      {"\xC0\x80", {0xFFFD, 0xFFFD}},         // an overlong NUL never arrives as a character
+      {"\xE0\x80\xAF", {0xFFFD}},             // nor an overlong '/'
   };
   for (const Case& c : broken) {
     auto got = Translate(Text(c.utf8));

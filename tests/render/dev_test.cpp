@@ -2,10 +2,14 @@
 // reset cycle, lost devices, failed resets, mode fitting, clears.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/gfx_fake.h"
+#include "platform/input.h"
 #include "platform/window.h"
 #include "render/dev.h"
 #include "render/state.h"
@@ -386,6 +390,67 @@ TEST_F(DevTest, WindowedPlacementCentresTheClientArea) {
   AppState.clientX = 11;
   DEV_PlaceWindow(false);
   EXPECT_EQ(AppState.clientX, 11);
+}
+
+// The real window: its client area, place and the pointer after each reset.
+TEST_F(DevTest, ResetsPlaceTheRealWindowAndThePointer) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  ASSERT_TRUE(WND_InitSystem()) << WND_LastError();
+  PlatformWindow* window = WND_Create(u"Zembrola", 0);
+  ASSERT_NE(window, nullptr);
+  AppState.window = window;
+  int32_t dw = 0, dh = 0;
+  WND_GetDesktopSize(&dw, &dh);
+  system.mode.width = (uint32_t)dw;
+  system.mode.height = (uint32_t)dh;
+  Config.xOffset = 5;
+  Config.yOffset = 4;
+  Start();
+  // The pointer as the system has it, once the moves have arrived.
+  auto pointer = [](int x, int y) {
+    int px = -1, py = -1;
+    for (int i = 0; i < 50 && (px != x || py != y); i++) {
+      WND_FlushMessages();
+      INPUT_GetMousePosition(&px, &py);
+      if (px != x || py != y) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(px, x);
+    EXPECT_EQ(py, y);
+  };
+
+  DEV_Begin();
+  // The size fitted to the desktop.
+  const int32_t sw = Config.width, sh = Config.height;
+  WND_FlushMessages();
+  int32_t w = 0, h = 0, x = 0, y = 0;
+  WND_GetClientSize(window, &w, &h);
+  EXPECT_EQ(w, sw);
+  EXPECT_EQ(h, sh);
+  EXPECT_EQ(AppState.clientX, dw / 2 - sw / 2 + 5);
+  EXPECT_EQ(AppState.clientY, dh / 2 - sh / 2 + 4);
+  WND_GetClientPos(window, &x, &y);
+  EXPECT_EQ(x, AppState.clientX);
+  EXPECT_EQ(y, AppState.clientY);
+  EXPECT_TRUE(WND_IsShown(window));
+  pointer(sw / 2, sh / 2);
+
+  // Full screen (the fake device leaves the window as it is): the pointer at
+  // the centre of what the window covers.
+  Config.windowed = 0;
+  ASSERT_TRUE(DEV_Reset("Options:FullScreen"));
+  EXPECT_EQ(AppState.clientX, dw - sw + 5);
+  EXPECT_EQ(AppState.clientY, 4);
+  int ww = 0, wh = 0;
+  ASSERT_TRUE(INPUT_GetWindowSize(&ww, &wh));
+  pointer(ww / 2, wh / 2);
+
+  SetToWindowed();
+  WND_FlushMessages();
+  WND_GetClientPos(window, &x, &y);
+  EXPECT_EQ(x, dw / 2 - sw / 2 + 5);
+  EXPECT_EQ(y, dh / 2 - sh / 2 + 4);
+  pointer(sw / 2, sh / 2);
+  AppState.window = nullptr;
 }
 
 TEST_F(DevTest, InactiveClearsBothReadyFlags) {

@@ -441,6 +441,15 @@ protected:
   // One frame: camera on -y looking along +y, one directional light.
   std::vector<uint32_t> Draw(Object& obj, const Vector& lightDirection) {
     BeginFrame();
+    Queue(obj, lightDirection);
+    MTL_RenderAll();
+    std::vector<uint32_t> p = Pixels();
+    EndFrame();
+    return p;
+  }
+
+  // The scene's states and camera, and the object's groups queued.
+  static void Queue(Object& obj, const Vector& lightDirection) {
     DEV_SetLighting(true);
     DEV_SetAmbient(0.2f, 0.2f, 0.2f);
     DEV_SetDirLight(lightDirection, 1, 1, 1, 0, 0, 0, 0);
@@ -451,10 +460,6 @@ protected:
     OBJ_Current = &obj;
     MESH_RenderSelf();
     OBJ_Current = nullptr;
-    MTL_RenderAll();
-    std::vector<uint32_t> p = Pixels();
-    EndFrame();
-    return p;
   }
 
   struct Rect {
@@ -550,6 +555,38 @@ TEST_F(MeshPixelTest, BuffersGoBeforeADeviceResetAndComeBackOnTheNextDraw) {
   const std::vector<uint32_t> after = Draw(obj, Vector{0, 1, 0});
   EXPECT_EQ(At(after, W / 2, H / 2), centre);
   EXPECT_NE(MeshRows[row].vertexBuffer, nullptr);
+}
+
+// The options page switches modes while its frame is being drawn: what was
+// queued before goes, textures stay, and the frame draws on after the reset.
+TEST_F(MeshPixelTest, AModeSwitchInTheMiddleOfAFrameDropsTheQueuesAndKeepsTextures) {
+  LoadArchive();
+  Object obj;
+  obj.mesh = MESH_Find("BFM_BOX");
+  obj.transform.position = Vector{0, 0, 0};
+  const uint32_t lit = At(Draw(obj, Vector{0, 1, 0}), W / 2, H / 2);
+  ASSERT_GT(render_fixture::R(lit), 200);
+
+  BeginFrame();
+  Queue(obj, Vector{0, 1, 0});
+  Config.windowed = 0;
+  ASSERT_TRUE(DEV_Reset("Options:FullScreen"));
+  EXPECT_EQ(AppState.quit, 0);
+  EXPECT_EQ(WND_GetScreen(window), WND_SCREEN_DESKTOP);
+  EXPECT_EQ(MeshRows[obj.mesh].vertexBuffer, nullptr);
+  // The queue held the released buffers: nothing of it may be drawn.
+  MTL_RenderAll();
+  EXPECT_EQ(At(Pixels(), W / 2, H / 2) & 0xFFFFFF, 0u);
+  DEV_SetDefaultStates();
+  Queue(obj, Vector{0, 1, 0});
+  MTL_RenderAll();
+  EXPECT_EQ(At(Pixels(), W / 2, H / 2), lit) << "rebuilt buffers, the same texture";
+  EndFrame();
+  DEV_Present();
+
+  SetToWindowed();
+  EXPECT_EQ(WND_GetScreen(window), WND_SCREEN_WINDOW);
+  EXPECT_EQ(At(Draw(obj, Vector{0, 1, 0}), W / 2, H / 2), lit);
 }
 
 }  // namespace

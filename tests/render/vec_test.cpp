@@ -7,6 +7,7 @@
 
 #include "render/maths.h"
 #include "render/vec.h"
+#include "support/vec_expect.h"
 
 namespace {
 
@@ -29,29 +30,10 @@ Matrix Transposed(const Matrix& a) {
   return r;
 }
 
-void ExpectMatrixNear(const Matrix& a, const Matrix& b, float tol, const char* what) {
-  for (int i = 0; i < 4; i++)
-    for (int j = 0; j < 4; j++)
-      EXPECT_NEAR(a.m[i][j], b.m[i][j], tol) << what << " at [" << i << "][" << j << "]";
-}
-
-void ExpectMatrixEq(const Matrix& a, const Matrix& b, const char* what) {
-  for (int i = 0; i < 4; i++)
-    for (int j = 0; j < 4; j++)
-      EXPECT_EQ(a.m[i][j], b.m[i][j]) << what << " at [" << i << "][" << j << "]";
-}
-
-void ExpectVecNear(const Vector& a, const Vector& b, float tol, const char* what = "") {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
-
-void ExpectVecEq(const Vector& a, const Vector& b, const char* what = "") {
-  EXPECT_EQ(a.x, b.x) << what;
-  EXPECT_EQ(a.y, b.y) << what;
-  EXPECT_EQ(a.z, b.z) << what;
-}
+using vecexpect::ExpectMatrixEq;
+using vecexpect::ExpectMatrixNear;
+using vecexpect::ExpectVecEq;
+using vecexpect::ExpectVecNear;
 
 const Matrix kIdentity = M({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
 

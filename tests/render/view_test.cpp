@@ -9,6 +9,7 @@
 #include "render/vec.h"
 #include "render/view.h"
 #include "shell/cfg.h"
+#include "support/vec_expect.h"
 
 namespace {
 
@@ -40,17 +41,8 @@ class View : public ::testing::Test {
   }
 };
 
-void ExpectMatrixEq(const Matrix& a, const Matrix& b, const char* what) {
-  for (int i = 0; i < 4; i++)
-    for (int j = 0; j < 4; j++)
-      EXPECT_EQ(a.m[i][j], b.m[i][j]) << what << " at [" << i << "][" << j << "]";
-}
-
-void ExpectVecNear(const Vector& a, const Vector& b, float tol, const char* what = "") {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
+using vecexpect::ExpectMatrixEq;
+using vecexpect::ExpectVecNear;
 
 Vector Along(Vector eye, Vector dir, float k) {
   return Vector{eye.x + dir.x * k, eye.y + dir.y * k, eye.z + dir.z * k};

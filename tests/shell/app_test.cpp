@@ -8,8 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,39 +23,38 @@
 #include "shell/paths.h"
 #include "shell/utf.h"
 #include "sound/snd.h"
+#include "support/files.h"
 
 namespace {
 
 constexpr int64_t FREQ = 1000000;   // counter in microseconds
 
-std::string MakeTempDir() {
-  char pattern[] = "/tmp/zembrola_app_XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  return dir ? dir : "";
-}
+using testfiles::ReadFile;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+int CountOf(const std::string& text, const std::string& what) { return (int)testfiles::CountOf(text, what); }
 
-int CountOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
-
-// A fresh timer on the fake counter and a real log in a temporary data folder.
-class TimerTest : public ::testing::Test {
+// A real log in a fresh temporary data folder.
+class DataFolderTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir = MakeTempDir();
+    dir = testfiles::MakeTempDir("app").string();
     ASSERT_FALSE(dir.empty());
     UTF_Copy(SYS_DataPath, SYS_PATH_MAX, UTF_FromUtf8(dir).c_str());
     LOG_ResetState();
     LOG_Open();
+  }
+  void TearDown() override {
+    LOG_ResetState();
+    testfiles::RemoveDir(dir);
+  }
+  std::string dir;
+};
+
+// A fresh timer on the fake counter and a real log in a temporary data folder.
+class TimerTest : public DataFolderTest {
+protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(DataFolderTest::SetUp());
     FrameTimer = FrameTimerRec{};
     TIMER_UseFake(true);
     counter = 5000 * FREQ;   // the machine has been up for 5000 s
@@ -65,10 +62,8 @@ protected:
     TIME_Reset();
   }
   void TearDown() override {
-    LOG_ResetState();
     TIMER_UseFake(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    DataFolderTest::TearDown();
   }
 
   // Advances the fake counter by ms and polls once.
@@ -85,7 +80,6 @@ protected:
     return ReadFile(dir + "/Log.txt");
   }
 
-  std::string dir;
   int64_t counter = 0;
 };
 
@@ -273,14 +267,10 @@ TEST_F(TimerTest, EveryPollDrawsOneRandomNumber) {
 
 /*---- window procedure ----*/
 
-class WndProcTest : public ::testing::Test {
+class WndProcTest : public DataFolderTest {
 protected:
   void SetUp() override {
-    dir = MakeTempDir();
-    ASSERT_FALSE(dir.empty());
-    UTF_Copy(SYS_DataPath, SYS_PATH_MAX, UTF_FromUtf8(dir).c_str());
-    LOG_ResetState();
-    LOG_Open();
+    ASSERT_NO_FATAL_FAILURE(DataFolderTest::SetUp());
     AppState = AppStateRec{};
     AppState.active = 1;
     AppState.renderEnabled = 1;
@@ -291,15 +281,12 @@ protected:
     WND_FlushMessages();
   }
   void TearDown() override {
-    LOG_ResetState();
     WND_FlushMessages();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    DataFolderTest::TearDown();
   }
   int64_t Send(uint32_t message, uint64_t wparam = 0, int64_t lparam = 0) {
     return WIN_WndProc(AppState.window, message, wparam, lparam);
   }
-  std::string dir;
 };
 
 TEST_F(WndProcTest, MoveTakesBothHalvesUnsigned) {

@@ -17,6 +17,7 @@
 #include "shell/log.h"
 #include "shell/paths.h"
 #include "shell/utf.h"
+#include "support/files.h"
 
 namespace fixture {
 
@@ -47,22 +48,11 @@ inline bool RecordOpen(const char* url) {
   return true;
 }
 
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 inline size_t Count(const std::string& haystack, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) n++;
-  return n;
+  return testfiles::CountOf(haystack, needle);
 }
 
 // A fresh temporary folder used as the data folder; the log state, report
@@ -73,12 +63,11 @@ class ShellTest : public ::testing::Test {
 
   void SetUp() override {
     setenv("ZEMBROLA_TEST", "1", 1);
-    char pattern[] = "/tmp/zembrola-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    dir = testfiles::MakeTempDir("shell");
+    ASSERT_FALSE(dir.empty());
     SetDataPath(dir.string());
-    setenv("XDG_DATA_HOME", pattern, 1);
-    setenv("XDG_CONFIG_HOME", pattern, 1);
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     LOG_ResetState();
     ERR_ResetState();
     boxes.clear();
@@ -101,8 +90,7 @@ class ShellTest : public ::testing::Test {
     OS_SetBoxHook(nullptr);
     OS_SetClipboardHook(nullptr);
     OS_SetOpenHook(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    testfiles::RemoveDir(dir);
   }
 
   static void SetDataPath(const std::string& path) {

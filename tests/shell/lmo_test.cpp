@@ -21,6 +21,7 @@
 #include "shell/mem.h"
 #include "shell/paths.h"
 #include "shell/utf.h"
+#include "support/files.h"
 #include "tools/lib/lmo_write.h"
 
 namespace fs = std::filesystem;
@@ -77,9 +78,8 @@ class LmoTest : public ::testing::Test {
   std::string dir;
 
   void SetUp() override {
-    char templ[] = "/tmp/lmo_test_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    dir = testfiles::MakeTempDir("lmo").string();
+    ASSERT_FALSE(dir.empty());
     UTF_CopyNarrow(SYS_DataPath, SYS_PATH_MAX, dir.c_str());
     UTF_CopyNarrow(SYS_InstallPath, SYS_PATH_MAX, dir.c_str());
     OS_SetBoxHook(RecordBox);
@@ -108,8 +108,7 @@ class LmoTest : public ::testing::Test {
     OS_SetClipboardHook(nullptr);
     SYS_DataPath[0] = 0;
     SYS_InstallPath[0] = 0;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    testfiles::RemoveDir(dir);
   }
 
   std::string Write(const std::string& name, const std::vector<LmoWriteItem>& items) {
@@ -124,10 +123,7 @@ class LmoTest : public ::testing::Test {
     return path;
   }
 
-  std::string Log() {
-    std::ifstream in(dir + "/Log.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Log() { return testfiles::ReadFile(dir + "/Log.txt"); }
   bool FatalShown(const std::string& text) {
     for (const std::string& b : Boxes)
       if (b.find("\"" + text) != std::string::npos) return true;
@@ -137,6 +133,16 @@ class LmoTest : public ::testing::Test {
     ERR_ResetState();
     AppState.quit = 0;
     Boxes.clear();
+  }
+  // Opening path is fatal as an archive not ours: nothing registered, no file left open.
+  void ExpectRefusedAsForeign(const std::string& path) {
+    int files = OpenFiles();
+    EXPECT_FALSE(LMO_OpenArchive(path.c_str(), true));
+    EXPECT_EQ(OpenFiles(), files);
+    EXPECT_TRUE(FatalShown("LMO file does not match EXE"));
+    EXPECT_TRUE(AppState.quit);
+    EXPECT_EQ(LmoArchiveCount, 0);
+    EXPECT_EQ(LmoLoadProgress.total, 0);
   }
   void RecordAllTypes() {
     for (const char* p : {"MTL", "SND", "OGG", "PAN", "PUP", "BFM"}) ASSERT_TRUE(LMO_SetTypeTarget(p, RecordTarget));
@@ -178,13 +184,7 @@ TEST_F(LmoTest, ArchiveOfAnotherKeyIsRefusedAndNothingRegistered) {
   ASSERT_TRUE(LMOW_Build({{"TEX_A", Bytes("x")}}, &a, nullptr));
   a[0] ^= 0x01;   // 'L' no more
   std::string path = WriteRaw("bad.lmo", a);
-  int files = OpenFiles();
-  EXPECT_FALSE(LMO_OpenArchive(path.c_str(), true));
-  EXPECT_EQ(OpenFiles(), files);
-  EXPECT_TRUE(FatalShown("LMO file does not match EXE"));
-  EXPECT_TRUE(AppState.quit);
-  EXPECT_EQ(LmoArchiveCount, 0);
-  EXPECT_EQ(LmoLoadProgress.total, 0);
+  ExpectRefusedAsForeign(path);
 }
 
 TEST_F(LmoTest, InitFindsTheArchiveInTheInstallFolder) {
@@ -249,13 +249,7 @@ TEST_F(LmoTest, MalformedArchivesAreRefusedWithTheFatalMessage) {
     std::vector<uint8_t> a = good;
     c.damage(a);
     std::string path = WriteRaw("bad.lmo", a);
-    int files = OpenFiles();
-    EXPECT_FALSE(LMO_OpenArchive(path.c_str(), true));
-    EXPECT_EQ(OpenFiles(), files);
-    EXPECT_TRUE(FatalShown("LMO file does not match EXE"));
-    EXPECT_TRUE(AppState.quit);
-    EXPECT_EQ(LmoArchiveCount, 0);
-    EXPECT_EQ(LmoLoadProgress.total, 0);
+    ExpectRefusedAsForeign(path);
   }
   // The undamaged archive opens, so each case failed for its own damage.
   ClearFatal();

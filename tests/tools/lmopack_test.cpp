@@ -16,6 +16,7 @@
 #include "shell/app.h"
 #include "shell/err.h"
 #include "shell/lmo.h"
+#include "support/files.h"
 #include "tools/lib/lmo_write.h"
 #include "tools/lib/lmopack.h"
 #include "tools/lib/manifest.h"
@@ -30,9 +31,8 @@ class LmopackTest : public ::testing::Test {
  protected:
   std::string dir;
   void SetUp() override {
-    char templ[] = "/tmp/lmopack_test_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    dir = testfiles::MakeTempDir("lmopack").string();
+    ASSERT_FALSE(dir.empty());
     OS_SetBoxHook(CountBox);
     ERR_ResetState();
     AppState.quit = 0;
@@ -41,12 +41,11 @@ class LmopackTest : public ::testing::Test {
   void TearDown() override {
     LMO_Shutdown();
     OS_SetBoxHook(nullptr);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    testfiles::RemoveDir(dir);
   }
   void Put(const std::string& name, const std::string& content) {
     fs::create_directories(fs::path(dir + "/" + name).parent_path());
-    std::ofstream(dir + "/" + name, std::ios::binary) << content;
+    testfiles::WriteFile(dir + "/" + name, content);
   }
 };
 

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -19,6 +18,7 @@
 #include "shell/mem.h"
 #include "shell/paths.h"
 #include "shell/utf.h"
+#include "support/files.h"
 #include "world/objhooks.h"
 
 namespace {
@@ -53,12 +53,11 @@ class ObjTest : public ::testing::Test {
   std::filesystem::path dir;
 
   void SetUp() override {
-    char pattern[] = "/tmp/zembrola-obj-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    dir = testfiles::MakeTempDir("obj");
+    ASSERT_FALSE(dir.empty());
     UTF_Copy(SYS_DataPath, SYS_PATH_MAX, UTF_FromUtf8(dir.string()).c_str());
-    setenv("XDG_DATA_HOME", pattern, 1);
-    setenv("XDG_CONFIG_HOME", pattern, 1);
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     LOG_ResetState();
     LOG_Open();
     OBJ_ResetHooks();
@@ -75,16 +74,10 @@ class ObjTest : public ::testing::Test {
     OBJ_ResetHooks();   // recorders may name objects a test has freed
     OBJ_DestroyAll();
     LOG_ResetState();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    testfiles::RemoveDir(dir);
   }
 
-  std::string Log() const {
-    std::ifstream in(dir / "Log.txt", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Log() const { return testfiles::ReadFile(dir / "Log.txt"); }
 
   static int Count(ObjectList& list) {
     int n = 0;
