@@ -629,18 +629,7 @@ std::string LEVEL_WriteText() {
 /*---- names and paths ----*/
 
 void LEVEL_SafeName(const char16_t* name, char16_t* out, size_t cap) {
-  if (!out || cap == 0) return;
-  size_t limit = cap - 1 < (size_t)(LEVEL_NAME_MAX - 1) ? cap - 1 : (size_t)(LEVEL_NAME_MAX - 1);
-  size_t n = 0;
-  bool leading = true;
-  for (; name && name[n] && n < limit; n++) {
-    char16_t c = name[n];
-    // A typed name is one file name in the levels folder, never a path.
-    bool bad = c == u'/' || c == u'\\' || c == u':' || c < 0x20 || c == 0x7F || (leading && c == u'.');
-    if (c != u'.') leading = false;
-    out[n] = bad ? u'_' : c;
-  }
-  out[n] = 0;
+  UTF_SafeFileName(name, out, cap, (size_t)(LEVEL_NAME_MAX - 1));
 }
 
 const char16_t* LEVEL_Folder() {

@@ -169,15 +169,7 @@ bool SCORE_Path(const char16_t* name, char16_t* out, size_t cap) {
   if (!name || !name[0] || !out || cap == 0) return false;
   // The list name comes from level lists: one file name, never a path.
   char16_t safe[SCORE_NAME_FILE_MAX + 1];
-  size_t n = 0;
-  bool leading = true;
-  for (; name[n] && n < (size_t)SCORE_NAME_FILE_MAX; n++) {
-    char16_t c = name[n];
-    bool bad = c == u'/' || c == u'\\' || c == u':' || c < 0x20 || c == 0x7F || (leading && c == u'.');
-    if (c != u'.') leading = false;
-    safe[n] = bad ? u'_' : c;
-  }
-  safe[n] = 0;
+  UTF_SafeFileName(name, safe, SCORE_NAME_FILE_MAX + 1, SCORE_NAME_FILE_MAX);
   out[0] = 0;
   if (SYS_DataPath[0] && !(UTF_Copy(out, cap, SYS_DataPath) && UTF_Append(out, cap, u"/"))) return false;
   return UTF_Append(out, cap, u"Scores/") && UTF_Append(out, cap, safe) && UTF_Append(out, cap, u".sco");

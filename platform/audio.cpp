@@ -292,10 +292,7 @@ Primary::~Primary() { if (mixer) mixer->Detach(this); }
 
 AudioResult Primary::SetFormat(const AudioFormat& f) {
   if (!mixer) return AUDIOERR_NOTINITIALIZED;
-  if (f.channels < 1 || f.channels > 2 || (f.bits != 8 && f.bits != 16) ||
-      f.rate < AUDIO_FREQUENCY_MIN || f.rate > AUDIO_FREQUENCY_MAX ||
-      f.blockAlign != f.channels * f.bits / 8 || f.bytesPerSecond != f.rate * f.blockAlign)
-    return AUDIOERR_INVALIDPARAM;
+  if (!ValidVoiceFormat(f) || f.bytesPerSecond != f.rate * f.blockAlign) return AUDIOERR_INVALIDPARAM;
   // The mixer always produces 16-bit stereo; the format decides the mixing rate.
   if (f.rate != mixer->format.rate) {
     if (mixer->device) {

@@ -6,6 +6,11 @@
 
 // XORed over the 20 header bytes of a content archive (byte i with key[i % 8]).
 inline constexpr uint8_t LMO_HEADER_KEY[8] = {0x5B, 0xC2, 0x17, 0xE9, 0x3A, 0x84, 0x6D, 0xF0};
+// Scrambles or unscrambles (the same XOR) an archive header in place; the
+// reader and the archive writer both go through it.
+inline void LMO_ScrambleHeader(uint8_t* header20) {
+  for (int i = 0; i < 20; i++) header20[i] ^= LMO_HEADER_KEY[i % 8];
+}
 
 // XORed over every byte of a scrambled player file; the top bit is always set,
 // so a scrambled text of 7-bit characters is recognised by its first byte.

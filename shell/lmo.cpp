@@ -133,7 +133,7 @@ static int32_t LMO_ReadInt(const uint8_t* p) {
 }
 
 bool LMO_CheckHeader(uint8_t* header) {
-  for (int i = 0; i < LMO_HEADER_SIZE; i++) header[i] ^= LMO_HEADER_KEY[i % 8];
+  LMO_ScrambleHeader(header);
   if (header[0] == 'L' && header[1] == 'M' && header[2] == 'O') return true;
   ERR_Fatal("%s", LMO_BAD_ARCHIVE);
   return false;

@@ -149,3 +149,18 @@ char16_t UTF_FromCp1252(uint8_t c) {
   if (c >= 0x80 && c < 0xA0) return UTF_Cp1252High[c - 0x80];
   return (char16_t)c;
 }
+
+void UTF_SafeFileName(const char16_t* name, char16_t* out, size_t cap, size_t max) {
+  if (!out || cap == 0) return;
+  const size_t limit = cap - 1 < max ? cap - 1 : max;
+  size_t n = 0;
+  bool leading = true;
+  for (; name && name[n] && n < limit; n++) {
+    const char16_t c = name[n];
+    // One file name in its folder, never a path.
+    const bool bad = c == u'/' || c == u'\\' || c == u':' || c < 0x20 || c == 0x7F || (leading && c == u'.');
+    if (c != u'.') leading = false;
+    out[n] = bad ? u'_' : c;
+  }
+  out[n] = 0;
+}

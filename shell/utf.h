@@ -25,3 +25,8 @@ int UTF_ICmp(const char16_t* a, const char16_t* b);
 
 // One byte of a Windows-1252 text as UTF-16 (the narrow texts of our files).
 char16_t UTF_FromCp1252(uint8_t c);
+
+// A typed or listed name made safe as one file name: separators, ':',
+// control characters and leading dots become '_'; at most max units (the
+// rest is cut), NUL-terminated in out of capacity cap.
+void UTF_SafeFileName(const char16_t* name, char16_t* out, size_t cap, size_t max);

@@ -247,6 +247,12 @@ static void OBJ_CountDown(Object* obj) {
   if (obj->wait > INT32_MIN) obj->wait--;
 }
 
+// An object without a process whose wait has run out: started or destroyed.
+static void OBJ_StepPlain(Object* obj) {
+  if (obj->state == OBJ_STATE_NEW) obj->state = OBJ_STATE_RUNNING;
+  else if (obj->state == OBJ_STATE_DYING) OBJ_Destroy();
+}
+
 void OBJ_UpdateAll(bool restricted) {
   if (objInPass || FIB_InFiber()) {
     LOG_Write("OBJ_UpdateAll inside a scheduler pass is ignored");
@@ -265,8 +271,7 @@ void OBJ_UpdateAll(bool restricted) {
     if (obj->wait > 0) continue;
     OBJ_Current = obj;
     if (!obj->process) {
-      if (obj->state == OBJ_STATE_NEW) obj->state = OBJ_STATE_RUNNING;
-      else if (obj->state == OBJ_STATE_DYING) OBJ_Destroy();
+      OBJ_StepPlain(obj);
       continue;
     }
     switch (obj->state) {
@@ -293,8 +298,7 @@ void OBJ_UpdateAll(bool restricted) {
       OBJ_CountDown(obj);
       if (obj->wait > 0) continue;
       OBJ_Current = obj;
-      if (obj->state == OBJ_STATE_NEW) obj->state = OBJ_STATE_RUNNING;
-      else if (obj->state == OBJ_STATE_DYING) OBJ_Destroy();
+      OBJ_StepPlain(obj);   // static objects never run a process
     }
   }
 

@@ -120,10 +120,16 @@ TEST(GameRun, DrawsTheLoadedContent) {
   EXPECT_GT(corner[2], corner[0]);
   EXPECT_GT(corner[0] + corner[1] + corner[2], 0);
   EXPECT_LT(corner[0] + corner[1] + corner[2], 200);
-  // The cube: its warm picture, lit, covers the centre.
-  const auto centre = pixel(400, 300);
-  EXPECT_GT(centre[0], 120);
-  EXPECT_GT(centre[0], centre[2] + 60);
+  // The cube: its warm picture, lit, covers the middle of the screen. Where
+  // it stands in its turn depends on the frame times, and its bright bevels
+  // may cross any one pixel, so most of a central square is asked for.
+  int warm = 0, total = 0;
+  for (int y = 270; y < 330; y += 3)
+    for (int x = 370; x < 430; x += 3, total++) {
+      const auto p = pixel(x, y);
+      if (p[0] > 120 && p[0] > p[2] + 60) warm++;
+    }
+  EXPECT_GT(warm * 2, total) << warm << " of " << total << " central pixels show the cube";
 
   testfiles::RemoveDir(home);
 }

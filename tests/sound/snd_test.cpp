@@ -537,6 +537,45 @@ TEST_F(SndTest, RestoreFailureIsFatal) {
   EXPECT_NE(Log().find("DSU22 : RestoreBuffer : E_FAIL"), std::string::npos);
 }
 
+// Failures of buffer creation, filling and status are fatal reports that
+// end the run (only the first is shown); a sample whose buffers could not
+// be made is not entered.
+TEST_F(SndTest, BufferFailuresAreFatal) {
+  const struct {
+    const char* what;
+    AudioResult FakeAudioState::*field;
+    bool atPlay;   // injected for the play instead of the load
+    bool loaded;
+    const char* line;
+  } cases[] = {
+      {"create", &FakeAudioState::createBuffer, false, false, "DSU09 : CreateSoundBuffer : DSERR_OUTOFMEMORY"},
+      {"duplicate", &FakeAudioState::duplicate, false, false, "DSU10 : DuplicateSoundBuffer : DSERR_OUTOFMEMORY"},
+      {"lock", &FakeAudioState::lock, false, true, "DSU16 : Lock : DSERR_OUTOFMEMORY"},
+      {"status", &FakeAudioState::status, true, true, "DSU20 : GetStatus : DSERR_OUTOFMEMORY"},
+  };
+  for (const auto& c : cases) {
+    SND_ResetState();
+    FAKEAUDIO_Install();
+    LOG_ResetState();
+    LOG_Open();
+    ERR_ResetState();
+    AppState = AppStateRec{};
+    Start();
+    if (!c.atPlay) FakeAudio.*c.field = AUDIOERR_OUTOFMEMORY;
+    const int32_t id = Load("SND_A");
+    EXPECT_EQ(id != 0, c.loaded) << c.what;
+    EXPECT_EQ(AppState.quit, c.atPlay ? 0 : 1) << c.what;
+    if (c.atPlay) {
+      FakeAudio.*c.field = AUDIOERR_OUTOFMEMORY;
+      EXPECT_EQ(SND_Play(id, false, -1, 1, 0), 0) << c.what;
+      EXPECT_EQ(AppState.quit, 1) << c.what;
+    }
+    FakeAudio.*c.field = AUDIO_OK;
+    LOG_Close(false);
+    EXPECT_NE(Log().find(c.line), std::string::npos) << c.what;
+  }
+}
+
 /*---- pitch, pan and volume ----*/
 
 TEST_F(SndTest, NextPitchIsUsedOnceAndHalved) {

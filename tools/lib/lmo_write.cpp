@@ -22,9 +22,7 @@ size_t AlignUp(size_t n) { return (n + LMO_DATA_ALIGN - 1) / LMO_DATA_ALIGN * LM
 
 }  // namespace
 
-void LMOW_Scramble(uint8_t* header20) {
-  for (int i = 0; i < LMO_HEADER_SIZE; i++) header20[i] ^= LMO_HEADER_KEY[i % 8];
-}
+void LMOW_Scramble(uint8_t* header20) { LMO_ScrambleHeader(header20); }
 
 bool LMOW_Build(const std::vector<LmoWriteItem>& items, std::vector<uint8_t>* out, std::string* error) {
   const uint64_t limit = 0x7FFFFFFF;

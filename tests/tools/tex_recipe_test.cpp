@@ -1,0 +1,85 @@
+// The texture generator's recipes: drawing commands give the pixels they
+// describe, and a mistake in a recipe is refused with its line named.
+#include "tools/lib/tex_recipe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Pixel {
+  int r, g, b, a;
+  bool operator==(const Pixel&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Pixel& p) {
+  return o << "(" << p.r << " " << p.g << " " << p.b << " " << p.a << ")";
+}
+
+Pixel At(const RgbaImage& image, int x, int y) {
+  const uint8_t* p = image.pixels.data() + ((size_t)y * (size_t)image.width + (size_t)x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(TexRecipe, CommandsDrawInOrder) {
+  RgbaImage image;
+  std::string error;
+  ASSERT_TRUE(TEXR_Render("size 8 4   # a comment\r\n"
+                          "fill 10 20 30 255\n"
+                          "rect 6 2 10 10 200 0 0 255\n"      // cut at the image's edge
+                          "frame 0 0 4 4 1 0 0 255 255\n"
+                          "hgradient 4 0 3 1 0 0 0 255 200 100 0 255\n",
+                          &image, &error))
+      << error;
+  ASSERT_EQ(image.width, 8);
+  ASSERT_EQ(image.height, 4);
+  ASSERT_EQ(image.pixels.size(), 8u * 4u * 4u);
+  EXPECT_EQ(At(image, 5, 3), (Pixel{10, 20, 30, 255}));   // the fill
+  EXPECT_EQ(At(image, 7, 3), (Pixel{200, 0, 0, 255}));    // the rectangle
+  EXPECT_EQ(At(image, 6, 1), (Pixel{10, 20, 30, 255}));   // above it
+  EXPECT_EQ(At(image, 0, 0), (Pixel{0, 0, 255, 255}));    // the frame's outline
+  EXPECT_EQ(At(image, 3, 2), (Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(At(image, 1, 1), (Pixel{10, 20, 30, 255}));   // inside it
+  EXPECT_EQ(At(image, 4, 0), (Pixel{0, 0, 0, 255}));      // the gradient's ends and middle
+  EXPECT_EQ(At(image, 5, 0), (Pixel{100, 50, 0, 255}));
+  EXPECT_EQ(At(image, 6, 0), (Pixel{200, 100, 0, 255}));
+}
+
+TEST(TexRecipe, BlendedCommandsMixWithWhatIsThere) {
+  RgbaImage image;
+  std::string error;
+  ASSERT_TRUE(TEXR_Render("size 4 4\nfill 0 0 0 0\ngrid 2 255 255 255 128\n", &image, &error)) << error;
+  EXPECT_EQ(At(image, 0, 1), (Pixel{128, 128, 128, 128}));   // on a grid line
+  EXPECT_EQ(At(image, 1, 1), (Pixel{0, 0, 0, 0}));           // between lines
+  ASSERT_TRUE(TEXR_Render("size 4 4\nfill 200 100 50 255\nvignette 1\n", &image, &error)) << error;
+  EXPECT_LT(At(image, 0, 0).r, At(image, 1, 1).r);   // darker towards the corner
+  EXPECT_EQ(At(image, 0, 0).a, 255);
+}
+
+TEST(TexRecipe, MistakesNameTheirLine) {
+  struct Case {
+    const char* recipe;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", "the recipe gives no size"},
+      {"# only a comment\n", "the recipe gives no size"},
+      {"fill 1 2 3 4\n", "line 1: the recipe must start with size"},
+      {"size 4 4\nsize 4 4\n", "line 2: size given twice"},
+      {"size 0 4\n", "line 1: size must be 1 to 4096 pixels"},
+      {"size 5000 4\n", "line 1: size must be 1 to 4096 pixels"},
+      {"size 4 4\n\nfill 1 2 3\n", "line 3: fill needs 4 numbers"},
+      {"size 4 4\nfill 1 2 x 4\n", "line 2: \"x\" is not a number"},
+      {"size 4 4\nfill 1 2 3 4,\n", "line 2: \"4,\" is not a number"},
+      {"size 4 4\ncircle 1 1 1\n", "line 2: unknown command circle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recipe);
+    RgbaImage image;
+    std::string error;
+    EXPECT_FALSE(TEXR_Render(c.recipe, &image, &error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace
