@@ -80,6 +80,6 @@ void SHOW_Screen() {
   }
   if (MouseState.button[MOUSE_LEFT].justPressed) {
     ShowBoost += kSpinBoost;
-    if (ShowClick) SND_Play(ShowClick, false, 0, 1.0f, 0.0f);
+    if (ShowClick) SND_Play(ShowClick, false, 22050, 1.0f, 0.0f);   // natural pitch
   }
 }
