@@ -14,6 +14,24 @@
 ScreenQuad QuadScreen;
 WorldQuad  QuadWorld;
 
+// Texture coordinates of the four corners, for either vertex type.
+template <typename V>
+static void SetCornerUV(V* c, float ul, float vt, float ur, float vb) {
+  c[0].u = ul; c[0].v = vt;
+  c[1].u = ur; c[1].v = vt;
+  c[2].u = ul; c[2].v = vb;
+  c[3].u = ur; c[3].v = vb;
+}
+
+// The same turned a quarter clockwise.
+template <typename V>
+static void SetCornerUVTransposed(V* c, float ul, float vt, float ur, float vb) {
+  c[0].u = ul; c[0].v = vb;
+  c[1].u = ul; c[1].v = vt;
+  c[2].u = ur; c[2].v = vb;
+  c[3].u = ur; c[3].v = vt;
+}
+
 static float QUAD_W() { return (float)Config.width; }
 static float QUAD_H() { return (float)Config.height; }
 
@@ -48,20 +66,10 @@ void QUAD_SetColour(float r, float g, float b, float a) {
 
 void QUAD_ResetUV() { QUAD_SetUV(0.0f, 0.0f, 1.0f, 1.0f); }
 
-void QUAD_SetUV(float ul, float vt, float ur, float vb) {
-  PRCT_Vect* c = QuadScreen.c;
-  c[0].u = ul; c[0].v = vt;
-  c[1].u = ur; c[1].v = vt;
-  c[2].u = ul; c[2].v = vb;
-  c[3].u = ur; c[3].v = vb;
-}
+void QUAD_SetUV(float ul, float vt, float ur, float vb) { SetCornerUV(QuadScreen.c, ul, vt, ur, vb); }
 
 void QUAD_SetUVTransposed(float ul, float vt, float ur, float vb) {
-  PRCT_Vect* c = QuadScreen.c;
-  c[0].u = ul; c[0].v = vb;
-  c[1].u = ul; c[1].v = vt;
-  c[2].u = ur; c[2].v = vb;
-  c[3].u = ur; c[3].v = vt;
+  SetCornerUVTransposed(QuadScreen.c, ul, vt, ur, vb);
 }
 
 void QUAD_SetUVPixels(int32_t x, int32_t y, int32_t w, int32_t h, int32_t size) {
@@ -303,20 +311,10 @@ void QUAD3D_SetColourDword(Colour colour) {
   for (PNCT_Vect& v : QuadWorld.c) v.colour = colour;
 }
 
-void QUAD3D_SetUV(float ul, float vt, float ur, float vb) {
-  PNCT_Vect* c = QuadWorld.c;
-  c[0].u = ul; c[0].v = vt;
-  c[1].u = ur; c[1].v = vt;
-  c[2].u = ul; c[2].v = vb;
-  c[3].u = ur; c[3].v = vb;
-}
+void QUAD3D_SetUV(float ul, float vt, float ur, float vb) { SetCornerUV(QuadWorld.c, ul, vt, ur, vb); }
 
 void QUAD3D_SetUVTransposed(float ul, float vt, float ur, float vb) {
-  PNCT_Vect* c = QuadWorld.c;
-  c[0].u = ul; c[0].v = vb;
-  c[1].u = ul; c[1].v = vt;
-  c[2].u = ur; c[2].v = vb;
-  c[3].u = ur; c[3].v = vt;
+  SetCornerUVTransposed(QuadWorld.c, ul, vt, ur, vb);
 }
 
 void QUAD3D_PointAt(Vector& out, float s, float t) {

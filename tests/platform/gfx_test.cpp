@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gfx.h"
+#include "support/gfx_params.h"
 #include "platform/window.h"
 #include "platform/window_sdl.h"
 
@@ -32,20 +33,7 @@ static_assert(sizeof(PNCT) == 36);
 PlatformWindow* TheWindow = nullptr;
 GfxDevice* TheDevice = nullptr;
 
-GfxPresentParameters Windowed(uint32_t w, uint32_t h) {
-  GfxPresentParameters pp;
-  pp.backBufferWidth = w;
-  pp.backBufferHeight = h;
-  pp.backBufferFormat = GFXFMT_X8R8G8B8;
-  pp.backBufferCount = 1;
-  pp.swapEffect = GFX_SWAP_COPY_VSYNC;
-  pp.window = TheWindow;
-  pp.windowed = 1;
-  pp.enableAutoDepthStencil = 1;
-  pp.autoDepthStencilFormat = GFXFMT_D16;
-  pp.flags = GFX_PRESENTFLAG_LOCKABLE_BACKBUFFER;
-  return pp;
-}
+GfxPresentParameters Windowed(uint32_t w, uint32_t h) { return WindowedParameters(TheWindow, w, h); }
 
 uint32_t FloatBits(float f) {
   uint32_t u;

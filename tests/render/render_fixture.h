@@ -11,6 +11,7 @@
 
 #include "platform/gfx.h"
 #include "platform/gfx_fake.h"
+#include "support/gfx_params.h"
 #include "platform/window.h"
 #include "render/dev.h"
 #include "render/mesh.h"
@@ -124,20 +125,7 @@ protected:
   static inline PlatformWindow* window = nullptr;
   static inline GfxDevice* device = nullptr;
 
-  static GfxPresentParameters Windowed() {
-    GfxPresentParameters pp;
-    pp.backBufferWidth = W;
-    pp.backBufferHeight = H;
-    pp.backBufferFormat = GFXFMT_X8R8G8B8;
-    pp.backBufferCount = 1;
-    pp.swapEffect = GFX_SWAP_COPY_VSYNC;
-    pp.window = window;
-    pp.windowed = 1;
-    pp.enableAutoDepthStencil = 1;
-    pp.autoDepthStencilFormat = GFXFMT_D16;
-    pp.flags = GFX_PRESENTFLAG_LOCKABLE_BACKBUFFER;
-    return pp;
-  }
+  static GfxPresentParameters Windowed() { return WindowedParameters(window, W, H); }
 
   static void SetUpTestSuite() {
     if (!std::getenv("DISPLAY")) return;
