@@ -4,7 +4,10 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "fixture.h"
 
@@ -366,12 +369,34 @@ TEST_F(TokenTest, ByteOrderMarkIsSkippedAndNotTakenForScrambling) {
 }
 
 // Numbers are read and written the same under a locale with a decimal comma.
+// A German locale (decimal comma): the system's, or one compiled into the
+// temporary folder from the locale sources when the system has none.
+static bool UseGermanLocale(const std::filesystem::path& dir) {
+  if (setlocale(LC_ALL, "de_DE.UTF-8") || setlocale(LC_ALL, "de_DE")) return true;
+  if (dir.empty()) return false;
+  const std::string target = (dir / "de_DE.UTF-8").string();
+  const std::string command = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0 && !std::filesystem::exists(target)) return false;
+  setenv("LOCPATH", dir.c_str(), 1);
+  return setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
 TEST_F(TokenTest, NumbersIgnoreTheLocale) {
-  if (!setlocale(LC_ALL, "de_DE.UTF-8") && !setlocale(LC_ALL, "de_DE")) GTEST_SKIP() << "no German locale";
-  EXPECT_EQ(Written([] { PARSE_WriteFloat(1.5f, -1); }), " 1.5");
-  Read("2.25");
-  float value = PARSE_Float();
+  const std::filesystem::path localeDir = testfiles::MakeTempDir("locale");
+  const bool german = UseGermanLocale(localeDir);
+  std::string written;
+  float value = 0.0f;
+  if (german) {
+    EXPECT_STREQ(localeconv()->decimal_point, ",");
+    written = Written([] { PARSE_WriteFloat(1.5f, -1); });
+    Read("2.25");
+    value = PARSE_Float();
+  }
   setlocale(LC_ALL, "C");
+  unsetenv("LOCPATH");
+  testfiles::RemoveDir(localeDir);
+  if (!german) GTEST_SKIP() << "no German locale and none could be made";
+  EXPECT_EQ(written, " 1.5");
   EXPECT_EQ(value, 2.25f);
 }
 
