@@ -1,5 +1,5 @@
 // lmopack: builds a content archive from a manifest.
-//   lmopack [-I folder]... [-d depfile] manifest output
+//   lmopack [-I folder]... [-d depfile] manifest... output
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,7 +7,7 @@
 #include "tools/lib/lmopack.h"
 
 static int Usage() {
-  std::fprintf(stderr, "usage: lmopack [-I folder]... [-d depfile] manifest output\n");
+  std::fprintf(stderr, "usage: lmopack [-I folder]... [-d depfile] manifest... output\n");
   return 2;
 }
 
@@ -25,9 +25,10 @@ int main(int argc, char** argv) {
       positional.push_back(argv[i]);
     }
   }
-  if (positional.size() != 2) return Usage();
-  options.manifest = positional[0];
-  options.output = positional[1];
+  if (positional.size() < 2) return Usage();
+  options.output = positional.back();
+  positional.pop_back();
+  options.manifests = positional;
   std::string error;
   if (!LMOPACK_Pack(options, &error)) {
     std::fprintf(stderr, "lmopack: %s\n", error.c_str());

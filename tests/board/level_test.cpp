@@ -16,6 +16,7 @@
 #include "shell/fixture.h"
 #include "shell/lmo.h"
 #include "tools/lib/lmo_write.h"
+#include "support/content.h"
 #include "tools/lib/manifest.h"
 #include "world/obj.h"
 
@@ -642,14 +643,11 @@ struct ContentLevel {
   fs::path file;
 };
 
-// The LEV items of the archive's manifest, with their source files.
+// The LEV items of the archive's manifests, with their source files.
 std::vector<ContentLevel> ContentLevels() {
   const fs::path content = fs::path(ZEMBROLA_SOURCE_DIR) / "content";
-  std::vector<ManifestLine> lines;
-  std::string error;
-  EXPECT_TRUE(MANIFEST_Parse(ReadFile(content / "manifest.txt"), &lines, &error)) << error;
   std::vector<ContentLevel> levels;
-  for (const ManifestLine& line : lines) {
+  for (const ManifestLine& line : testcontent::ManifestLines()) {
     if (line.cid.rfind("LEV_", 0) == 0) levels.push_back({line.cid, content / line.source});
   }
   return levels;

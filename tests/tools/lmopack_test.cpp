@@ -107,7 +107,7 @@ TEST_F(LmopackTest, RoundTripThroughTheGameReader) {
   Put("src/manifest.txt", "TXT_A a.txt\nSND_B sounds/b.wav\nPAG_EMPTY empty.pag\nBFM_C " + dir + "/src/c.bin\n");
 
   LmoPackOptions o;
-  o.manifest = dir + "/src/manifest.txt";
+  o.manifests = {dir + "/src/manifest.txt"};
   o.output = dir + "/out.lmo";
   o.search = {dir + "/gen"};
   o.depfile = dir + "/out.d";
@@ -143,16 +143,33 @@ TEST_F(LmopackTest, AProblemNamesTheManifestLineAndWritesNothing) {
   Put("manifest.txt", "TEX_A a.png\nTEX_B missing.png\n");
   Put("a.png", "a");
   LmoPackOptions o;
-  o.manifest = dir + "/manifest.txt";
+  o.manifests = {dir + "/manifest.txt"};
   o.output = dir + "/out.lmo";
   std::string error;
   EXPECT_FALSE(LMOPACK_Pack(o, &error));
-  EXPECT_EQ(error, o.manifest + ": line 2: source file missing.png not found");
+  EXPECT_EQ(error, o.manifests[0] + ": line 2: source file missing.png not found");
   EXPECT_FALSE(fs::exists(o.output));
 
   Put("manifest.txt", "TEX_A a.png\nTEX_A a.png\n");
   EXPECT_FALSE(LMOPACK_Pack(o, &error));
-  EXPECT_EQ(error, o.manifest + ": line 2: content id TEX_A is already on line 1");
+  EXPECT_EQ(error, o.manifests[0] + ": line 2: content id TEX_A is already on line 1");
+  EXPECT_FALSE(fs::exists(o.output));
+
+  // Several manifests pack in order, each source found beside its own
+  // manifest; an id may stand once in all of them.
+  Put("manifest.txt", "TEX_A a.png\n");
+  Put("more/b.png", "b");
+  Put("more/manifest.txt", "TEX_B b.png\nTEX_A b.png\n");
+  o.manifests.push_back(dir + "/more/manifest.txt");
+  EXPECT_FALSE(LMOPACK_Pack(o, &error));
+  EXPECT_EQ(error, o.manifests[1] + ": line 2: content id TEX_A is already in " + o.manifests[0] + ": line 1");
+  EXPECT_FALSE(fs::exists(o.output));
+  Put("more/manifest.txt", "TEX_B b.png\n");
+  ASSERT_TRUE(LMOPACK_Pack(o, &error)) << error;
+  ASSERT_TRUE(LMO_OpenArchive(o.output.c_str(), true));
+  ASSERT_EQ(LmoArchives[LmoArchiveCount - 1].count, 2);
+  EXPECT_STREQ(LmoArchives[LmoArchiveCount - 1].entries[1].cid, "TEX_B");
+  fs::remove(o.output);
   EXPECT_FALSE(fs::exists(o.output));
 }
 

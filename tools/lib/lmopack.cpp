@@ -2,6 +2,7 @@
 #include "tools/lib/lmopack.h"
 
 #include <filesystem>
+#include <unordered_map>
 
 #include "tools/lib/lmo_write.h"
 #include "tools/lib/manifest.h"
@@ -21,7 +22,8 @@ std::string DepEscape(const std::string& path) {
   return out;
 }
 
-bool FindSource(const LmoPackOptions& o, const std::string& source, std::string* found) {
+bool FindSource(const LmoPackOptions& o, const std::string& manifest, const std::string& source,
+                std::string* found) {
   fs::path p(source);
   std::error_code ec;
   if (p.is_absolute()) {
@@ -30,7 +32,7 @@ bool FindSource(const LmoPackOptions& o, const std::string& source, std::string*
   }
   std::vector<fs::path> folders;
   for (const std::string& s : o.search) folders.emplace_back(s);
-  folders.push_back(fs::path(o.manifest).parent_path());
+  folders.push_back(fs::path(manifest).parent_path());
   for (const fs::path& folder : folders) {
     fs::path candidate = folder / p;
     if (fs::is_regular_file(candidate, ec)) {
@@ -48,26 +50,31 @@ bool LMOPACK_Pack(const LmoPackOptions& o, std::string* error) {
     if (error) *error = why;
     return false;
   };
-  std::vector<uint8_t> text;
-  if (!LMOW_ReadFile(o.manifest, &text)) return fail(o.manifest + ": cannot be read");
-
-  std::vector<ManifestLine> lines;
-  std::string why;
-  if (!MANIFEST_Parse(std::string_view((const char*)text.data(), text.size()), &lines, &why))
-    return fail(o.manifest + ": " + why);
-
   std::vector<LmoWriteItem> items;
   std::vector<std::string> sources;
-  for (const ManifestLine& line : lines) {
-    std::string path;
-    const std::string where = o.manifest + ": line " + std::to_string(line.line) + ": ";
-    if (!FindSource(o, line.source, &path)) return fail(where + "source file " + line.source + " not found");
-    LmoWriteItem item{line.cid, {}};
-    if (!LMOW_ReadFile(path, &item.data)) return fail(where + "source file " + path + " cannot be read");
-    items.push_back(std::move(item));
-    sources.push_back(path);
+  std::unordered_map<std::string, std::string> seen;   // content id -> where it stood
+  for (const std::string& manifest : o.manifests) {
+    std::vector<uint8_t> text;
+    if (!LMOW_ReadFile(manifest, &text)) return fail(manifest + ": cannot be read");
+    std::vector<ManifestLine> lines;
+    std::string why;
+    if (!MANIFEST_Parse(std::string_view((const char*)text.data(), text.size()), &lines, &why))
+      return fail(manifest + ": " + why);
+    for (const ManifestLine& line : lines) {
+      std::string path;
+      const std::string where = manifest + ": line " + std::to_string(line.line);
+      auto [at, fresh] = seen.emplace(line.cid, where);
+      if (!fresh) return fail(where + ": content id " + line.cid + " is already in " + at->second);
+      if (!FindSource(o, manifest, line.source, &path))
+        return fail(where + ": source file " + line.source + " not found");
+      LmoWriteItem item{line.cid, {}};
+      if (!LMOW_ReadFile(path, &item.data)) return fail(where + ": source file " + path + " cannot be read");
+      items.push_back(std::move(item));
+      sources.push_back(path);
+    }
   }
 
+  std::string why;
   if (!LMOW_Write(o.output, items, &why)) return fail(o.output + ": " + why);
 
   if (!o.depfile.empty()) {
