@@ -31,7 +31,12 @@
 #include "shell/mouse.h"
 #include "shell/utf.h"
 #include "sound/snd.h"
+#include "world/area.h"
+#include "world/item.h"
+#include "world/lvl.h"
 #include "world/obj.h"
+#include "world/save.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -76,10 +81,12 @@ void GAME_CaptureIfAsked() {
 
 void GAME_InitSystems() {
   GAME_ReadCaptureRequest();
+  // The level-chunk start ends the current level through the game's own clear.
+  WORLD_Hooks.clearLevel = GAME_ClearLevel;
   // custom level folder step here ("Custom", "Zembrola")
   CODE_LoadFlags();
   // score tag step here ("VRAX")
-  // tracker reset step here
+  SAVE_Tracker_Reset();
   // widget reset step here
   // HUD start-up step here
   TIME_Reset();
@@ -104,8 +111,8 @@ void GAME_InitSystems() {
 
 void GAME_Start() {
   GAME_Init();
-  // named counters reset step here
-  // saved game and tracker table cleared here
+  ITEM_Reset();
+  SAVE_Reset();
 }
 
 void GAME_Init() {
@@ -116,7 +123,8 @@ void GAME_Init() {
   TEX_AddPointFiltered("TEX_SELECTION01");
   if (!LMO_Init()) return;
   // splash screens step here: false ends GAME_Init
-  // LED, PFX and LVL content types step here (level lists, particle effects, level chunks)
+  // LED and PFX content types step here (level lists, particle effects), before LVL
+  LMO_AddFileType("LVL", GAME_OnLvlChunk, 1);
   if (!LMO_LoadAll()) return;
   SYS_LogSupportInfo();
   // interface sounds step here (SND_UI_SELECT, SND_UI_CLICK)
@@ -193,9 +201,23 @@ void GAME_DrawWorld() {
   // particle renderer step here
 }
 
+Object* GAME_ResetWorld() {
+  // disco light reset step here
+  // camera reset step here
+  OBJ_ResetItemLinks();
+  // screen effects reset step here
+  AREA_Reset();
+  // debug menu reset step here
+  // detector reset step here
+  // cut-scenes cleared here
+  // transform animations cleared here
+  SAVE_Tracker_Reset();
+  return OBJ_NewPlayer();
+}
+
 void GAME_ClearLevel() {
-  // level chunk reset step here
-  // item links at end step here
+  LVL_Reset();
+  OBJ_ResetItemLinksAtEnd();
   // script routines cleared here
   OBJ_DestroyAll();
   // particles freed here
@@ -207,7 +229,16 @@ void GAME_ClearLevel() {
   // disco light reset step here
 }
 
+void GAME_OnLvlChunk() {
+  // A kept item: a refused chunk is the loader's to free.
+  if (LmoCurrentItem.data && !LVL_Register(LmoCurrentItem.data, LmoCurrentItem.size, LmoCurrentItem.cid)) {
+    MEM_Free(LmoCurrentItem.data, LmoCurrentItem.cid);
+    LmoCurrentItem.data = nullptr;
+  }
+}
+
 void GAME_Shutdown() {
+  AREA_Shutdown();
   SND_Destroy();
   DEV_SetInactive();
   LOG_Close(true);

@@ -2,11 +2,15 @@
 // and shut down. WinMain drives it; the main loop calls GAME_Frame.
 #pragma once
 
+struct Object;
+
 void GAME_InitSystems();   // module start-up after the window exists, ending with the device
 void GAME_Start();         // GAME_Init, then the per-run resets
 void GAME_Init();          // assets, text, players and the first game mode; stops at a failure
 void GAME_Frame();         // one whole frame
 void GAME_UpdateWorld();   // the world's per-frame update
 void GAME_DrawWorld();     // the 3D world's draw
+Object* GAME_ResetWorld(); // the world reset before a board is built; gives the new player object
 void GAME_ClearLevel();    // ends everything of the current level
+void GAME_OnLvlChunk();    // the archive's loader of level chunks (LVL, kept)
 void GAME_Shutdown();      // sound, device and log closed; the log last

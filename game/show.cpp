@@ -1,7 +1,9 @@
 // The scene start-up ends in until the title and the game modes exist: the
-// loading backdrop, the sample cube turning under a light, and the interface
-// click on the left button. It shows the device, textures, materials, meshes,
-// object processes and sound working together.
+// arcade room's chunk started as a level would start it, seen from its play
+// camera, with the sample cube turning where the board will stand, the
+// loading backdrop above the shaft and the interface click on the left
+// button. It shows the device, textures, materials, meshes, level chunks,
+// areas, object processes and sound working together.
 #include "game/show.h"
 
 #include "render/dev.h"
@@ -15,6 +17,8 @@
 #include "shell/log.h"
 #include "shell/mouse.h"
 #include "sound/snd.h"
+#include "world/area.h"
+#include "world/lvl.h"
 #include "world/obj.h"
 
 namespace {
@@ -23,6 +27,8 @@ constexpr float kTurnRate = 0.6f;     // radians a second about z
 constexpr float kTiltRate = 0.23f;    // radians a second about the cube's own x
 constexpr float kSpinBoost = 6.0f;    // extra turn rate a click gives, fading away
 constexpr float kBoostFade = 2.5f;    // per second
+constexpr float kCubeScale = 2.5f;    // the sample model, large, where the board will stand
+const Vector kCubePlace = {0.0f, 0.0f, 2.0f};
 
 int32_t ShowBackdrop = 0;
 int32_t ShowClick = 0;
@@ -47,26 +53,42 @@ void SHOW_CubeProcess() {
 void SHOW_Start() {
   ShowBackdrop = TEX_Find("TEX_LOADINGBACK");
   ShowClick = SND_Find("SND_UI_CLICK");
+  // The level start ends the previous level's objects, so the room comes first.
+  LVL_Start("ROOM01");
+  if (!LvlCurrent) LOG_Write("Show : ROOM01 not found");
   const int32_t cube = MESH_Find("BFM_CUBE");
   if (cube) {
     Object* obj = OBJ_New(SHOW_CubeProcess, nullptr);
     if (obj) {
+      obj->area = -1;
+      obj->transform.position = kCubePlace;
+      obj->transform.scale = Vector{kCubeScale, kCubeScale, kCubeScale};
       OBJ_SetMesh(obj, cube, false);
       obj->renderType = OBJ_RENDER_MESH;
     }
   } else {
     LOG_Write("Show : BFM_CUBE not found");
   }
-  ViewCamera.eye = Vector{0.0f, -3.6f, 1.4f};
-  ViewCamera.direction = Vector{0.0f, 3.6f, -1.4f};
+  // The room's first camera item is its play camera; until the cameras run,
+  // its placed view is the view.
+  ViewCamera.eye = Vector{0.0f, -20.0f, 10.0f};
+  ViewCamera.direction = Vector{0.0f, 20.0f, -8.0f};
+  if (LvlCurrent && LvlCurrent->CameraCount() > 0) {
+    const CameraItem& camera = LvlCurrent->Cameras()[0];
+    ViewCamera.eye = camera.item.position;
+    ViewCamera.direction = camera.item.direction;
+  }
   VEC_Normalise(ViewCamera.direction);
   ViewCamera.up = Vector{0.0f, 0.0f, 1.0f};
+  VEC_Orthonormalise(ViewCamera.direction, ViewCamera.up);
   ShowRunning = true;
 }
 
 void SHOW_SetLights() {
   if (!ShowRunning) return;
-  DEV_SetAmbient(0.3f, 0.3f, 0.35f);
+  // The shown area's environment gives the ambient light.
+  const Area& area = Areas[1];
+  DEV_SetAmbient(area.ambient[0], area.ambient[1], area.ambient[2]);
   DEV_SetDirLight(Vector{0.4f, 0.7f, -0.6f}, 1.0f, 0.95f, 0.85f, 0.0f, 0.0f, 0.0f, 0);
 }
 

@@ -10,7 +10,10 @@
 
 #include "shell/log.h"
 #include "shell/mem.h"
+#include "world/chunk.h"
+#include "world/group.h"
 #include "world/objhooks.h"
+#include "world/save.h"
 
 ObjectList OBJ_StaticList;
 ObjectList OBJ_DynamicList;
@@ -343,7 +346,7 @@ void OBJ_Destroy() {
   OBJ_Hooks.transAnimRemove(obj);
   OBJ_Hooks.pfxStop(obj);
   OBJ_Current = obj;
-  OBJ_Hooks.groupRemove();
+  GROUP_RemoveObject();
   OBJ_DropStack(obj);
   OBJ_Current = obj;
   OBJ_Hooks.detRemove(obj);
@@ -355,6 +358,7 @@ void OBJ_Destroy() {
   obj->buffer = nullptr;
   OBJ_Unlink(obj);
   // Nothing may keep naming a freed object.
+  SAVE_Tracker_Forget(obj);
   if (OBJ_Player == obj) OBJ_Player = nullptr;
   if (OBJ_Newest == obj) OBJ_Newest = nullptr;
   if (OBJ_Current == obj) OBJ_Current = nullptr;
@@ -432,7 +436,7 @@ void OBJ_SetMesh(Object* obj, int32_t row, bool makePuppet) {
 
 void OBJ_StartScripts(Object* obj) {
   OBJ_Hooks.scrStartNamed("SETUP", obj);
-  bool noMain = obj->tmpl && (OBJ_Hooks.templateFlags(obj->tmpl) & TEMPLATE_NO_MAIN);
+  bool noMain = obj->tmpl && (obj->tmpl->item.flags & TEMPLATE_NO_MAIN);
   if (!noMain) OBJ_Hooks.scrStartNamed("MAIN", obj);
 }
 

@@ -18,8 +18,6 @@ static void OBJ_HookPupRenderSelf() {}
 static void OBJ_HookTransAnimRemove(Object*) {}
 // Particle system: stops the object's effect instances.
 static void OBJ_HookPfxStop(Object*) {}
-// Level chunks: takes the current object out of its group.
-static void OBJ_HookGroupRemove() {}
 // Collision detectors: frees the current object's detectors.
 static void OBJ_HookDetRemove(Object* obj) { obj->detector = nullptr; }
 // Script interpreter: stops the object's routines.
@@ -41,14 +39,12 @@ static bool OBJ_HookMeshSameKind(int32_t a, int32_t b) {
 }
 // Mesh table: draws the current object's mesh row.
 static void OBJ_HookMeshRenderSelf() { MESH_RenderSelf(); }
-// Level chunks: the flags word of a template.
-static uint32_t OBJ_HookTemplateFlags(const Template*) { return 0; }
 
 static const ObjectHooks OBJ_StandIns = {
     OBJ_HookPupFree,        OBJ_HookPupSetPuppet,    OBJ_HookPupRenderSelf,   OBJ_HookTransAnimRemove,
-    OBJ_HookPfxStop,        OBJ_HookGroupRemove,     OBJ_HookDetRemove,       OBJ_HookScrStopAll,
-    OBJ_HookScrStartNamed,  OBJ_HookWalkRemove,      OBJ_HookMeshReleaseCopy, OBJ_HookMeshCopy,
-    OBJ_HookMeshBoneCount,  OBJ_HookMeshSameKind,    OBJ_HookMeshRenderSelf,  OBJ_HookTemplateFlags,
+    OBJ_HookPfxStop,        OBJ_HookDetRemove,       OBJ_HookScrStopAll,      OBJ_HookScrStartNamed,
+    OBJ_HookWalkRemove,     OBJ_HookMeshReleaseCopy, OBJ_HookMeshCopy,        OBJ_HookMeshBoneCount,
+    OBJ_HookMeshSameKind,   OBJ_HookMeshRenderSelf,
 };
 
 ObjectHooks OBJ_Hooks = OBJ_StandIns;

@@ -1,6 +1,5 @@
 // The object runtime's calls into modules that own what an object holds
-// (puppets, animations, effects, groups, detectors, routines, walkers, mesh
-// rows, templates). Each entry starts as the stand-in in objhooks.cpp; the
+// (puppets, animations, effects, detectors, routines, walkers, mesh rows). Each entry starts as the stand-in in objhooks.cpp; the
 // owning module's function goes there when that module exists. Tests swap
 // entries to record calls or inject failures, and OBJ_ResetHooks puts the
 // stand-ins back.
@@ -8,7 +7,6 @@
 #include <cstdint>
 
 struct Object;
-struct Template;
 
 struct ObjectHooks {
   void     (*pupFree)(Object* obj);              // PUP_Free: puppet and bone states, puppet none
@@ -16,7 +14,6 @@ struct ObjectHooks {
   void     (*pupRenderSelf)();                   // PUP_RenderSelf: render type 2, current object
   void     (*transAnimRemove)(Object* obj);      // TRANSANIM_RemoveForObject
   void     (*pfxStop)(Object* obj);              // PFX_StopForObject
-  void     (*groupRemove)();                     // GROUP_RemoveObject: the current object
   void     (*detRemove)(Object* obj);            // DET_Remove: detectors of the current object
   void     (*scrStopAll)(Object* obj);           // SCR_StopAllRoutines
   void     (*scrStartNamed)(const char* name, Object* obj);   // SCR_StartNamedRoutine
@@ -26,7 +23,6 @@ struct ObjectHooks {
   int32_t  (*meshBoneCount)(int32_t row);        // bones of the row's block, 0 for none or no row
   bool     (*meshSameKind)(int32_t a, int32_t b);   // same name and same row state
   void     (*meshRenderSelf)();                  // MESH_RenderSelf: render type 1, current object
-  uint32_t (*templateFlags)(const Template* tmpl);  // the template's live flags word
 };
 
 extern ObjectHooks OBJ_Hooks;

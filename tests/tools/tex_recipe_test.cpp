@@ -56,6 +56,28 @@ TEST(TexRecipe, BlendedCommandsMixWithWhatIsThere) {
   EXPECT_EQ(At(image, 0, 0).a, 255);
 }
 
+TEST(TexRecipe, StreaksShadeWholeRowsWithinTheirAmountAndRepeat) {
+  RgbaImage first, again, other;
+  std::string error;
+  ASSERT_TRUE(TEXR_Render("size 4 64\nfill 100 100 100 255\nstreaks 7 20\n", &first, &error)) << error;
+  ASSERT_TRUE(TEXR_Render("size 4 64\nfill 100 100 100 255\nstreaks 7 20\n", &again, &error)) << error;
+  ASSERT_TRUE(TEXR_Render("size 4 64\nfill 100 100 100 255\nstreaks 8 20\n", &other, &error)) << error;
+  EXPECT_EQ(first.pixels, again.pixels);   // the same recipe, the same picture
+  EXPECT_NE(first.pixels, other.pixels);   // another seed, other streaks
+  int lighter = 0, darker = 0;
+  for (int y = 0; y < 64; y++) {
+    const Pixel p = At(first, 0, y);
+    EXPECT_EQ(At(first, 3, y), p) << "a streak runs along its whole row";
+    EXPECT_GE(p.r, 80);
+    EXPECT_LE(p.r, 120);
+    EXPECT_EQ(p.a, 255);
+    lighter += p.r > 100;
+    darker += p.r < 100;
+  }
+  EXPECT_GT(lighter, 8);
+  EXPECT_GT(darker, 8);
+}
+
 TEST(TexRecipe, MistakesNameTheirLine) {
   struct Case {
     const char* recipe;

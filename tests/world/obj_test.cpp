@@ -19,6 +19,9 @@
 #include "shell/paths.h"
 #include "shell/utf.h"
 #include "support/files.h"
+#include "support/world.h"
+#include "world/chunk.h"
+#include "world/group.h"
 #include "world/objhooks.h"
 
 namespace {
@@ -48,36 +51,16 @@ void RecordScrStop(Object* obj) {
   gDestroyedAt[obj] = gPass;
 }
 
-class ObjTest : public ::testing::Test {
+class ObjTest : public worldtest::WorldTest {
  protected:
-  std::filesystem::path dir;
-
   void SetUp() override {
-    dir = testfiles::MakeTempDir("obj");
-    ASSERT_FALSE(dir.empty());
-    UTF_Copy(SYS_DataPath, SYS_PATH_MAX, UTF_FromUtf8(dir.string()).c_str());
-    setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    LOG_ResetState();
-    LOG_Open();
-    OBJ_ResetHooks();
+    WorldTest::SetUp();
     OBJ_Hooks.scrStopAll = RecordScrStop;
-    OBJ_InitLists();
-    OBJ_Current = OBJ_Running = OBJ_Newest = OBJ_Player = nullptr;
     OBJ_LargestStack = 0;
     gPass = 0;
     gCalls.clear();
     gDestroyedAt.clear();
   }
-
-  void TearDown() override {
-    OBJ_ResetHooks();   // recorders may name objects a test has freed
-    OBJ_DestroyAll();
-    LOG_ResetState();
-    testfiles::RemoveDir(dir);
-  }
-
-  std::string Log() const { return testfiles::ReadFile(dir / "Log.txt"); }
 
   static int Count(ObjectList& list) {
     int n = 0;
@@ -560,12 +543,12 @@ TEST_F(ObjTest, DestroyOrderAndGlobalsCleared) {
   static Object* victim;
   OBJ_Hooks.pupFree = RecordPup;
   OBJ_Hooks.transAnimRemove = [](Object* o) { gCalls.push_back(o == victim ? "anim" : "anim?"); };
+  // The group is left between the effects and the saved slice.
   OBJ_Hooks.pfxStop = [](Object* o) {
-    gCalls.push_back(o->savedStack ? "pfx(stack)" : "pfx");
+    gCalls.push_back(std::string(o->savedStack ? "pfx(stack)" : "pfx") + (o->group ? " (group)" : ""));
   };
-  OBJ_Hooks.groupRemove = [] { gCalls.push_back(OBJ_Current == victim ? "group" : "group?"); };
   OBJ_Hooks.detRemove = [](Object* o) {
-    gCalls.push_back(o->savedStack == nullptr && o->savedSize == 0 && OBJ_Current == o ? "det" : "det?");
+    gCalls.push_back(o->savedStack == nullptr && o->savedSize == 0 && OBJ_Current == o && !o->group ? "det" : "det?");
   };
   OBJ_Hooks.walkRemove = [] { gCalls.push_back(OBJ_Current == victim ? "walk" : "walk?"); };
   OBJ_Hooks.meshReleaseCopy = [](int32_t row) {
@@ -578,11 +561,16 @@ TEST_F(ObjTest, DestroyOrderAndGlobalsCleared) {
   OBJ_Newest = victim;
   victim->mesh = 7;
   victim->buffer = MEM_Calloc(64, "Test Buffer");
+  Group* group = (Group*)MEM_Calloc(sizeof(Group) + sizeof(Object*), "Group");
+  group->members = (Object**)(group + 1);
+  group->room = 1;
+  group->members[group->memberCount++] = victim;
+  victim->group = group;   // its only member: freed with it
   Pass();   // the victim's process parks a slice
   ASSERT_NE(victim->savedStack, nullptr);
   OBJ_Kill(victim);
   Passes(4);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "anim", "pfx(stack)", "group", "det", "scr", "walk",
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "anim", "pfx(stack) (group)", "det", "scr", "walk",
                                                "mesh 7 (buffer)"}));
   EXPECT_EQ(OBJ_Player, nullptr);
   EXPECT_EQ(OBJ_Newest, nullptr);
@@ -780,20 +768,19 @@ TEST_F(ObjTest, StartScripts) {
   OBJ_Hooks.scrStartNamed = [](const char* name, Object* o) {
     started.push_back(std::string(name) + " " + std::to_string(o->intVars[0]));
   };
-  static uint32_t flags;
-  OBJ_Hooks.templateFlags = [](const Template*) { return flags; };
-  alignas(8) static char fakeTemplate[136];
+  static Template tmpl{};
   Object* plain = OBJ_New(nullptr, nullptr);
   plain->intVars[0] = 1;
   Object* made = OBJ_New(nullptr, nullptr);
   made->intVars[0] = 2;
-  made->tmpl = (Template*)fakeTemplate;
+  made->tmpl = &tmpl;
 
   started.clear();
-  flags = TEMPLATE_NO_MAIN;
+  tmpl.item.flags = TEMPLATE_NO_MAIN;
+  plain->templateFlags = TEMPLATE_NO_MAIN;   // the object's copy is not what counts
   OBJ_StartScripts(plain);   // no template: both, whatever the flags say
   OBJ_StartScripts(made);
-  flags = 0x80000000u | 0x1;
+  tmpl.item.flags = 0x80000000u | 0x1;
   OBJ_StartScripts(made);
   EXPECT_EQ(started, (std::vector<std::string>{"SETUP 1", "MAIN 1", "SETUP 2", "SETUP 2", "MAIN 2"}));
 }

@@ -9,6 +9,7 @@
 //   group N                     geometry that follows is drawn with slot N
 //   colour R G B A              vertex colour of what follows (128 is neutral)
 //   offset X Y Z                moves what follows
+//   rotate AX AY AZ             turns what follows (degrees about x, then y, then z; before the offset)
 //   skin B W [B W ...]          up to four bones and weights for what follows
 //   noskin                      what follows has no bones
 //   vertex X Y Z NX NY NZ U V   one vertex of the group
@@ -16,6 +17,7 @@
 //   quad A B C D                top-left, top-right, bottom-left, bottom-right
 //   box SX SY SZ                centred box, one picture per face
 //   bevelcube SIZE BEVEL        cube with chamfered edges and corners
+//   bevelbox SX SY SZ BEVEL     centred box with chamfered edges and corners
 //   plane SX SY                 square facing +z
 //   grid SX SY NX NY            plane of NX x NY cells
 //   cylinder R H SEGMENTS       along z, centred, with caps
@@ -85,12 +87,14 @@ struct BfmwMesh {
 struct BfmwBrush {
   uint8_t  colour[4] = {128, 128, 128, 255};
   float    offset[3] = {0, 0, 0};
+  float    turn[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};   // column vectors: p' = turn p
   BfmwSkin skin;
 };
 
 // Generators: append to group g (an index of mesh->groups).
 void BFMW_Box(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy, float sz);
 void BFMW_BevelCube(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float size, float bevel);
+void BFMW_BevelBox(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy, float sz, float bevel);
 void BFMW_Plane(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy);
 void BFMW_Grid(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy, int nx, int ny);
 void BFMW_Cylinder(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, float height, int segments);

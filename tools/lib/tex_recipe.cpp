@@ -106,6 +106,20 @@ bool TEXR_Render(std::string_view recipe, RgbaImage* image, std::string* error) 
       for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++)
           if (x % spacing == 0 || y % spacing == 0) canvas.Blend(x, y, v + 1);
+    } else if (c == "streaks") {
+      // Brushed metal: each row lighter or darker by up to AMOUNT, from a
+      // seeded generator so the same recipe gives the same picture.
+      if (!RECIPE_Numbers(l, 0, 2, v, error)) return false;
+      uint32_t state = (uint32_t)v[0];
+      const float amount = std::clamp(v[1], 0.0f, 255.0f);
+      for (int y = 0; y < h; y++) {
+        state = state * 214013u + 2531011u;
+        const float offset = ((float)((state >> 16) & 0x7FFF) / 32767.0f * 2.0f - 1.0f) * amount;
+        for (int x = 0; x < w; x++) {
+          uint8_t* p = canvas.At(x, y);
+          for (int i = 0; i < 3; i++) p[i] = Clamp8(p[i] + offset);
+        }
+      }
     } else if (c == "vignette") {
       if (!RECIPE_Numbers(l, 0, 1, v, error)) return false;
       const float strength = std::clamp(v[0], 0.0f, 1.0f);

@@ -8,6 +8,7 @@
 //   frame X Y W H T R G B A           a rectangle's outline, T pixels thick
 //   stripes SPACING WIDTH R G B A     diagonal stripes blended over the image
 //   grid SPACING R G B A              one-pixel grid lines blended over the image
+//   streaks SEED AMOUNT               rows lighter or darker by up to AMOUNT (brushed metal)
 //   vignette STRENGTH                 darkens towards the corners (0 to 1)
 #pragma once
 #include <string>
