@@ -32,10 +32,15 @@
 #include "shell/utf.h"
 #include "sound/snd.h"
 #include "world/area.h"
+#include "world/cam.h"
+#include "world/det.h"
 #include "world/item.h"
+#include "world/leech.h"
 #include "world/lvl.h"
 #include "world/obj.h"
 #include "world/save.h"
+#include "world/transanim.h"
+#include "world/walk.h"
 #include "world/worldhooks.h"
 
 namespace {
@@ -97,10 +102,10 @@ void GAME_InitSystems() {
   MESH_Reset();
   // puppet reset step here
   OBJ_InitLists();
-  // walker reset step here
+  WALK_Reset();
   // particle reset step here
   SND_Init();   // a failure only disables sound
-  // leech reset step here
+  LEECH_Reset();
   QUAD_InitRHW();
   // screen effects start-up step here
   MAT_InitIdentity();
@@ -180,14 +185,14 @@ void GAME_UpdateWorld() {
   // debug menu step here
   // script routines step here
   // cut-scenes step here
-  // camera step here
-  // walkers step here
-  // transform animations step here
-  // leeches of priority 100 and above step here
+  CAM_Update();
+  WALK_UpdateAll();
+  TRANSANIM_UpdateAll();
+  LEECH_Update(true);
   // rules of play step here (game mode 2 only)
   OBJ_UpdateAll(false);
-  // leeches below priority 100 step here
-  // detectors step here
+  LEECH_Update(false);
+  DET_Update();
   // puppets step here
   // particles step here (scaled frame seconds)
   // disco step here
@@ -203,14 +208,14 @@ void GAME_DrawWorld() {
 
 Object* GAME_ResetWorld() {
   // disco light reset step here
-  // camera reset step here
+  CAM_Reset();
   OBJ_ResetItemLinks();
   // screen effects reset step here
   AREA_Reset();
   // debug menu reset step here
-  // detector reset step here
+  DET_Reset();
   // cut-scenes cleared here
-  // transform animations cleared here
+  TRANSANIM_Clear();
   SAVE_Tracker_Reset();
   return OBJ_NewPlayer();
 }
@@ -222,10 +227,10 @@ void GAME_ClearLevel() {
   OBJ_DestroyAll();
   // particles freed here
   SND_Reset();
-  // leeches cleared here
+  LEECH_Clear();
   MESH_FreeCopies();
-  // walkers cleared here
-  // cameras cleared here
+  WALK_Clear();
+  CAM_Clear();
   // disco light reset step here
 }
 

@@ -1,11 +1,12 @@
 // The scene start-up ends in until the title and the game modes exist: the
-// arcade room's chunk started as a level would start it, seen from its play
-// camera, with the sample cube turning where the board will stand, the
-// loading backdrop above the shaft and the interface click on the left
-// button. It shows the device, textures, materials, meshes, level chunks,
+// arcade room's chunk started as a level would start it, seen through its
+// play camera (arrows, WASD and the mouse orbit it), with the sample cube
+// turning where the board will stand, the loading backdrop above the shaft
+// and the interface click on the left button. It shows the device, textures, materials, meshes, level chunks,
 // areas, object processes and sound working together.
 #include "game/show.h"
 
+#include "board/board.h"
 #include "render/dev.h"
 #include "render/mesh.h"
 #include "render/quad.h"
@@ -20,6 +21,7 @@
 #include "world/area.h"
 #include "world/lvl.h"
 #include "world/obj.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ constexpr float kTurnRate = 0.6f;     // radians a second about z
 constexpr float kTiltRate = 0.23f;    // radians a second about the cube's own x
 constexpr float kSpinBoost = 6.0f;    // extra turn rate a click gives, fading away
 constexpr float kBoostFade = 2.5f;    // per second
+constexpr int32_t kPlayMode = 2;
 constexpr float kCubeScale = 2.5f;    // the sample model, large, where the board will stand
 const Vector kCubePlace = {0.0f, 0.0f, 2.0f};
 
@@ -34,6 +37,8 @@ int32_t ShowBackdrop = 0;
 int32_t ShowClick = 0;
 float   ShowBoost = 0.0f;
 bool    ShowRunning = false;
+
+int32_t SHOW_GameMode() { return kPlayMode; }
 
 // Runs as the cube's process: holds nothing with a destructor across waits.
 void SHOW_CubeProcess() {
@@ -53,6 +58,10 @@ void SHOW_CubeProcess() {
 void SHOW_Start() {
   ShowBackdrop = TEX_Find("TEX_LOADINGBACK");
   ShowClick = SND_Find("SND_UI_CLICK");
+  // Play, as far as the cameras can tell, on a full board: the room's GAME
+  // camera orbits it under the arrows, WASD and the mouse.
+  WORLD_Hooks.gameMode = SHOW_GameMode;
+  BOARD_Size = BoardSizeRec{BOARD_MAX_SIDE, BOARD_MAX_SIDE, BOARD_LAYERS, BOARD_MAX_SIDE * BOARD_MAX_SIDE * BOARD_LAYERS};
   // The level start ends the previous level's objects, so the room comes first.
   LVL_Start("ROOM01");
   if (!LvlCurrent) LOG_Write("Show : ROOM01 not found");
@@ -69,18 +78,6 @@ void SHOW_Start() {
   } else {
     LOG_Write("Show : BFM_CUBE not found");
   }
-  // The room's first camera item is its play camera; until the cameras run,
-  // its placed view is the view.
-  ViewCamera.eye = Vector{0.0f, -20.0f, 10.0f};
-  ViewCamera.direction = Vector{0.0f, 20.0f, -8.0f};
-  if (LvlCurrent && LvlCurrent->CameraCount() > 0) {
-    const CameraItem& camera = LvlCurrent->Cameras()[0];
-    ViewCamera.eye = camera.item.position;
-    ViewCamera.direction = camera.item.direction;
-  }
-  VEC_Normalise(ViewCamera.direction);
-  ViewCamera.up = Vector{0.0f, 0.0f, 1.0f};
-  VEC_Orthonormalise(ViewCamera.direction, ViewCamera.up);
   ShowRunning = true;
 }
 

@@ -10,6 +10,8 @@
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "world/area.h"
+#include "world/cam.h"
+#include "world/leech.h"
 #include "world/save.h"
 #include "world/worldhooks.h"
 
@@ -22,11 +24,12 @@ static int32_t lvlTurns[LVL_MAX_CHUNKS];   // one per table slot
 /*---- the process table ----*/
 
 static const ObjectProcess lvlIdleProcess = OBJ_IdleProcess;
+static const ObjectProcess lvlAttachmentProcess = LEECH_AttachmentProcess;
 
 // Grouped by first letter in ascending order: the look-up runs through the
 // first-letter index.
 static const LvlProcessRow LVL_Processes[] = {
-    {"ATTACHMENT", &WORLD_Hooks.attachmentProcess},
+    {"ATTACHMENT", &lvlAttachmentProcess},
     {"CLOTH", &WORLD_Hooks.clothProcess},
     {"DYNAMIC", nullptr},
     {"ROOM", &WORLD_Hooks.roomProcess},
@@ -151,7 +154,7 @@ void LVL_Start(const char* name) {
   WORLD_Hooks.clearLevel();
   LvlCurrent = chunk;
   AREA_Load(chunk->Text());
-  WORLD_Hooks.buildCameras();
+  CAM_BuildList();
   AREA_Request(1);
   AREA_Apply();
 }

@@ -11,9 +11,13 @@
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "world/chunk.h"
+#include "world/det.h"
 #include "world/group.h"
+#include "world/leech.h"
 #include "world/objhooks.h"
 #include "world/save.h"
+#include "world/transanim.h"
+#include "world/walk.h"
 
 ObjectList OBJ_StaticList;
 ObjectList OBJ_DynamicList;
@@ -343,22 +347,23 @@ void OBJ_Destroy() {
     return;
   }
   OBJ_Hooks.pupFree(obj);
-  OBJ_Hooks.transAnimRemove(obj);
+  TRANSANIM_RemoveForObject(obj);
   OBJ_Hooks.pfxStop(obj);
   OBJ_Current = obj;
   GROUP_RemoveObject();
   OBJ_DropStack(obj);
   OBJ_Current = obj;
-  OBJ_Hooks.detRemove(obj);
+  DET_Remove(obj);
   OBJ_Hooks.scrStopAll(obj);
   OBJ_Current = obj;
-  OBJ_Hooks.walkRemove();
+  WALK_RemoveForObject();
   OBJ_Hooks.meshReleaseCopy(obj->mesh);
   if (obj->buffer) MEM_Free(obj->buffer, "Object Buffer");
   obj->buffer = nullptr;
   OBJ_Unlink(obj);
   // Nothing may keep naming a freed object.
   SAVE_Tracker_Forget(obj);
+  LEECH_RemoveForObject(obj);
   if (OBJ_Player == obj) OBJ_Player = nullptr;
   if (OBJ_Newest == obj) OBJ_Newest = nullptr;
   if (OBJ_Current == obj) OBJ_Current = nullptr;

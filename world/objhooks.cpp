@@ -14,18 +14,12 @@ static void OBJ_HookPupFree(Object*) {}
 static void OBJ_HookPupSetPuppet() {}
 // Bones and skinning: draws the current object's skinned copy.
 static void OBJ_HookPupRenderSelf() {}
-// Transform animations: drops the object's animations.
-static void OBJ_HookTransAnimRemove(Object*) {}
 // Particle system: stops the object's effect instances.
 static void OBJ_HookPfxStop(Object*) {}
-// Collision detectors: frees the current object's detectors.
-static void OBJ_HookDetRemove(Object* obj) { obj->detector = nullptr; }
 // Script interpreter: stops the object's routines.
 static void OBJ_HookScrStopAll(Object*) {}
 // Script interpreter: starts a named routine of the object's script.
 static void OBJ_HookScrStartNamed(const char*, Object*) {}
-// Walkers: frees the current object's walkers.
-static void OBJ_HookWalkRemove() {}
 // Mesh table: unloads a private copy; shared rows stay.
 static void OBJ_HookMeshReleaseCopy(int32_t row) { MESH_ReleaseCopy(row); }
 // Mesh table: a private copy of a boned row, under the source's name.
@@ -41,10 +35,9 @@ static bool OBJ_HookMeshSameKind(int32_t a, int32_t b) {
 static void OBJ_HookMeshRenderSelf() { MESH_RenderSelf(); }
 
 static const ObjectHooks OBJ_StandIns = {
-    OBJ_HookPupFree,        OBJ_HookPupSetPuppet,    OBJ_HookPupRenderSelf,   OBJ_HookTransAnimRemove,
-    OBJ_HookPfxStop,        OBJ_HookDetRemove,       OBJ_HookScrStopAll,      OBJ_HookScrStartNamed,
-    OBJ_HookWalkRemove,     OBJ_HookMeshReleaseCopy, OBJ_HookMeshCopy,        OBJ_HookMeshBoneCount,
-    OBJ_HookMeshSameKind,   OBJ_HookMeshRenderSelf,
+    OBJ_HookPupFree,         OBJ_HookPupSetPuppet, OBJ_HookPupRenderSelf, OBJ_HookPfxStop,
+    OBJ_HookScrStopAll,      OBJ_HookScrStartNamed, OBJ_HookMeshReleaseCopy, OBJ_HookMeshCopy,
+    OBJ_HookMeshBoneCount,   OBJ_HookMeshSameKind, OBJ_HookMeshRenderSelf,
 };
 
 ObjectHooks OBJ_Hooks = OBJ_StandIns;

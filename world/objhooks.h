@@ -1,5 +1,5 @@
 // The object runtime's calls into modules that own what an object holds
-// (puppets, animations, effects, detectors, routines, walkers, mesh rows). Each entry starts as the stand-in in objhooks.cpp; the
+// (puppets, effects, routines, mesh rows). Each entry starts as the stand-in in objhooks.cpp; the
 // owning module's function goes there when that module exists. Tests swap
 // entries to record calls or inject failures, and OBJ_ResetHooks puts the
 // stand-ins back.
@@ -12,12 +12,9 @@ struct ObjectHooks {
   void     (*pupFree)(Object* obj);              // PUP_Free: puppet and bone states, puppet none
   void     (*pupSetPuppet)();                    // PUP_SetPuppet: a puppet for the current object
   void     (*pupRenderSelf)();                   // PUP_RenderSelf: render type 2, current object
-  void     (*transAnimRemove)(Object* obj);      // TRANSANIM_RemoveForObject
   void     (*pfxStop)(Object* obj);              // PFX_StopForObject
-  void     (*detRemove)(Object* obj);            // DET_Remove: detectors of the current object
   void     (*scrStopAll)(Object* obj);           // SCR_StopAllRoutines
   void     (*scrStartNamed)(const char* name, Object* obj);   // SCR_StartNamedRoutine
-  void     (*walkRemove)();                      // WALK_RemoveForObject: the current object
   void     (*meshReleaseCopy)(int32_t row);      // MESH_ReleaseCopy: unloads a private copy only
   int32_t  (*meshCopy)(int32_t row);             // MESH_Copy: the new private row, 0 when none is free
   int32_t  (*meshBoneCount)(int32_t row);        // bones of the row's block, 0 for none or no row

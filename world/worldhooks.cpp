@@ -6,10 +6,14 @@
 
 #include <cstring>
 
+#include "board/board.h"
 #include "render/maths.h"
 #include "render/mesh.h"
+#include "world/cam.h"
 #include "world/chunk.h"
+#include "world/leech.h"
 #include "world/lvl.h"
+#include "world/walk.h"
 
 /*---- the stand-in section reader (script text) ----*/
 
@@ -227,7 +231,10 @@ void StandInClearLevel() {
   LVL_Reset();
   OBJ_ResetItemLinksAtEnd();
   OBJ_DestroyAll();
+  LEECH_Clear();
   MESH_FreeCopies();
+  WALK_Clear();
+  CAM_Clear();
 }
 
 // Room: in play the room's nodes stand 1.8 times larger and 40 lower; the
@@ -240,8 +247,43 @@ void StandInScaleNode(Object* obj) {
   TRANSFORM_Invalidate(t);
 }
 
-// Cameras: the camera list is built by the camera module.
-void StandInBuildCameras() {}
+// Game flow: no game mode yet; the cameras leave the view as it is.
+int32_t StandInGameMode() { return 0; }
+// HUD: never paused.
+bool StandInPaused() { return false; }
+// Room: until the room measures the board, it stands at the room's origin
+// with the extents of the board's size.
+void StandInBoardPlace(float* centreX, float* centreY, float* across, float* along) {
+  *centreX = *centreY = 0.0f;
+  *across = BOARD_Size.width > 1 ? (float)(BOARD_Size.width - 1) : 0.0f;
+  *along = BOARD_Size.height > 1 ? (float)(BOARD_Size.height - 1) : 0.0f;
+}
+// Danger: a calm room.
+void StandInBoardSway(Vector* side, Vector* forward, float* level) {
+  *side = Vector{0.0f, 1.0f, 0.0f};
+  *forward = Vector{0.0f, 0.0f, 1.0f};
+  *level = 1.0f;
+}
+// Blocks: nothing selected.
+int32_t StandInSelectedBlock() { return 0; }
+// Front end: no board previewed.
+void StandInSelectView(float* swing, float* centreX, float* centreY, float* across, float* along, float* highest) {
+  *swing = *centreX = *centreY = *across = *along = *highest = 0.0f;
+}
+
+// Puppets: until they exist no object has bones.
+int32_t StandInBoneCount(Object*) { return 0; }
+int32_t StandInNearestBone(Object*, const Vector&, float) { return -1; }
+bool StandInBoneMatrix(Object*, int32_t, bool, Matrix*) { return false; }
+float StandInBoneLengthFactor(Object*, int32_t) { return 1.0f; }
+Vector StandInBoneScale(Object*, int32_t) { return Vector{1.0f, 1.0f, 1.0f}; }
+float StandInMeshBoneLength(Object*, int32_t) { return 0.0f; }
+void StandInSetBoneLength(Object*, float) {}
+void StandInCopyBone(Object*, int32_t, Object*, int32_t, float) {}
+void StandInUpdateBones(Object*) {}
+void StandInSetAnim(int32_t, int32_t) {}
+// Routines: nothing waits yet.
+void StandInWakeRoutines(Object*, int32_t) {}
 
 // A process of a module to come: the object stays and waits.
 void StandInProcess() {
@@ -249,11 +291,16 @@ void StandInProcess() {
 }
 
 const WorldHooks WORLD_StandIns = {
-    StandInReadSection, StandInReadNumberList, StandInRegisterEvents, StandInRelocateScenes,
-    StandInClearLevel,  StandInScaleNode,      StandInBuildCameras,
-    StandInProcess,     StandInProcess,        StandInProcess,        StandInProcess,
-    StandInProcess,     StandInProcess,        StandInProcess,        StandInProcess,
-    StandInProcess,     StandInProcess,        StandInProcess,        StandInProcess,
+    StandInReadSection,  StandInReadNumberList,  StandInRegisterEvents, StandInRelocateScenes,
+    StandInClearLevel,   StandInScaleNode,
+    StandInGameMode,     StandInPaused,          StandInBoardPlace,     StandInBoardSway,
+    StandInSelectedBlock, StandInSelectView,
+    StandInBoneCount,    StandInNearestBone,     StandInBoneMatrix,     StandInBoneLengthFactor,
+    StandInBoneScale,    StandInMeshBoneLength,  StandInSetBoneLength,  StandInCopyBone,
+    StandInUpdateBones,  StandInSetAnim,         StandInWakeRoutines,
+    StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
+    StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
+    StandInProcess,      StandInProcess,         StandInProcess,
 };
 
 }  // namespace

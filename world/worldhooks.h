@@ -53,11 +53,39 @@ struct WorldHooks {
   void (*clearLevel)();
   // Room: places an object made from a template in the room's space.
   void (*scaleNode)(Object* obj);
-  // Cameras: builds the camera list from the current chunk.
-  void (*buildCameras)();
+
+  // What the cameras read from the game around them.
+  int32_t (*gameMode)();   // game flow: the GameMode (1 title, 2 play, 3..6 selection, ...)
+  bool    (*paused)();     // HUD: the pause overlay holds the game
+  // Room: the middle of the board's columns and its extents across (x) and along (y).
+  void    (*boardPlace)(float* centreX, float* centreY, float* across, float* along);
+  // Danger: the room's sway, as a side and a forward axis and the sway level (1 calm).
+  void    (*boardSway)(Vector* side, Vector* forward, float* level);
+  // Blocks: 0 no selected block, 1 one the player can move, 2 one that cannot move.
+  int32_t (*selectedBlock)();
+  // Front end: the selection swing (-1..1) and the previewed board's centre,
+  // extents and highest block.
+  void    (*selectView)(float* swing, float* centreX, float* centreY, float* across, float* along, float* highest);
+
+  // Puppets: the bones of an object's puppet (none without a puppet).
+  int32_t (*boneCount)(Object* obj);
+  // The bone nearest a point within a distance, -1 for none.
+  int32_t (*nearestBone)(Object* obj, const Vector& point, float within);
+  // A bone's present world matrix or its inverse; false for no such bone.
+  bool    (*boneMatrix)(Object* obj, int32_t bone, bool inverse, Matrix* out);
+  float   (*boneLengthFactor)(Object* obj, int32_t bone);   // the bone state's length factor
+  Vector  (*boneScale)(Object* obj, int32_t bone);          // the bone's present scale
+  float   (*meshBoneLength)(Object* obj, int32_t bone);     // the length of the mesh's bone
+  void    (*setBoneLength)(Object* obj, float factor);      // every bone's length factor
+  // One bone state of an object takes another object's bone's pose, its
+  // length factor multiplied by the ratio.
+  void    (*copyBone)(Object* to, int32_t bone, Object* from, int32_t fromBone, float lengthRatio);
+  void    (*updateBones)(Object* obj);                      // the bones brought up to date
+  void    (*setAnim)(int32_t animation, int32_t flags);     // starts an animation on the current object
+  // Routines: wakes the object's routines waiting in the state.
+  void    (*wakeRoutines)(Object* obj, int32_t state);
 
   // Processes of the process table whose modules come later.
-  ObjectProcess attachmentProcess;   // ATTACHMENT (leeches)
   ObjectProcess clothProcess;        // CLOTH
   ObjectProcess roomProcess;         // ROOM
   ObjectProcess room2Process;        // ROOM2

@@ -21,7 +21,10 @@
 #include "support/files.h"
 #include "support/world.h"
 #include "world/chunk.h"
+#include "world/det.h"
 #include "world/group.h"
+#include "world/transanim.h"
+#include "world/walk.h"
 #include "world/objhooks.h"
 
 namespace {
@@ -541,18 +544,21 @@ void RecordPup(Object* obj) {
 
 TEST_F(ObjTest, DestroyOrderAndGlobalsCleared) {
   static Object* victim;
+  // Each recorded step says what the steps before it have already let go of:
+  // the animations before the effects, the group before the slice, the
+  // detectors before the routines, the walker before the mesh.
   OBJ_Hooks.pupFree = RecordPup;
-  OBJ_Hooks.transAnimRemove = [](Object* o) { gCalls.push_back(o == victim ? "anim" : "anim?"); };
-  // The group is left between the effects and the saved slice.
   OBJ_Hooks.pfxStop = [](Object* o) {
-    gCalls.push_back(std::string(o->savedStack ? "pfx(stack)" : "pfx") + (o->group ? " (group)" : ""));
+    gCalls.push_back(std::string(o->savedStack ? "pfx(stack)" : "pfx") + (o->group ? " (group)" : "") +
+                     (TransAnimCount == 0 ? " (no anims)" : ""));
   };
-  OBJ_Hooks.detRemove = [](Object* o) {
-    gCalls.push_back(o->savedStack == nullptr && o->savedSize == 0 && OBJ_Current == o && !o->group ? "det" : "det?");
+  OBJ_Hooks.scrStopAll = [](Object* o) {
+    gCalls.push_back(std::string("scr") + (o->savedStack == nullptr && !o->group && !o->detector ? " (no det)" : ""));
+    gDestroyedAt[o] = gPass;
   };
-  OBJ_Hooks.walkRemove = [] { gCalls.push_back(OBJ_Current == victim ? "walk" : "walk?"); };
   OBJ_Hooks.meshReleaseCopy = [](int32_t row) {
-    gCalls.push_back("mesh " + std::to_string(row) + (victim->buffer ? " (buffer)" : ""));
+    OBJ_Current = victim;
+    gCalls.push_back("mesh " + std::to_string(row) + (victim->buffer ? " (buffer)" : "") + (WALK_Find() ? "" : " (no walker)"));
   };
 
   Object* before = OBJ_New(Idle, nullptr);
@@ -566,12 +572,20 @@ TEST_F(ObjTest, DestroyOrderAndGlobalsCleared) {
   group->room = 1;
   group->members[group->memberCount++] = victim;
   victim->group = group;   // its only member: freed with it
+  TRANSANIM_Clear();
+  TRANSANIM_Create(victim, TRANSANIM_PULSE);
+  DET_Reset();
+  DET_Add(victim, 1.0f, DET_KIND_SPHERE, DET_OPTION_SCRIPT);
+  WALK_Reset();
+  OBJ_Current = victim;
+  ASSERT_NE(WALK_New(), nullptr);
   Pass();   // the victim's process parks a slice
   ASSERT_NE(victim->savedStack, nullptr);
   OBJ_Kill(victim);
   Passes(4);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "anim", "pfx(stack) (group)", "det", "scr", "walk",
-                                               "mesh 7 (buffer)"}));
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "pfx(stack) (group) (no anims)", "scr (no det)",
+                                               "mesh 7 (buffer) (no walker)"}));
+  EXPECT_EQ(Detectors[0].kind, DET_KIND_FREE);
   EXPECT_EQ(OBJ_Player, nullptr);
   EXPECT_EQ(OBJ_Newest, nullptr);
   EXPECT_EQ(Count(OBJ_DynamicList), 2);
