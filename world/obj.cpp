@@ -8,6 +8,7 @@
 #include <exception>
 #include <new>
 
+#include "effects/pfx.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "world/objhooks.h"
@@ -341,7 +342,7 @@ void OBJ_Destroy() {
   }
   OBJ_Hooks.pupFree(obj);
   OBJ_Hooks.transAnimRemove(obj);
-  OBJ_Hooks.pfxStop(obj);
+  PFX_StopForObject(obj);
   OBJ_Current = obj;
   OBJ_Hooks.groupRemove();
   OBJ_DropStack(obj);

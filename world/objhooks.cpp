@@ -16,8 +16,6 @@ static void OBJ_HookPupSetPuppet() {}
 static void OBJ_HookPupRenderSelf() {}
 // Transform animations: drops the object's animations.
 static void OBJ_HookTransAnimRemove(Object*) {}
-// Particle system: stops the object's effect instances.
-static void OBJ_HookPfxStop(Object*) {}
 // Level chunks: takes the current object out of its group.
 static void OBJ_HookGroupRemove() {}
 // Collision detectors: frees the current object's detectors.
@@ -45,10 +43,10 @@ static void OBJ_HookMeshRenderSelf() { MESH_RenderSelf(); }
 static uint32_t OBJ_HookTemplateFlags(const Template*) { return 0; }
 
 static const ObjectHooks OBJ_StandIns = {
-    OBJ_HookPupFree,        OBJ_HookPupSetPuppet,    OBJ_HookPupRenderSelf,   OBJ_HookTransAnimRemove,
-    OBJ_HookPfxStop,        OBJ_HookGroupRemove,     OBJ_HookDetRemove,       OBJ_HookScrStopAll,
-    OBJ_HookScrStartNamed,  OBJ_HookWalkRemove,      OBJ_HookMeshReleaseCopy, OBJ_HookMeshCopy,
-    OBJ_HookMeshBoneCount,  OBJ_HookMeshSameKind,    OBJ_HookMeshRenderSelf,  OBJ_HookTemplateFlags,
+    OBJ_HookPupFree,         OBJ_HookPupSetPuppet,   OBJ_HookPupRenderSelf,   OBJ_HookTransAnimRemove,
+    OBJ_HookGroupRemove,     OBJ_HookDetRemove,      OBJ_HookScrStopAll,      OBJ_HookScrStartNamed,
+    OBJ_HookWalkRemove,      OBJ_HookMeshReleaseCopy, OBJ_HookMeshCopy,       OBJ_HookMeshBoneCount,
+    OBJ_HookMeshSameKind,    OBJ_HookMeshRenderSelf, OBJ_HookTemplateFlags,
 };
 
 ObjectHooks OBJ_Hooks = OBJ_StandIns;

@@ -560,9 +560,6 @@ TEST_F(ObjTest, DestroyOrderAndGlobalsCleared) {
   static Object* victim;
   OBJ_Hooks.pupFree = RecordPup;
   OBJ_Hooks.transAnimRemove = [](Object* o) { gCalls.push_back(o == victim ? "anim" : "anim?"); };
-  OBJ_Hooks.pfxStop = [](Object* o) {
-    gCalls.push_back(o->savedStack ? "pfx(stack)" : "pfx");
-  };
   OBJ_Hooks.groupRemove = [] { gCalls.push_back(OBJ_Current == victim ? "group" : "group?"); };
   OBJ_Hooks.detRemove = [](Object* o) {
     gCalls.push_back(o->savedStack == nullptr && o->savedSize == 0 && OBJ_Current == o ? "det" : "det?");
@@ -582,7 +579,7 @@ TEST_F(ObjTest, DestroyOrderAndGlobalsCleared) {
   ASSERT_NE(victim->savedStack, nullptr);
   OBJ_Kill(victim);
   Passes(4);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "anim", "pfx(stack)", "group", "det", "scr", "walk",
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "anim", "group", "det", "scr", "walk",
                                                "mesh 7 (buffer)"}));
   EXPECT_EQ(OBJ_Player, nullptr);
   EXPECT_EQ(OBJ_Newest, nullptr);
