@@ -101,6 +101,16 @@ static void FX_DrawScreenQuad(int32_t blend, float x0, float y0, float x1, float
   QUAD_Draw();
 }
 
+// Flashes and darkening take their colour as the amount they add or take
+// away: the stage modulates plainly for them, not doubled as for the rest
+// of the frame (which would turn a match's flash into a red screen and a
+// half fade into black).
+static void FX_DrawPlainQuad(int32_t blend, float depth) {
+  DEV_SetStageState(0, GFXTSS_COLOROP, GFXTOP_MODULATE);
+  FX_DrawScreenQuad(blend, 0.0f, 0.0f, 1.0f, 1.0f, depth);
+  DEV_SetStageState(0, GFXTSS_COLOROP, GFXTOP_MODULATE2X);
+}
+
 /*---- flashes ----*/
 
 void FX_ResetFlashes() {
@@ -156,7 +166,7 @@ void FX_DrawFlashes() {
   if (count == 0) return;
   for (int k = 0; k < 3; k++) FxFlashSum[k] = sum[k] > 1.0f ? 1.0f : sum[k];
   QUAD_SetColour(FxFlashSum[0], FxFlashSum[1], FxFlashSum[2], 1.0f);
-  FX_DrawScreenQuad(2, 0.0f, 0.0f, 1.0f, 1.0f, FX_SCREEN_DEPTH);
+  FX_DrawPlainQuad(2, FX_SCREEN_DEPTH);
 }
 
 /*---- glare ----*/
@@ -221,6 +231,8 @@ void FX_DrawLetterbox() {
     }
   }
   if (!(level > 0.0f)) return;
+  // Drawn in the frame's doubled modulation: at the open level of 0.5 the
+  // bars are black.
   QUAD_SetColour(level, level, level, level);
   FX_DrawScreenQuad(3, 0.0f, 0.0f, 1.0f, 0.2f, FX_LETTERBOX_DEPTH);
   FX_DrawScreenQuad(3, 0.0f, 0.8f, 1.0f, 1.0f, FX_LETTERBOX_DEPTH);
@@ -239,19 +251,6 @@ void FX_StartFade(float start, float end, float seconds) {
 
 bool FX_FadeComplete() { return FxFade.darkness > 0.99f; }
 
-// The darkness as the share of brightness taken away: the stage modulates
-// plainly for these quads, not doubled as for the rest of the frame.
-static void FX_DrawDarkening(float darkness, float depth) {
-  DEV_SetStageState(0, GFXTSS_COLOROP, GFXTOP_MODULATE);
-  if (darkness >= 0.999f) {
-    QUAD_SetColour(0.0f, 0.0f, 0.0f, 1.0f);
-    FX_DrawScreenQuad(0, 0.0f, 0.0f, 1.0f, 1.0f, depth);
-  } else {
-    QUAD_SetColour(darkness, darkness, darkness, 1.0f);
-    FX_DrawScreenQuad(3, 0.0f, 0.0f, 1.0f, 1.0f, depth);
-  }
-  DEV_SetStageState(0, GFXTSS_COLOROP, GFXTOP_MODULATE2X);
-}
 
 void FX_DrawFade() {
   if (FxFade.duration != 0.0f) {
@@ -264,13 +263,19 @@ void FX_DrawFade() {
     FxFade.darkness = 1.0f - (FxFade.start + MATH_EaseInOut(f) * (FxFade.end - FxFade.start));
   }
   if (FxFade.darkness == 0.0f) return;
-  DEV_SetStageState(0, GFXTSS_COLOROP, GFXTOP_MODULATE);
   QUAD_SetColour(FxFade.darkness, FxFade.darkness, FxFade.darkness, 1.0f);
-  FX_DrawScreenQuad(3, 0.0f, 0.0f, 1.0f, 1.0f, FX_SCREEN_DEPTH);
-  DEV_SetStageState(0, GFXTSS_COLOROP, GFXTOP_MODULATE2X);
+  FX_DrawPlainQuad(3, FX_SCREEN_DEPTH);
 }
 
-void FX_DrawFadeLevel(float darkness, float depth) { FX_DrawDarkening(darkness, depth); }
+void FX_DrawFadeLevel(float darkness, float depth) {
+  if (darkness >= 0.999f) {
+    QUAD_SetColour(0.0f, 0.0f, 0.0f, 1.0f);
+    FX_DrawPlainQuad(0, depth);
+  } else {
+    QUAD_SetColour(darkness, darkness, darkness, 1.0f);
+    FX_DrawPlainQuad(3, depth);
+  }
+}
 
 void FX_DrawScreenEffects() {
   FX_DrawLetterbox();

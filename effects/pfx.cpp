@@ -74,6 +74,7 @@ void PFX_Reset() {
 static void PFX_ResolveMaterials(ParticleEffect& effect) {
   for (int32_t i = 0; i < effect.particleCount; i++) {
     ParticleDef& p = effect.particles[i];
+    p.columns = PFX_AtlasColumns(p.cellWidth);
     p.material = MTL_ForTexture(p.texture, MTL_KIND_QUAD_PNCT, nullptr, nullptr);
     const Material* m = MTL_Get(p.material);
     if (!m || m->texture == 0) LOG_Write("PFX : Missing Texture : %s", p.texture);
@@ -139,22 +140,34 @@ void PFX_SwapMaterial(int32_t row, int32_t from, int32_t to) {
 
 float PFX_Rand01() { return (float)(MATH_Rand() & 4095) / 4095.0f; }
 
-float PFX_EvalCurve(float t, int32_t count, const float* times, const float* low, const float* high) {
-  if (count <= 0 || !times || !low) return 0.0f;
+// Where t falls among the keys: the value is v[i] + (v[j] - v[i]) x f.
+// Between the first pair of keys around t, linear; outside them the nearer
+// end's key (i = j, f = 0). Channels of one curve share the search.
+struct PfxKey {
+  int32_t i, j;
+  float   f;
+};
+
+static PfxKey PFX_FindKey(float t, int32_t count, const float* times) {
   for (int32_t i = 0; i + 1 < count; i++) {
     if (times[i] <= t && t <= times[i + 1]) {
       const float span = times[i + 1] - times[i];
-      const float f = span != 0.0f ? (t - times[i]) / span : 0.0f;
-      const float v = low[i] + (low[i + 1] - low[i]) * f;
-      if (!high) return v;
-      const float w = high[i] + (high[i + 1] - high[i]) * f;
-      return v + PFX_Rand01() * (w - v);
+      return {i, i + 1, span != 0.0f ? (t - times[i]) / span : 0.0f};
     }
   }
-  // Outside the keys: the nearer end's value.
   const int32_t k = t < times[0] ? 0 : count - 1;
-  if (!high) return low[k];
-  return low[k] + PFX_Rand01() * (high[k] - low[k]);
+  return {k, k, 0.0f};
+}
+
+static inline float PFX_At(const PfxKey& k, const float* v) { return v[k.i] + (v[k.j] - v[k.i]) * k.f; }
+
+float PFX_EvalCurve(float t, int32_t count, const float* times, const float* low, const float* high) {
+  if (count <= 0 || !times || !low) return 0.0f;
+  const PfxKey k = PFX_FindKey(t, count, times);
+  const float v = PFX_At(k, low);
+  if (!high) return v;
+  const float w = PFX_At(k, high);
+  return v + PFX_Rand01() * (w - v);
 }
 
 static float PFX_Eval(const KeyCurve& c, float t) { return PFX_EvalCurve(t, c.count, c.times, c.values[0], c.values[1]); }
@@ -482,17 +495,24 @@ static void PFX_UpdateEmitters(float dt) {
 static void PFX_ParticleColour(Particle* p, float n) {
   const ParticleDef& t = *p->type;
   const float mix = p->colourMix;
-  auto channel = [&](int k) {
-    const float lo = PFX_EvalChannel(t.low, k, n);
-    const float hi = PFX_EvalChannel(t.high, k, n);
-    return COLOUR_Byte(lo + (hi - lo) * mix);
-  };
-  if (!t.emitterColour) {
-    p->colour.r = channel(0);
-    p->colour.g = channel(1);
-    p->colour.b = channel(2);
+  float lo[4] = {0.0f, 0.0f, 0.0f, 0.0f}, hi[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  const int first = t.emitterColour ? 3 : 0;   // with the emitter's colour only alpha
+  if (t.low.count > 0) {
+    const PfxKey k = PFX_FindKey(n, t.low.count, t.low.times);
+    for (int c = first; c < 4; c++) lo[c] = PFX_At(k, t.low.values[c]);
   }
-  p->colour.a = channel(3);
+  if (t.high.count > 0) {
+    const PfxKey k = PFX_FindKey(n, t.high.count, t.high.times);
+    for (int c = first; c < 4; c++) hi[c] = PFX_At(k, t.high.values[c]);
+  }
+  uint8_t out[4];
+  for (int c = first; c < 4; c++) out[c] = COLOUR_Byte(lo[c] + (hi[c] - lo[c]) * mix);
+  if (!t.emitterColour) {
+    p->colour.r = out[0];
+    p->colour.g = out[1];
+    p->colour.b = out[2];
+  }
+  p->colour.a = out[3];
 }
 
 static void PFX_ParticleFrame(Particle* p, float dt, float n) {
@@ -516,8 +536,14 @@ static void PFX_ParticleFrame(Particle* p, float dt, float n) {
   }
 }
 
+// The records are spread over the pool; the passes fetch a few ahead.
+static inline void PFX_FetchAhead(int32_t i) {
+  if (i + 4 < PfxParticleCount) __builtin_prefetch(PfxParticles[i + 4]);
+}
+
 static void PFX_UpdateParticles(float dt) {
   for (int32_t i = 0; i < PfxParticleCount;) {
+    PFX_FetchAhead(i);
     Particle* p = PfxParticles[i];
     const ParticleDef& t = *p->type;
     p->age += dt;
@@ -623,6 +649,7 @@ void PFX_Render() {
     v.nz = normal.z;
   }
   for (int32_t i = 0; i < PfxParticleCount; i++) {
+    PFX_FetchAhead(i);
     const Particle* p = PfxParticles[i];
     const ParticleDef& t = *p->type;
     if (t.material != material) {
@@ -633,8 +660,7 @@ void PFX_Render() {
 
     const float cw = t.cellWidth > 0.0f ? t.cellWidth : 1.0f;
     const float ch = t.cellHeight > 0.0f ? t.cellHeight : 1.0f;
-    const int32_t columns = PFX_AtlasColumns(t.cellWidth);
-    const int32_t column = p->frame % columns, row = p->frame / columns;
+    const int32_t column = p->frame % t.columns, row = p->frame / t.columns;
     const float uL = (float)column * cw, uR = (float)(column + 1) * cw;
     const float vT = (float)row * ch, vB = (float)(row + 1) * ch;
 

@@ -159,6 +159,7 @@ void ReadParticle(PfxReader& r, int64_t at, int32_t emitters, ParticleDef& p) {
   std::memcpy(p.texture, name, n);
   p.texture[n] = 0;
   p.material = 0;
+  p.columns = 1;
   p.cellWidth = r.Float(at + PFX_PA_CELL_W);
   p.cellHeight = r.Float(at + PFX_PA_CELL_H);
   p.firstFrame = r.Int(at + PFX_PA_FIRST);

@@ -91,6 +91,7 @@ struct ParticleDef {
   char      texture[PFX_TEXTURE_NAME_SIZE];
   int32_t   material;     // set when the effect is registered
   float     cellWidth, cellHeight;   // atlas cell, fractions of the texture
+  int32_t   columns;      // of the atlas; set when the effect is registered
   int32_t   firstFrame, lastFrame;   // 0..1023, first <= last
   int32_t   frameMode;    // PFX_FRAME_*; others keep frame 0
   float     frameTime;    // seconds, modes 2 and 3

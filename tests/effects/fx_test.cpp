@@ -373,7 +373,7 @@ protected:
 TEST_F(FxDeviceTest, AFlashTintsTheScreen) {
   FX_Flash(FX_FLASH_RED);
   const uint32_t red = Centre(60, [] { FX_DrawFlashes(); });
-  EXPECT_GT(render_fixture::R(red), 200) << std::hex << red;
+  EXPECT_NEAR(render_fixture::R(red), 60 + 114, 2) << "0.45 of full red added" << std::hex << red;
   EXPECT_EQ(render_fixture::G(red), 60);
   EXPECT_EQ(render_fixture::B(red), 60);
   FX_Flash(FX_FLASH_BLUE);
@@ -381,8 +381,8 @@ TEST_F(FxDeviceTest, AFlashTintsTheScreen) {
   FxFlashes[FX_FLASH_RED].timer = 0.0f;
   const uint32_t cyan = Centre(60, [] { FX_DrawFlashes(); });
   EXPECT_EQ(render_fixture::R(cyan), 60);
-  EXPECT_GT(render_fixture::G(cyan), 200);
-  EXPECT_GT(render_fixture::B(cyan), 200);
+  EXPECT_NEAR(render_fixture::G(cyan), 60 + 114, 2);
+  EXPECT_NEAR(render_fixture::B(cyan), 60 + 114, 2);
 }
 
 TEST_F(FxDeviceTest, DarkeningTakesItsShareOfTheBrightness) {
