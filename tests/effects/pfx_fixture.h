@@ -1,5 +1,5 @@
 // Particle-effect blocks for the effects suites, written by the content
-// tool from a description, and a small builder of raw block bytes for the
+// tool from a description and registered, and a small builder of raw block bytes for the
 // layout checks the tool would never write.
 #pragma once
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/pfx.h"
 #include "effects/pfxblock.h"
 #include "tools/lib/pfx_write.h"
 
@@ -24,6 +25,12 @@ inline std::vector<uint8_t> Block(const std::string& description) {
     bytes.clear();
   }
   return bytes;
+}
+
+// Registers the described effect (the table keeps its own copy).
+inline int32_t Register(const char* name, const std::string& description) {
+  const std::vector<uint8_t> bytes = Block(description);
+  return PFX_Register(name, bytes.data(), (int32_t)bytes.size());
 }
 
 // Writes little-endian fields into a block of bytes, growing it as needed.

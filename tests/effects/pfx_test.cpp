@@ -33,7 +33,6 @@ std::string ParticleType(const std::string& name, const std::string& settings = 
 
 class PfxTest : public RenderTest {
 protected:
-  std::vector<std::vector<uint8_t>> blocks;
   std::deque<std::string> texts;   // material texts stay where the table keeps them
 
   void SetUp() override {
@@ -50,9 +49,8 @@ protected:
     RenderTest::TearDown();
   }
 
-  int32_t Register(const char* name, const std::string& description) {
-    blocks.push_back(pfxfixture::Block(description));
-    return PFX_Register(name, blocks.back().data(), (int32_t)blocks.back().size());
+  static int32_t Register(const char* name, const std::string& description) {
+    return pfxfixture::Register(name, description);
   }
   int32_t Spawn(int32_t row, Vector at = {0, 0, 0}, Vector direction = {0, 1, 0}, Vector up = {0, 0, 1}) {
     return PFX_Spawn(row, at, direction, up);
@@ -656,7 +654,6 @@ TEST_F(PfxRenderTest, OnlyWorldQuadMaterialsGetParticles) {
 
 class PfxDeviceTest : public RealDeviceTest {
 protected:
-  std::vector<std::vector<uint8_t>> blocks;
   void SetUp() override {
     RealDeviceTest::SetUp();
     if (IsSkipped()) return;
@@ -685,9 +682,8 @@ protected:
     PFX_Reset();
     RealDeviceTest::TearDown();
   }
-  int32_t Register(const char* name, const std::string& description) {
-    blocks.push_back(pfxfixture::Block(description));
-    return PFX_Register(name, blocks.back().data(), (int32_t)blocks.back().size());
+  static int32_t Register(const char* name, const std::string& description) {
+    return pfxfixture::Register(name, description);
   }
   // One frame as the game draws it: world update, then the world and its
   // material queues.
