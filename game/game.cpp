@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/pup.h"
 #include "game/show.h"
 #include "platform/gfx.h"
 #include "render/dev.h"
@@ -88,7 +89,7 @@ void GAME_InitSystems() {
   MTL_Init();
   // script start-up step here
   MESH_Reset();
-  // puppet reset step here
+  PUP_Reset();
   OBJ_InitLists();
   // walker reset step here
   // particle reset step here
@@ -180,7 +181,7 @@ void GAME_UpdateWorld() {
   OBJ_UpdateAll(false);
   // leeches below priority 100 step here
   // detectors step here
-  // puppets step here
+  PUP_UpdateAll();
   // particles step here (scaled frame seconds)
   // disco step here
 }

@@ -8,12 +8,6 @@
 #include "render/mesh.h"
 #include "world/obj.h"
 
-// Puppet module: frees the puppet and its bone states, render type 2 becomes 1.
-static void OBJ_HookPupFree(Object*) {}
-// Puppet module: makes the current object's puppet.
-static void OBJ_HookPupSetPuppet() {}
-// Bones and skinning: draws the current object's skinned copy.
-static void OBJ_HookPupRenderSelf() {}
 // Transform animations: drops the object's animations.
 static void OBJ_HookTransAnimRemove(Object*) {}
 // Particle system: stops the object's effect instances.
@@ -45,10 +39,10 @@ static void OBJ_HookMeshRenderSelf() { MESH_RenderSelf(); }
 static uint32_t OBJ_HookTemplateFlags(const Template*) { return 0; }
 
 static const ObjectHooks OBJ_StandIns = {
-    OBJ_HookPupFree,        OBJ_HookPupSetPuppet,    OBJ_HookPupRenderSelf,   OBJ_HookTransAnimRemove,
-    OBJ_HookPfxStop,        OBJ_HookGroupRemove,     OBJ_HookDetRemove,       OBJ_HookScrStopAll,
-    OBJ_HookScrStartNamed,  OBJ_HookWalkRemove,      OBJ_HookMeshReleaseCopy, OBJ_HookMeshCopy,
-    OBJ_HookMeshBoneCount,  OBJ_HookMeshSameKind,    OBJ_HookMeshRenderSelf,  OBJ_HookTemplateFlags,
+    OBJ_HookTransAnimRemove, OBJ_HookPfxStop,         OBJ_HookGroupRemove,   OBJ_HookDetRemove,
+    OBJ_HookScrStopAll,      OBJ_HookScrStartNamed,   OBJ_HookWalkRemove,    OBJ_HookMeshReleaseCopy,
+    OBJ_HookMeshCopy,        OBJ_HookMeshBoneCount,   OBJ_HookMeshSameKind,  OBJ_HookMeshRenderSelf,
+    OBJ_HookTemplateFlags,
 };
 
 ObjectHooks OBJ_Hooks = OBJ_StandIns;

@@ -1,5 +1,5 @@
 // The object runtime's calls into modules that own what an object holds
-// (puppets, animations, effects, groups, detectors, routines, walkers, mesh
+// (animations, effects, groups, detectors, routines, walkers, mesh
 // rows, templates). Each entry starts as the stand-in in objhooks.cpp; the
 // owning module's function goes there when that module exists. Tests swap
 // entries to record calls or inject failures, and OBJ_ResetHooks puts the
@@ -11,9 +11,6 @@ struct Object;
 struct Template;
 
 struct ObjectHooks {
-  void     (*pupFree)(Object* obj);              // PUP_Free: puppet and bone states, puppet none
-  void     (*pupSetPuppet)();                    // PUP_SetPuppet: a puppet for the current object
-  void     (*pupRenderSelf)();                   // PUP_RenderSelf: render type 2, current object
   void     (*transAnimRemove)(Object* obj);      // TRANSANIM_RemoveForObject
   void     (*pfxStop)(Object* obj);              // PFX_StopForObject
   void     (*groupRemove)();                     // GROUP_RemoveObject: the current object

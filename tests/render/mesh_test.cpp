@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/pup.h"
 #include "render/mesh.h"
 #include "render_fixture.h"
 #include "shell/lmo.h"
@@ -388,23 +389,20 @@ TEST_F(MeshTest, PickingHelpers) {
   EXPECT_FLOAT_EQ(frame.m[3][2], p0.z);
 }
 
-bool SkinUp5(Matrix& out, Object*, int32_t bone) {
-  MAT_SetIdentity(out);
-  out.m[3][2] = 5.0f * (float)(bone + 1);
-  return true;
-}
-
 TEST_F(MeshTest, SkinnedVerticesFollowTheirFirstBone) {
   const int32_t row = Load("BFM_BONED", BONED);
   Object obj;
   obj.mesh = row;
-  int dummy = 0;
-  obj.puppet = reinterpret_cast<Puppet*>(&dummy);   // only tested for presence here
   Vector w;
-  // Without the skinning module: the bind position.
+  // Without a puppet: the vertex as stored.
   ASSERT_TRUE(MESH_GetVertex(w, &obj, 0));
-  EXPECT_FLOAT_EQ(w.z, MESH_View(row).BindPositions()[0].z);
-  MESH_SetSkinMatrixHook(SkinUp5);
+  EXPECT_FLOAT_EQ(w.z, MESH_View(row).Vertices()[0].z);
+  OBJ_Current = &obj;
+  PUP_SetPuppet();
+  ASSERT_NE(obj.puppet, nullptr);
+  // Bone 1 raised by 10 from its bind position: its vertices follow.
+  obj.puppet->bones[1].position = MESH_View(row).Bones()[1].bindPosition;
+  obj.puppet->bones[1].position.z += 10.0f;
   ASSERT_TRUE(MESH_GetVertex(w, &obj, 0));
   EXPECT_FLOAT_EQ(w.z, MESH_View(row).BindPositions()[0].z + 10.0f) << "bone 1";
   // The last vertex has no bone (-1): the origin of the model, not bone -1.
@@ -412,13 +410,14 @@ TEST_F(MeshTest, SkinnedVerticesFollowTheirFirstBone) {
   EXPECT_EQ(w.x, 0.0f);
   EXPECT_EQ(w.y, 0.0f);
   EXPECT_EQ(w.z, 0.0f);
-  MESH_SetSkinMatrixHook(nullptr);
   // The picking of a skinned model reads bind positions.
   Object other;
   other.transform.position = Vector{0, 0, 3};
   MeshPick pick{nullptr, {0, 0, 0}};
   MESH_NearestTriangle(pick, &obj, &other);
   EXPECT_EQ(pick.object, &obj);
+  PUP_Free(&obj);
+  OBJ_Current = nullptr;
 }
 
 /*---- on the real device ----*/

@@ -1,6 +1,7 @@
 // Objects and the scheduler: pass order and timing, processes parked on the
 // shared stack, kills and destroys, the render filter, meshes and searches.
-// The modules an object calls into are recorded through the object hooks.
+// The modules an object calls into are recorded through the object hooks;
+// puppets are real, made on meshes written by our own writer.
 #include "world/obj.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +9,21 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "effects/pup.h"
+#include "render/mesh.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "shell/paths.h"
 #include "shell/utf.h"
 #include "support/files.h"
+#include "tools/lib/bfm_write.h"
 #include "world/objhooks.h"
 
 namespace {
@@ -42,6 +47,23 @@ std::string Name(const Object* obj) {
   return s.str();
 }
 
+// A mesh of that many bones (0: none) entered in the mesh table.
+int32_t LoadMesh(const char* name, int bones) {
+  std::string text;
+  for (int b = 0; b < bones; b++) text += "bone B 0  0 0 0  0 1 0  0 0 1  1 none\n";
+  text += "group 0\nskin 0 1\nbox 1 1 1\n";
+  BfmwMesh mesh;
+  std::string error;
+  EXPECT_TRUE(BFMW_Parse(text, &mesh, &error)) << error;
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(BFMW_Build(mesh, &bytes, &error)) << error;
+  uint8_t* block = (uint8_t*)MEM_Alloc(bytes.size(), "test");
+  std::memcpy(block, bytes.data(), bytes.size());
+  const int32_t row = MESH_Load(name, block, (int32_t)bytes.size());
+  EXPECT_NE(row, 0) << name;
+  return row;
+}
+
 // Records the destroy steps; the object is identified by its address.
 void RecordScrStop(Object* obj) {
   gCalls.push_back("scr");
@@ -63,6 +85,8 @@ class ObjTest : public ::testing::Test {
     OBJ_ResetHooks();
     OBJ_Hooks.scrStopAll = RecordScrStop;
     OBJ_InitLists();
+    MESH_Reset();
+    PUP_Reset();
     OBJ_Current = OBJ_Running = OBJ_Newest = OBJ_Player = nullptr;
     OBJ_LargestStack = 0;
     gPass = 0;
@@ -73,6 +97,8 @@ class ObjTest : public ::testing::Test {
   void TearDown() override {
     OBJ_ResetHooks();   // recorders may name objects a test has freed
     OBJ_DestroyAll();
+    MESH_Reset();
+    PUP_Reset();
     LOG_ResetState();
     testfiles::RemoveDir(dir);
   }
@@ -551,15 +577,13 @@ TEST_F(ObjTest, NoDestroyOrNestedPassFromAProcess) {
 
 /*---- destroying ----*/
 
-void RecordPup(Object* obj) {
-  gCalls.push_back("pup");
-  obj->puppet = nullptr;
-}
-
 TEST_F(ObjTest, DestroyOrderAndGlobalsCleared) {
   static Object* victim;
-  OBJ_Hooks.pupFree = RecordPup;
-  OBJ_Hooks.transAnimRemove = [](Object* o) { gCalls.push_back(o == victim ? "anim" : "anim?"); };
+  // The puppet goes first: it is gone when the next step runs.
+  OBJ_Hooks.transAnimRemove = [](Object* o) {
+    gCalls.push_back(o->puppet ? "puppet kept" : "pup");
+    gCalls.push_back(o == victim ? "anim" : "anim?");
+  };
   OBJ_Hooks.pfxStop = [](Object* o) {
     gCalls.push_back(o->savedStack ? "pfx(stack)" : "pfx");
   };
@@ -578,6 +602,8 @@ TEST_F(ObjTest, DestroyOrderAndGlobalsCleared) {
   OBJ_Newest = victim;
   victim->mesh = 7;
   victim->buffer = MEM_Calloc(64, "Test Buffer");
+  victim->puppet = (Puppet*)MEM_Calloc(sizeof(Puppet), "PUP_SetPuppet");
+  victim->puppet->bones = (BoneState*)MEM_Calloc(sizeof(BoneState), "Puppet Indys");
   Pass();   // the victim's process parks a slice
   ASSERT_NE(victim->savedStack, nullptr);
   OBJ_Kill(victim);
@@ -646,7 +672,9 @@ TEST_F(ObjTest, RenderFilterAndOrder) {
   static std::vector<std::string> drawn;
   drawn.clear();
   OBJ_Hooks.meshRenderSelf = [] { drawn.push_back("mesh " + std::to_string(OBJ_Current->intVars[0])); };
-  OBJ_Hooks.pupRenderSelf = [] { drawn.push_back("pup " + std::to_string(OBJ_Current->intVars[0])); };
+  // Puppets draw skinned: a drawn puppet's mesh copy is left dirty.
+  const int32_t boned = LoadMesh("BFM_RIG", 2);
+  std::map<int, Object*> puppets;
   struct Case {
     int id;
     bool isStatic;
@@ -669,106 +697,117 @@ TEST_F(ObjTest, RenderFilterAndOrder) {
     Object* obj = OBJ_New(nullptr, c.isStatic ? &OBJ_StaticList : &OBJ_DynamicList);
     obj->intVars[0] = c.id;
     obj->state = c.state;
+    if (c.renderType == OBJ_RENDER_PUPPET) {
+      OBJ_Current = obj;
+      OBJ_SetMesh(obj, boned, true);
+      ASSERT_NE(obj->puppet, nullptr);
+      MeshRows[obj->mesh].dirty = 0;
+      puppets[c.id] = obj;
+    }
     obj->renderType = c.renderType;
     obj->flags = c.flags;
   }
   OBJ_RenderAll();
-  EXPECT_EQ(drawn, (std::vector<std::string>{"mesh 7", "pup 8", "mesh 1", "pup 2"}));
+  EXPECT_EQ(drawn, (std::vector<std::string>{"mesh 7", "mesh 1"}));
+  std::vector<int> skinned;
+  for (const auto& [id, obj] : puppets)
+    if (MeshRows[obj->mesh].dirty) skinned.push_back(id);
+  EXPECT_EQ(skinned, (std::vector<int>{2, 8}));
 }
 
 /*---- meshes ----*/
 
-// Rows for the mesh hooks: name, state (1 loaded, 2 copy), bones.
-struct Row {
-  std::string name;
-  int state;
-  int bones;
-};
-std::map<int, Row> gRows;
-int gNextCopy;
-bool gCopyFails;
-
-void InstallMeshHooks() {
-  gRows = {{1, {"plain", 1, 0}}, {2, {"rig20", 1, 20}}, {3, {"rig20b", 1, 20}}, {4, {"rig30", 1, 30}},
-           {5, {"plain2", 1, 0}}};
-  gNextCopy = 100;
-  gCopyFails = false;
-  OBJ_Hooks.meshBoneCount = [](int32_t row) { return gRows.count(row) ? gRows[row].bones : 0; };
-  OBJ_Hooks.meshSameKind = [](int32_t a, int32_t b) {
-    return gRows[a].name == gRows[b].name && gRows[a].state == gRows[b].state;
-  };
-  OBJ_Hooks.meshCopy = [](int32_t row) -> int32_t {
-    gCalls.push_back("copy " + std::to_string(row));
-    if (gCopyFails) return 0;
-    int copy = gNextCopy++;
-    gRows[copy] = Row{gRows[row].name, 2, gRows[row].bones};
-    return copy;
-  };
-  OBJ_Hooks.meshReleaseCopy = [](int32_t row) { gCalls.push_back("release " + std::to_string(row)); };
-  OBJ_Hooks.pupFree = [](Object* o) {
-    if (!o->puppet) return;
-    gCalls.push_back("free");
-    o->puppet = nullptr;
-  };
-  OBJ_Hooks.pupSetPuppet = [] {
-    gCalls.push_back("puppet " + std::to_string(OBJ_Current->intVars[0]));
-    OBJ_Current->puppet = (Puppet*)OBJ_Current;   // any non-null marker
-  };
+// A row by what a case calls it: "" none, a name for the loaded row,
+// "copy:NAME" for a private copy of it.
+std::string RowName(int32_t row) {
+  if (row == 0) return "0";
+  const std::string name = MeshRows[row].name;
+  return MeshRows[row].state == MESH_COPY ? "copy of " + name : name;
 }
+
+bool gCopyFails;
 
 TEST_F(ObjTest, SetMeshCases) {
   struct Case {
     const char* what;
-    int from;            // the object's row before (gRows key; 0 none)
+    const char* from;          // "", a name, or "copy:NAME"
     bool hadPuppet;
-    int to;
+    const char* to;            // a name, "same" (the object's own row), "copy:NAME" (another copy), or ""
     bool makePuppet;
     bool copyFails;
-    int meshAfter;       // 100 = the first private copy
-    bool puppetAfter;
+    const char* meshAfter;     // as RowName gives it
+    const char* puppetAfter;   // "none", "kept" or "new"
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"same row", 2, true, 2, true, false, 2, true, {}},
-      {"same name and state", 100, true, 101, true, false, 100, true, {}},
-      {"none to plain", 0, false, 1, false, false, 1, false, {"release 0"}},
-      {"plain to plain", 1, false, 5, true, false, 5, false, {"release 1"}},
-      {"none to boned, puppet", 0, false, 2, true, false, 100, true, {"copy 2", "puppet 9", "release 0"}},
-      {"none to boned, no puppet", 0, false, 2, false, false, 100, false, {"copy 2", "release 0"}},
-      {"boned to equal bones, puppet", 2, true, 3, true, false, 100, true, {"copy 3", "release 2"}},
-      {"boned to other bones, puppet", 2, true, 4, true, false, 100, true,
-       {"copy 4", "free", "puppet 9", "release 2"}},
-      {"boned to equal bones, no puppet flag", 2, true, 3, false, false, 100, true, {"copy 3", "release 2"}},
-      {"boned to other bones, no puppet flag", 2, true, 4, false, false, 100, false,
-       {"copy 4", "free", "release 2"}},
-      {"boned without puppet, asked for one", 2, false, 3, true, false, 100, true,
-       {"copy 3", "puppet 9", "release 2"}},
-      {"boned to plain", 2, true, 1, true, false, 1, false, {"free", "release 2"}},
-      {"to row 0", 2, true, 0, false, false, 0, false, {"free", "release 2"}},
-      {"copy fails", 1, false, 2, true, true, 2, false, {"copy 2", "release 1"}},
-      {"copy fails with a puppet", 2, true, 4, true, true, 4, false, {"copy 4", "free", "release 2"}},
+      {"same row", "copy:rig20", true, "same", true, false, "copy of rig20", "kept", {}},
+      {"same name and state", "copy:rig20", true, "copy:rig20", true, false, "copy of rig20", "kept", {}},
+      {"none to plain", "", false, "plain", false, false, "plain", "none", {"release 0"}},
+      {"plain to plain", "plain", false, "plain2", true, false, "plain2", "none", {"release plain"}},
+      {"none to boned, puppet", "", false, "rig20", true, false, "copy of rig20", "new", {"copy rig20", "release 0"}},
+      {"none to boned, no puppet", "", false, "rig20", false, false, "copy of rig20", "none",
+       {"copy rig20", "release 0"}},
+      {"boned to equal bones, puppet", "copy:rig20", true, "rig20b", true, false, "copy of rig20b", "kept",
+       {"copy rig20b", "release copy of rig20"}},
+      {"boned to other bones, puppet", "copy:rig20", true, "rig30", true, false, "copy of rig30", "new",
+       {"copy rig30", "release copy of rig20"}},
+      {"boned to equal bones, no puppet flag", "copy:rig20", true, "rig20b", false, false, "copy of rig20b", "kept",
+       {"copy rig20b", "release copy of rig20"}},
+      {"boned to other bones, no puppet flag", "copy:rig20", true, "rig30", false, false, "copy of rig30", "none",
+       {"copy rig30", "release copy of rig20"}},
+      {"boned without puppet, asked for one", "copy:rig20", false, "rig20b", true, false, "copy of rig20b", "new",
+       {"copy rig20b", "release copy of rig20"}},
+      {"boned to plain", "copy:rig20", true, "plain", true, false, "plain", "none", {"release copy of rig20"}},
+      {"to row 0", "copy:rig20", true, "", false, false, "0", "none", {"release copy of rig20"}},
+      {"copy fails", "plain", false, "rig20", true, true, "rig20", "none", {"copy rig20", "release plain"}},
+      {"copy fails with a puppet", "copy:rig20", true, "rig30", true, true, "rig30", "none",
+       {"copy rig30", "release copy of rig20"}},
+  };
+  LoadMesh("plain", 0);
+  LoadMesh("rig20", 20);
+  LoadMesh("rig20b", 20);
+  LoadMesh("rig30", 30);
+  LoadMesh("plain2", 0);
+  // The real copies and releases, recorded.
+  OBJ_Hooks.meshCopy = [](int32_t row) -> int32_t {
+    gCalls.push_back("copy " + RowName(row));
+    return gCopyFails ? 0 : MESH_Copy(row, nullptr);
+  };
+  OBJ_Hooks.meshReleaseCopy = [](int32_t row) {
+    gCalls.push_back("release " + RowName(row));
+    MESH_ReleaseCopy(row);
+  };
+  auto rowOf = [](const std::string& what) -> int32_t {
+    if (what.empty()) return 0;
+    if (what.rfind("copy:", 0) == 0) return MESH_Copy(MESH_Find(what.substr(5).c_str()), nullptr);
+    return MESH_Find(what.c_str());
   };
   for (const Case& c : cases) {
-    InstallMeshHooks();
     gCalls.clear();
+    gCopyFails = false;
     Object* obj = OBJ_New(nullptr, nullptr);
-    obj->intVars[0] = 9;
-    if (c.from >= 100) {
-      gRows[100] = Row{"rig20", 2, 20};
-      gRows[101] = Row{"rig20", 2, 20};
-      gNextCopy = 102;
+    obj->mesh = rowOf(c.from);
+    obj->renderType = OBJ_RENDER_MESH;
+    if (c.hadPuppet) {
+      OBJ_Current = obj;
+      PUP_SetPuppet();
+      ASSERT_NE(obj->puppet, nullptr) << c.what;
+      obj->puppet->speed = 99;   // marks the puppet it had
     }
-    obj->mesh = c.from;
-    obj->puppet = c.hadPuppet ? (Puppet*)obj : nullptr;
+    const int32_t to = std::string(c.to) == "same" ? obj->mesh : rowOf(c.to);
     gCopyFails = c.copyFails;
     Object* bystander = OBJ_New(nullptr, nullptr);
     OBJ_Current = bystander;
-    OBJ_SetMesh(obj, c.to, c.makePuppet);
-    EXPECT_EQ(obj->mesh, c.meshAfter) << c.what;
-    EXPECT_EQ(obj->puppet != nullptr, c.puppetAfter) << c.what;
+    OBJ_SetMesh(obj, to, c.makePuppet);
+    EXPECT_EQ(RowName(obj->mesh), c.meshAfter) << c.what;
+    const std::string puppet = !obj->puppet ? "none" : obj->puppet->speed == 99 ? "kept" : "new";
+    EXPECT_EQ(puppet, c.puppetAfter) << c.what;
+    EXPECT_EQ(obj->renderType, obj->puppet ? OBJ_RENDER_PUPPET : OBJ_RENDER_MESH) << c.what;
+    if (obj->puppet) {
+      EXPECT_EQ(PUP_BoneCount(obj), MESH_BoneCount(obj->mesh)) << c.what;
+    }
     EXPECT_EQ(gCalls, c.calls) << c.what;
     EXPECT_EQ(OBJ_Current, bystander) << c.what;   // made current only for the puppet
-    obj->puppet = nullptr;
   }
   EXPECT_NE(Log().find("OBJ_SetMesh: no private copy of mesh row 2; the shared row is kept"), std::string::npos);
 }
