@@ -35,7 +35,8 @@ bool PAN_Validate(const uint8_t* block, int32_t size, const char** reason) {
   if (keyCount < 1 || keyCount > PAN_MAX_KEYS) return fail("key count outside 1..256");
   if (boneCount < 1 || boneCount > PAN_MAX_BONES) return fail("bone count outside 1..256");
   const float timeScale = PAN_Float(block, PAN_AT_TIME_SCALE);
-  if (!std::isfinite(timeScale) || timeScale <= 0.0f) return fail("time scale is not a positive number");
+  // Time steps are divided by it: a tiny one would make them infinite.
+  if (!std::isfinite(timeScale) || timeScale < PAN_MIN_TIME_SCALE) return fail("time scale is not a positive number");
 
   const int64_t keyAt = PAN_Word(block, PAN_AT_KEYS);
   if (keyAt < PAN_HEADER_SIZE || keyAt + keyCount * PAN_FRAME_SIZE > size) return fail("key frames outside the block");

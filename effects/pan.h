@@ -14,6 +14,7 @@ constexpr int32_t PAN_BONE_KEY_FLOATS = 9;            // direction, up, scale
 constexpr int32_t PAN_BONE_KEY_SIZE = PAN_BONE_KEY_FLOATS * 4;
 constexpr int32_t PAN_MAX_KEYS = 256;                 // key indices are kept in bytes
 constexpr int32_t PAN_MAX_BONES = 256;                // as many as a puppet may have
+constexpr float   PAN_MIN_TIME_SCALE = 1e-6f;
 
 // Header fields (byte offsets from the block's start).
 enum : int32_t {

@@ -15,27 +15,16 @@
 #include "render/render_fixture.h"
 #include "shell/app.h"
 #include "shell/mem.h"
+#include "support/mesh_blocks.h"
 #include "tools/lib/bfm_write.h"
 #include "tools/lib/pan_write.h"
 #include "world/obj.h"
 
 namespace pup_fixture {
 
-// A tracked copy, as the archive hands blocks over.
-inline uint8_t* Tracked(const std::vector<uint8_t>& bytes) {
-  uint8_t* block = (uint8_t*)MEM_Alloc(bytes.size() ? bytes.size() : 1, "test");
-  std::memcpy(block, bytes.data(), bytes.size());
-  return block;
-}
+using testmesh::Tracked;
 
-inline std::vector<uint8_t> MeshBytes(const std::string& description) {
-  BfmwMesh mesh;
-  std::string error;
-  EXPECT_TRUE(BFMW_Parse(description, &mesh, &error)) << error;
-  std::vector<uint8_t> out;
-  EXPECT_TRUE(BFMW_Build(mesh, &out, &error)) << error;
-  return out;
-}
+inline std::vector<uint8_t> MeshBytes(const std::string& description) { return testmesh::Build(description); }
 
 inline std::vector<uint8_t> AnimBytes(const PanwAnim& anim) {
   std::vector<uint8_t> out;

@@ -14,6 +14,7 @@
 #include "render/mesh.h"
 #include "render_fixture.h"
 #include "shell/lmo.h"
+#include "support/mesh_blocks.h"
 #include "tools/lib/bfm_write.h"
 #include "tools/lib/lmo_write.h"
 #include "world/obj.h"
@@ -23,21 +24,8 @@ namespace {
 using render_fixture::FakeDeviceTest;
 using render_fixture::RealDeviceTest;
 
-std::vector<uint8_t> Build(const std::string& description) {
-  BfmwMesh mesh;
-  std::string error;
-  EXPECT_TRUE(BFMW_Parse(description, &mesh, &error)) << error;
-  std::vector<uint8_t> out;
-  EXPECT_TRUE(BFMW_Build(mesh, &out, &error)) << error;
-  return out;
-}
-
-// A tracked copy, as the archive hands blocks over.
-uint8_t* Tracked(const std::vector<uint8_t>& bytes) {
-  uint8_t* block = (uint8_t*)MEM_Alloc(bytes.size(), "test");
-  std::memcpy(block, bytes.data(), bytes.size());
-  return block;
-}
+using testmesh::Build;
+using testmesh::Tracked;
 
 const char* const BOX = "slot 0 TEX_STONE\ngroup 0\nbox 1 1 1\n";
 const char* const TWO_GROUPS = "slot 0 TEX_GLASS\nslot 4 TEX_STONE\ngroup 4\nbox 1 1 1\ngroup 0\noffset 0 0 1\nplane 1 1\n";

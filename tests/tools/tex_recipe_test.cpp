@@ -57,10 +57,10 @@ TEST(TexRecipe, BlendedCommandsMixWithWhatIsThere) {
   EXPECT_EQ(At(image, 0, 0).a, 255);
 }
 
-// Brushed metal: rows differ from one another by their streaks, within a
-// row the grain is smeared, the image's brightness stays about the same,
+// Brushed metal: columns differ from one another by their streaks, down a
+// column the grain is smeared, the image's brightness stays about the same,
 // and the same seed gives the same pixels.
-TEST(TexRecipe, BrushedStreaksRunAlongTheRows) {
+TEST(TexRecipe, BrushedStreaksRunDownTheColumns) {
   auto render = [](const char* recipe) {
     RgbaImage image;
     std::string error;
@@ -82,7 +82,7 @@ TEST(TexRecipe, BrushedStreaksRunAlongTheRows) {
       EXPECT_EQ(At(a, x, y).a, 255);
     }
   EXPECT_NEAR(total / (64 * 64), 100.0, 5.0);
-  EXPECT_GT(acrossRows, 3 * alongRows);
+  EXPECT_GT(alongRows, 3 * acrossRows);
 }
 
 TEST(TexRecipe, MistakesNameTheirLine) {

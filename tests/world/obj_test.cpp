@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <cstring>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -23,7 +22,7 @@
 #include "shell/paths.h"
 #include "shell/utf.h"
 #include "support/files.h"
-#include "tools/lib/bfm_write.h"
+#include "support/mesh_blocks.h"
 #include "world/objhooks.h"
 
 namespace {
@@ -52,14 +51,8 @@ int32_t LoadMesh(const char* name, int bones) {
   std::string text;
   for (int b = 0; b < bones; b++) text += "bone B 0  0 0 0  0 1 0  0 0 1  1 none\n";
   text += "group 0\nskin 0 1\nbox 1 1 1\n";
-  BfmwMesh mesh;
-  std::string error;
-  EXPECT_TRUE(BFMW_Parse(text, &mesh, &error)) << error;
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(BFMW_Build(mesh, &bytes, &error)) << error;
-  uint8_t* block = (uint8_t*)MEM_Alloc(bytes.size(), "test");
-  std::memcpy(block, bytes.data(), bytes.size());
-  const int32_t row = MESH_Load(name, block, (int32_t)bytes.size());
+  const std::vector<uint8_t> bytes = testmesh::Build(text);
+  const int32_t row = MESH_Load(name, testmesh::Tracked(bytes), (int32_t)bytes.size());
   EXPECT_NE(row, 0) << name;
   return row;
 }

@@ -27,7 +27,8 @@ bool PANW_Build(const PanwAnim& anim, std::vector<uint8_t>* out, std::string* er
   const size_t keyCount = anim.keys.size();
   if (keyCount < 1 || keyCount > (size_t)PAN_MAX_KEYS) return Fail(error, "an animation has 1 to 256 keys");
   if (anim.boneCount < 1 || anim.boneCount > PAN_MAX_BONES) return Fail(error, "an animation has 1 to 256 bones");
-  if (!std::isfinite(anim.timeScale) || anim.timeScale <= 0) return Fail(error, "the time scale must be above 0");
+  if (!std::isfinite(anim.timeScale) || anim.timeScale < PAN_MIN_TIME_SCALE)
+    return Fail(error, "the time scale must be above 0");
   float previous = 0;
   for (const PanwKey& key : anim.keys) {
     if (!std::isfinite(key.time) || key.time < 0) return Fail(error, "a key time must be a number from 0");
@@ -287,7 +288,7 @@ bool PANW_Parse(std::string_view description, const PanwMeshLoader& loadMesh, Pa
       haveMesh = true;
     } else if (c == "timescale") {
       if (words != 1 || !numbers(0, 1)) return Bad(error, number, "timescale S");
-      if (!(n[0] > 0)) return Bad(error, number, "a time scale is above 0");
+      if (!(n[0] >= PAN_MIN_TIME_SCALE)) return Bad(error, number, "a time scale is above 0");
       anim->timeScale = n[0];
     } else if (c == "key") {
       if (words != 1 || !numbers(0, 1)) return Bad(error, number, "key T");
