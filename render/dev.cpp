@@ -46,7 +46,6 @@ static void DEV_ViewTransform(ViewTransformId which, const Matrix& m) {
 }
 
 void DEV_Init() {
-  GFX_RegisterResultNames();
   DEV_FlashClear = Config.testForHoles;
 
   DEV_System = GFX_Direct3DCreate(GFX_SDK_VERSION);

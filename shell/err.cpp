@@ -169,8 +169,8 @@ void ERR_InvalidInstall(const char* tag) {
   AppState.quit = 1;
 }
 
-const char* ERR_DXText(int32_t result) {
-  const char* name = OS_ResultName(result);
+const char* ERR_DXText(int32_t result, int32_t part) {
+  const char* name = OS_ResultName(result, part);
   if (name) return name;
   snprintf(err_dxText, sizeof err_dxText, "0x%08X", (unsigned)result);
   return err_dxText;

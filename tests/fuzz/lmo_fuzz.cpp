@@ -3,7 +3,7 @@
 // not scrambled with our key is scrambled first, so the fuzzer reaches the
 // directory checks instead of stopping at the header; real archives serve as
 // seeds as they are.
-// fuzz-sources: shell/lmo.cpp shell/utf.cpp
+// fuzz-sources: shell/lmo.cpp shell/utf.cpp platform/text.cpp
 #include <unistd.h>
 
 #include <cstdarg>
