@@ -2,9 +2,9 @@
 // SND_Init makes the one SoundManager; SND_LoadWave makes a CSound per sample.
 #include "sound/csound.h"
 
-#include "render/maths.h"
 #include "shell/err.h"
 #include "shell/log.h"
+#include "shell/maths.h"
 
 #include <chrono>
 #include <cstring>

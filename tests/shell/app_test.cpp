@@ -14,11 +14,11 @@
 
 #include "platform/timer.h"
 #include "platform/window.h"
-#include "render/maths.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/key.h"
 #include "shell/log.h"
+#include "shell/maths.h"
 #include "shell/mouse.h"
 #include "shell/paths.h"
 #include "shell/utf.h"
