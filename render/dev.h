@@ -30,6 +30,9 @@ bool TestRestore();                // true when the device is usable this frame
 void SetToWindowed();              // leaves full screen, then shows the cursor
 void DEV_SetInactive();            // clears both device-ready flags
 bool DEV_IsLost();                 // the device-lost flag (the pump reads it for input focus)
+// Where the back buffer sits in the window; all 0 without a device (the
+// mouse reads it through the entry DEV_Init registers).
+void DEV_GetPresentRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height);
 
 void DEV_SetViewport(int32_t width, int32_t height);   // -1: the screen's width or height
 // Colour (alpha 255, the low bytes of r, g, b) and, with depth, depth 1.0.

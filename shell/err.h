@@ -16,6 +16,12 @@ void ERR_CheckSupportKey();               // Shift+Ctrl+F5, every frame
 void ERR_SupportKey(int32_t modifierBits, int32_t keyPressed);
 const char* ERR_RememberedCode();         // first component code of the run, "" when none
 void ERR_ResetState();                    // forgets the code and the fatal-shown flag (tests only)
+// The fatal report and the browser call stop the modules above the shell
+// through entries those modules register when they start: the sound falls
+// silent at once (it reads the cleared active flags), the device leaves full
+// screen and shows the cursor. None registered: that step is skipped.
+void ERR_SetSoundEntry(void (*update)());
+void ERR_SetWindowedEntry(void (*toWindowed)());
 
 void SYS_LogSupportInfo();
 int  SYS_OpenURL(const char* format, ...) __attribute__((format(printf, 1, 2)));
