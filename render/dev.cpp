@@ -12,7 +12,6 @@
 #include "render/mesh.h"
 #include "render/mtl.h"
 #include "render/quad.h"
-#include "render/state.h"
 #include "render/view.h"
 #include "shell/app.h"
 #include "shell/cfg.h"

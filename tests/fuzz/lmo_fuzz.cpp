@@ -15,11 +15,11 @@
 
 #include "shell/app.h"
 #include "shell/err.h"
-#include "shell/keys.h"
 #include "shell/lmo.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "shell/paths.h"
+#include "shell/scramble.h"
 
 // The few services the reader calls, without the rest of the game.
 AppStateRec AppState;
