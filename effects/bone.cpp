@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "effects/pup.h"
-#include "render/maths.h"
+#include "shell/maths.h"
 #include "render/mesh.h"
 #include "shell/app.h"
 #include "world/obj.h"

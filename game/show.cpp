@@ -9,7 +9,6 @@
 #include "render/dev.h"
 #include "render/mesh.h"
 #include "render/quad.h"
-#include "render/state.h"
 #include "render/tex.h"
 #include "render/vec.h"
 #include "render/view.h"

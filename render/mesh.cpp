@@ -129,6 +129,11 @@ bool MESH_IsNamed(const char* name, Object* obj) {
   return std::strcmp(MeshRows[obj->mesh].name, name) == 0;
 }
 
+bool MESH_SameKind(int32_t a, int32_t b) {
+  if (!MESH_ValidRow(a) || !MESH_ValidRow(b)) return false;
+  return MeshRows[a].state == MeshRows[b].state && std::strcmp(MeshRows[a].name, MeshRows[b].name) == 0;
+}
+
 void MESH_Release(int32_t row) {
   if (!MESH_ValidRow(row)) return;
   MeshRow& r = MeshRows[row];

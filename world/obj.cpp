@@ -9,6 +9,7 @@
 #include <new>
 
 #include "effects/pup.h"
+#include "render/mesh.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "world/objhooks.h"
@@ -319,7 +320,7 @@ void OBJ_RenderAll() {
       if (obj->state != OBJ_STATE_RUNNING || (obj->flags & DFG_HIDE)) continue;
       if (obj->renderType == OBJ_RENDER_MESH) {
         OBJ_Current = obj;
-        OBJ_Hooks.meshRenderSelf();
+        MESH_RenderSelf();
       } else if (obj->renderType == OBJ_RENDER_PUPPET) {
         OBJ_Current = obj;
         PUP_RenderSelf();
@@ -351,7 +352,7 @@ void OBJ_Destroy() {
   OBJ_Hooks.scrStopAll(obj);
   OBJ_Current = obj;
   OBJ_Hooks.walkRemove();
-  OBJ_Hooks.meshReleaseCopy(obj->mesh);
+  MESH_ReleaseCopy(obj->mesh);
   if (obj->buffer) MEM_Free(obj->buffer, "Object Buffer");
   obj->buffer = nullptr;
   OBJ_Unlink(obj);
@@ -396,20 +397,20 @@ static void OBJ_MakePuppet(Object* obj) {
 void OBJ_SetMesh(Object* obj, int32_t row, bool makePuppet) {
   int32_t previous = obj->mesh;
   if (row == previous) return;
-  if (row != 0 && previous != 0 && OBJ_Hooks.meshSameKind(row, previous)) return;
+  if (row != 0 && previous != 0 && MESH_SameKind(row, previous)) return;
 
   obj->mesh = row;
   if (row == 0) {
     // Drawn with no mesh now: neither the copy nor the puppet has a use left.
     if (obj->puppet) PUP_Free(obj);
-    OBJ_Hooks.meshReleaseCopy(previous);
+    MESH_ReleaseCopy(previous);
     return;
   }
 
-  int32_t bones = OBJ_Hooks.meshBoneCount(row);
-  int32_t previousBones = previous ? OBJ_Hooks.meshBoneCount(previous) : 0;
+  int32_t bones = MESH_BoneCount(row);
+  int32_t previousBones = previous ? MESH_BoneCount(previous) : 0;
   if (bones > 0) {
-    int32_t copy = OBJ_Hooks.meshCopy(row);
+    int32_t copy = MESH_Copy(row, nullptr);
     if (copy == 0) {
       // No free row for a copy: draw the shared row unskinned, since a
       // puppet would rewrite vertices that other objects share.
@@ -428,7 +429,7 @@ void OBJ_SetMesh(Object* obj, int32_t row, bool makePuppet) {
   } else if (previousBones > 0 || obj->puppet) {
     PUP_Free(obj);
   }
-  OBJ_Hooks.meshReleaseCopy(previous);
+  MESH_ReleaseCopy(previous);
 }
 
 void OBJ_StartScripts(Object* obj) {

@@ -10,7 +10,7 @@
 
 #include "effects/bone.h"
 #include "effects/pup.h"
-#include "render/maths.h"
+#include "shell/maths.h"
 #include "render/mesh.h"
 #include "render/render_fixture.h"
 #include "shell/app.h"

@@ -316,7 +316,25 @@ TEST_F(MeshTest, CopiesAreWholeAndLiveUntilReleased) {
   OBJ_Current = nullptr;
 }
 
-TEST_F(MeshTest, ObjectsGiveABonedMeshAPrivateCopyThroughTheirHooks) {
+TEST_F(MeshTest, SameKindIsSameNameAndSameState) {
+  const int32_t box = Load("BFM_BOX", BOX);
+  const int32_t other = Load("BFM_OTHER", BOX);
+  const int32_t copy1 = MESH_Copy(box, nullptr);
+  const int32_t copy2 = MESH_Copy(box, nullptr);
+  const int32_t renamed = MESH_Copy(box, "BFM_OTHER");
+  ASSERT_TRUE(box && other && copy1 && copy2 && renamed);
+  const struct {
+    int32_t a, b;
+    bool same;
+  } cases[] = {
+      {box, box, true},          {copy1, copy2, true},     {box, copy1, false},  {box, other, false},
+      {other, renamed, false},   {copy1, renamed, false},  {0, 0, false},        {box, 0, false},
+      {-1, box, false},          {box, MESH_ROWS, false},  {MESH_ROWS - 1, MESH_ROWS - 1, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MESH_SameKind(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+TEST_F(MeshTest, ObjectsGiveABonedMeshAPrivateCopy) {
   Texture("TEX_STONE", false);
   const int32_t boned = Load("BFM_BONED", BONED);
   const int32_t plain = Load("BFM_BOX", BOX);

@@ -1,28 +1,33 @@
 // Objects and the scheduler: pass order and timing, processes parked on the
 // shared stack, kills and destroys, the render filter, meshes and searches.
-// The modules an object calls into are recorded through the object hooks;
-// puppets are real, made on meshes written by our own writer.
+// The modules an object calls into that are not built yet are recorded
+// through the object hooks; meshes are real rows of the mesh table, drawn on
+// the recording device, and puppets are real puppets on them.
 #include "world/obj.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "effects/pup.h"
+#include "platform/gfx_fake.h"
+#include "render/dev.h"
 #include "render/mesh.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "shell/paths.h"
 #include "shell/utf.h"
 #include "support/files.h"
-#include "support/mesh_blocks.h"
+#include "tools/lib/bfm_write.h"
 #include "world/objhooks.h"
 
 namespace {
@@ -46,17 +51,6 @@ std::string Name(const Object* obj) {
   return s.str();
 }
 
-// A mesh of that many bones (0: none) entered in the mesh table.
-int32_t LoadMesh(const char* name, int bones) {
-  std::string text;
-  for (int b = 0; b < bones; b++) text += "bone B 0  0 0 0  0 1 0  0 0 1  1 none\n";
-  text += "group 0\nskin 0 1\nbox 1 1 1\n";
-  const std::vector<uint8_t> bytes = testmesh::Build(text);
-  const int32_t row = MESH_Load(name, testmesh::Tracked(bytes), (int32_t)bytes.size());
-  EXPECT_NE(row, 0) << name;
-  return row;
-}
-
 // Records the destroy steps; the object is identified by its address.
 void RecordScrStop(Object* obj) {
   gCalls.push_back("scr");
@@ -78,8 +72,6 @@ class ObjTest : public ::testing::Test {
     OBJ_ResetHooks();
     OBJ_Hooks.scrStopAll = RecordScrStop;
     OBJ_InitLists();
-    MESH_Reset();
-    PUP_Reset();
     OBJ_Current = OBJ_Running = OBJ_Newest = OBJ_Player = nullptr;
     OBJ_LargestStack = 0;
     gPass = 0;
@@ -90,8 +82,6 @@ class ObjTest : public ::testing::Test {
   void TearDown() override {
     OBJ_ResetHooks();   // recorders may name objects a test has freed
     OBJ_DestroyAll();
-    MESH_Reset();
-    PUP_Reset();
     LOG_ResetState();
     testfiles::RemoveDir(dir);
   }
@@ -105,6 +95,52 @@ class ObjTest : public ::testing::Test {
   }
 
   bool Alive(const Object* obj) const { return gDestroyedAt.find(obj) == gDestroyedAt.end(); }
+};
+
+// Real mesh rows on the recording device: a row has device buffers once it
+// has been drawn.
+class ObjMeshTest : public ObjTest {
+ protected:
+  FakeGfxDevice* device = nullptr;
+
+  void SetUp() override {
+    ObjTest::SetUp();
+    device = new FakeGfxDevice();
+    DEV_Device = device;
+    MESH_Reset();
+  }
+  void TearDown() override {
+    ObjTest::TearDown();
+    MESH_Reset();
+    DEV_Device = nullptr;
+    delete device;
+  }
+
+  // That many boxes (24 vertices each) with that many bones, loaded under
+  // the name; its row.
+  static int32_t Load(const std::string& name, int bones, int boxes = 1) {
+    std::string description;
+    for (int i = 0; i < bones; i++) description += "bone B" + std::to_string(i) + " 0  0 0 0  0 1 0  0 0 1  1 none\n";
+    description += "group 0\nskin 0 1\n";
+    for (int i = 0; i < boxes; i++) description += "box 1 1 1\n";
+    BfmwMesh mesh;
+    std::string error;
+    EXPECT_TRUE(BFMW_Parse(description, &mesh, &error)) << error;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(BFMW_Build(mesh, &bytes, &error)) << error;
+    uint8_t* block = (uint8_t*)MEM_Alloc(bytes.size(), "test");
+    std::memcpy(block, bytes.data(), bytes.size());
+    const int32_t row = MESH_Load(name.c_str(), block, (int32_t)bytes.size());
+    EXPECT_NE(row, 0) << name;
+    if (!row) MEM_Free(block, "test");
+    return row;
+  }
+  static bool Drawn(int32_t row) { return MeshRows[row].vertexBuffer != nullptr; }
+  static int Copies() {
+    int n = 0;
+    for (int32_t i = 1; i < MESH_ROWS; i++) n += MeshRows[i].state == MESH_COPY;
+    return n;
+  }
 };
 
 /*---- wait timing ----*/
@@ -469,37 +505,35 @@ TEST_F(ObjTest, KillByProcessTouchesTheDynamicListOnly) {
   EXPECT_TRUE(Alive(still));
 }
 
-TEST_F(ObjTest, KilledObjectsAreNotDrawn) {
-  static int drawn;
-  drawn = 0;
-  OBJ_Hooks.meshRenderSelf = [] { drawn++; };
+TEST_F(ObjMeshTest, KilledObjectsAreNotDrawn) {
   Object* obj = OBJ_New(Idle, nullptr);
   obj->renderType = OBJ_RENDER_MESH;
+  obj->mesh = Load("BFM_A", 0);
   OBJ_RenderAll();
-  EXPECT_EQ(drawn, 0);   // new objects are not drawn
+  EXPECT_FALSE(Drawn(obj->mesh));   // new objects are not drawn
   Pass();
   OBJ_RenderAll();
-  EXPECT_EQ(drawn, 1);
+  EXPECT_TRUE(Drawn(obj->mesh));
+  const int32_t row = obj->mesh;
+  MESH_Release(row);
   EXPECT_EQ(OBJ_Kill(obj), obj);
   OBJ_RenderAll();
-  EXPECT_EQ(drawn, 1);
+  EXPECT_FALSE(Drawn(row));
 }
 
-TEST_F(ObjTest, HiddenObjectsRunButAreNotDrawn) {
-  static int drawn;
-  drawn = 0;
-  OBJ_Hooks.meshRenderSelf = [] { drawn++; };
+TEST_F(ObjMeshTest, HiddenObjectsRunButAreNotDrawn) {
   gRuns.clear();
   Object* obj = OBJ_New(WaitingProcess, nullptr);
   obj->renderType = OBJ_RENDER_MESH;
+  obj->mesh = Load("BFM_A", 0);
   obj->flags = DFG_HIDE;
   Passes(3);
   OBJ_RenderAll();
   EXPECT_EQ(gRuns[obj], (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(drawn, 0);
+  EXPECT_FALSE(Drawn(obj->mesh));
   obj->flags = 0;
   OBJ_RenderAll();
-  EXPECT_EQ(drawn, 1);
+  EXPECT_TRUE(Drawn(obj->mesh));
 }
 
 /*---- misuse is logged and safe ----*/
@@ -570,8 +604,9 @@ TEST_F(ObjTest, NoDestroyOrNestedPassFromAProcess) {
 
 /*---- destroying ----*/
 
-TEST_F(ObjTest, DestroyOrderAndGlobalsCleared) {
+TEST_F(ObjMeshTest, DestroyOrderAndGlobalsCleared) {
   static Object* victim;
+  static int32_t copy;
   // The puppet goes first: it is gone when the next step runs.
   OBJ_Hooks.transAnimRemove = [](Object* o) {
     gCalls.push_back(o->puppet ? "puppet kept" : "pup");
@@ -584,25 +619,28 @@ TEST_F(ObjTest, DestroyOrderAndGlobalsCleared) {
   OBJ_Hooks.detRemove = [](Object* o) {
     gCalls.push_back(o->savedStack == nullptr && o->savedSize == 0 && OBJ_Current == o ? "det" : "det?");
   };
-  OBJ_Hooks.walkRemove = [] { gCalls.push_back(OBJ_Current == victim ? "walk" : "walk?"); };
-  OBJ_Hooks.meshReleaseCopy = [](int32_t row) {
-    gCalls.push_back("mesh " + std::to_string(row) + (victim->buffer ? " (buffer)" : ""));
+  // The private mesh copy goes last, after the walkers.
+  OBJ_Hooks.walkRemove = [] {
+    gCalls.push_back(OBJ_Current == victim && MeshRows[copy].state == MESH_COPY ? "walk" : "walk?");
   };
+  copy = MESH_Copy(Load("BFM_RIG", 2), nullptr);
+  ASSERT_NE(copy, 0);
 
   Object* before = OBJ_New(Idle, nullptr);
   victim = OBJ_NewPlayer();
   Object* after = OBJ_New(Idle, nullptr);
   OBJ_Newest = victim;
-  victim->mesh = 7;
+  victim->mesh = copy;
   victim->buffer = MEM_Calloc(64, "Test Buffer");
-  victim->puppet = (Puppet*)MEM_Calloc(sizeof(Puppet), "PUP_SetPuppet");
-  victim->puppet->bones = (BoneState*)MEM_Calloc(sizeof(BoneState), "Puppet Indys");
+  OBJ_Current = victim;
+  PUP_SetPuppet();
+  ASSERT_NE(victim->puppet, nullptr);
   Pass();   // the victim's process parks a slice
   ASSERT_NE(victim->savedStack, nullptr);
   OBJ_Kill(victim);
   Passes(4);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "anim", "pfx(stack)", "group", "det", "scr", "walk",
-                                               "mesh 7 (buffer)"}));
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "anim", "pfx(stack)", "group", "det", "scr", "walk"}));
+  EXPECT_EQ(MeshRows[copy].state, MESH_FREE);
   EXPECT_EQ(OBJ_Player, nullptr);
   EXPECT_EQ(OBJ_Newest, nullptr);
   EXPECT_EQ(Count(OBJ_DynamicList), 2);
@@ -661,13 +699,10 @@ TEST_F(ObjTest, RestrictedPassTakesRenderObjectsOnly) {
 
 /*---- render pass ----*/
 
-TEST_F(ObjTest, RenderFilterAndOrder) {
-  static std::vector<std::string> drawn;
-  drawn.clear();
-  OBJ_Hooks.meshRenderSelf = [] { drawn.push_back("mesh " + std::to_string(OBJ_Current->intVars[0])); };
-  // Puppets draw skinned: a drawn puppet's mesh copy is left dirty.
-  const int32_t boned = LoadMesh("BFM_RIG", 2);
-  std::map<int, Object*> puppets;
+// The draw order as the recording device sees it: every object's mesh has
+// its own number of boxes, so the vertex buffers made on the first draws
+// name the objects in the order they were drawn.
+TEST_F(ObjMeshTest, RenderFilterAndOrder) {
   struct Case {
     int id;
     bool isStatic;
@@ -686,100 +721,84 @@ TEST_F(ObjTest, RenderFilterAndOrder) {
       {8, true, OBJ_STATE_RUNNING, OBJ_RENDER_PUPPET, DFG_PERMINANT},
       {9, false, OBJ_STATE_RUNNING, 5, 0},
   };
+  std::map<uint32_t, std::string> byLength;   // vertex buffer bytes -> what drew it
   for (const Case& c : cases) {
     Object* obj = OBJ_New(nullptr, c.isStatic ? &OBJ_StaticList : &OBJ_DynamicList);
     obj->intVars[0] = c.id;
     obj->state = c.state;
-    if (c.renderType == OBJ_RENDER_PUPPET) {
-      OBJ_Current = obj;
-      OBJ_SetMesh(obj, boned, true);
+    const bool puppet = c.renderType == OBJ_RENDER_PUPPET;
+    // Every object has a row, so a draw of the wrong one would show.
+    const int32_t row = Load("BFM_" + std::to_string(c.id), puppet ? 1 : 0, c.id);
+    OBJ_Current = obj;
+    OBJ_SetMesh(obj, row, true);
+    if (puppet) {
       ASSERT_NE(obj->puppet, nullptr);
-      MeshRows[obj->mesh].dirty = 0;
-      puppets[c.id] = obj;
     }
     obj->renderType = c.renderType;
     obj->flags = c.flags;
+    byLength[(uint32_t)(c.id * 24 * sizeof(PNCT_Vect))] = (puppet ? "pup " : "mesh ") + std::to_string(c.id);
   }
+  device->calls.clear();
   OBJ_RenderAll();
-  EXPECT_EQ(drawn, (std::vector<std::string>{"mesh 7", "mesh 1"}));
-  std::vector<int> skinned;
-  for (const auto& [id, obj] : puppets)
-    if (MeshRows[obj->mesh].dirty) skinned.push_back(id);
-  EXPECT_EQ(skinned, (std::vector<int>{2, 8}));
+  std::vector<std::string> drawn;
+  for (const FakeGfxCall& call : device->calls)
+    if (call.name == "CreateVertexBuffer") drawn.push_back(byLength[call.a]);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"mesh 7", "pup 8", "mesh 1", "pup 2"}));
 }
 
 /*---- meshes ----*/
 
-// A row by what a case calls it: "" none, a name for the loaded row,
-// "copy:NAME" for a private copy of it.
-std::string RowName(int32_t row) {
-  if (row == 0) return "0";
-  const std::string name = MeshRows[row].name;
-  return MeshRows[row].state == MESH_COPY ? "copy of " + name : name;
-}
-
-bool gCopyFails;
-
-TEST_F(ObjTest, SetMeshCases) {
+TEST_F(ObjMeshTest, SetMeshCases) {
+  // Rows of every case: shared rows 1..5, two private copies of row 2, and
+  // the row a new private copy takes.
+  enum : int { PLAIN = 1, RIG20 = 2, RIG20B = 3, RIG30 = 4, PLAIN2 = 5, COPY_A = 6, COPY_B = 7, NEW = 8 };
   struct Case {
     const char* what;
-    const char* from;          // "", a name, or "copy:NAME"
+    int from;            // the object's row before (0 none)
     bool hadPuppet;
-    const char* to;            // a name, "same" (the object's own row), "copy:NAME" (another copy), or ""
+    int to;
     bool makePuppet;
-    bool copyFails;
-    const char* meshAfter;     // as RowName gives it
-    const char* puppetAfter;   // "none", "kept" or "new"
-    std::vector<std::string> calls;
+    bool copyFails;      // no free row is left for a copy
+    int meshAfter;
+    const char* puppetAfter;   // "none", "kept" (the puppet it had) or "new"
+    int copiesAfter;     // private rows in the table afterwards (-1: not counted)
   };
   const Case cases[] = {
-      {"same row", "copy:rig20", true, "same", true, false, "copy of rig20", "kept", {}},
-      {"same name and state", "copy:rig20", true, "copy:rig20", true, false, "copy of rig20", "kept", {}},
-      {"none to plain", "", false, "plain", false, false, "plain", "none", {"release 0"}},
-      {"plain to plain", "plain", false, "plain2", true, false, "plain2", "none", {"release plain"}},
-      {"none to boned, puppet", "", false, "rig20", true, false, "copy of rig20", "new", {"copy rig20", "release 0"}},
-      {"none to boned, no puppet", "", false, "rig20", false, false, "copy of rig20", "none",
-       {"copy rig20", "release 0"}},
-      {"boned to equal bones, puppet", "copy:rig20", true, "rig20b", true, false, "copy of rig20b", "kept",
-       {"copy rig20b", "release copy of rig20"}},
-      {"boned to other bones, puppet", "copy:rig20", true, "rig30", true, false, "copy of rig30", "new",
-       {"copy rig30", "release copy of rig20"}},
-      {"boned to equal bones, no puppet flag", "copy:rig20", true, "rig20b", false, false, "copy of rig20b", "kept",
-       {"copy rig20b", "release copy of rig20"}},
-      {"boned to other bones, no puppet flag", "copy:rig20", true, "rig30", false, false, "copy of rig30", "none",
-       {"copy rig30", "release copy of rig20"}},
-      {"boned without puppet, asked for one", "copy:rig20", false, "rig20b", true, false, "copy of rig20b", "new",
-       {"copy rig20b", "release copy of rig20"}},
-      {"boned to plain", "copy:rig20", true, "plain", true, false, "plain", "none", {"release copy of rig20"}},
-      {"to row 0", "copy:rig20", true, "", false, false, "0", "none", {"release copy of rig20"}},
-      {"copy fails", "plain", false, "rig20", true, true, "rig20", "none", {"copy rig20", "release plain"}},
-      {"copy fails with a puppet", "copy:rig20", true, "rig30", true, true, "rig30", "none",
-       {"copy rig30", "release copy of rig20"}},
-  };
-  LoadMesh("plain", 0);
-  LoadMesh("rig20", 20);
-  LoadMesh("rig20b", 20);
-  LoadMesh("rig30", 30);
-  LoadMesh("plain2", 0);
-  // The real copies and releases, recorded.
-  OBJ_Hooks.meshCopy = [](int32_t row) -> int32_t {
-    gCalls.push_back("copy " + RowName(row));
-    return gCopyFails ? 0 : MESH_Copy(row, nullptr);
-  };
-  OBJ_Hooks.meshReleaseCopy = [](int32_t row) {
-    gCalls.push_back("release " + RowName(row));
-    MESH_ReleaseCopy(row);
-  };
-  auto rowOf = [](const std::string& what) -> int32_t {
-    if (what.empty()) return 0;
-    if (what.rfind("copy:", 0) == 0) return MESH_Copy(MESH_Find(what.substr(5).c_str()), nullptr);
-    return MESH_Find(what.c_str());
+      {"same row", RIG20, true, RIG20, true, false, RIG20, "kept", 2},
+      {"same name and state", COPY_A, true, COPY_B, true, false, COPY_A, "kept", 2},
+      {"none to plain", 0, false, PLAIN, false, false, PLAIN, "none", 2},
+      {"plain to plain", PLAIN, false, PLAIN2, true, false, PLAIN2, "none", 2},
+      {"none to boned, puppet", 0, false, RIG20, true, false, NEW, "new", 3},
+      {"none to boned, no puppet", 0, false, RIG20, false, false, NEW, "none", 3},
+      {"boned to equal bones, puppet", RIG20, true, RIG20B, true, false, NEW, "kept", 3},
+      {"boned to other bones, puppet", RIG20, true, RIG30, true, false, NEW, "new", 3},
+      {"boned to equal bones, no puppet flag", RIG20, true, RIG20B, false, false, NEW, "kept", 3},
+      {"boned to other bones, no puppet flag", RIG20, true, RIG30, false, false, NEW, "none", 3},
+      {"boned without puppet, asked for one", RIG20, false, RIG20B, true, false, NEW, "new", 3},
+      {"boned to plain", RIG20, true, PLAIN, true, false, PLAIN, "none", 2},
+      {"to row 0", RIG20, true, 0, false, false, 0, "none", 2},
+      {"copy fails", PLAIN, false, RIG20, true, true, RIG20, "none", -1},
+      {"copy fails with a puppet", RIG20, true, RIG30, true, true, RIG30, "none", -1},
+      // A private copy goes with the change; the new copy is made first, so
+      // it cannot land in the row being left.
+      {"private copy to plain", COPY_A, true, PLAIN, true, false, PLAIN, "none", 1},
+      {"private copy to other bones", COPY_A, true, RIG30, true, false, NEW, "new", 2},
+      {"private copy to row 0", COPY_A, true, 0, false, false, 0, "none", 1},
   };
   for (const Case& c : cases) {
-    gCalls.clear();
-    gCopyFails = false;
+    MESH_Reset();
+    ASSERT_EQ(Load("BFM_PLAIN", 0), PLAIN);
+    ASSERT_EQ(Load("BFM_RIG20", 20), RIG20);
+    ASSERT_EQ(Load("BFM_RIG20B", 20), RIG20B);
+    ASSERT_EQ(Load("BFM_RIG30", 30), RIG30);
+    ASSERT_EQ(Load("BFM_PLAIN2", 0), PLAIN2);
+    ASSERT_EQ(MESH_Copy(RIG20, nullptr), COPY_A);
+    ASSERT_EQ(MESH_Copy(RIG20, nullptr), COPY_B);
+    if (c.copyFails)
+      while (MESH_Copy(PLAIN, nullptr)) {}
     Object* obj = OBJ_New(nullptr, nullptr);
-    obj->mesh = rowOf(c.from);
+    obj->intVars[0] = 9;
+    obj->mesh = c.from;
     obj->renderType = OBJ_RENDER_MESH;
     if (c.hadPuppet) {
       OBJ_Current = obj;
@@ -787,20 +806,26 @@ TEST_F(ObjTest, SetMeshCases) {
       ASSERT_NE(obj->puppet, nullptr) << c.what;
       obj->puppet->speed = 99;   // marks the puppet it had
     }
-    const int32_t to = std::string(c.to) == "same" ? obj->mesh : rowOf(c.to);
-    gCopyFails = c.copyFails;
     Object* bystander = OBJ_New(nullptr, nullptr);
     OBJ_Current = bystander;
-    OBJ_SetMesh(obj, to, c.makePuppet);
-    EXPECT_EQ(RowName(obj->mesh), c.meshAfter) << c.what;
+    OBJ_SetMesh(obj, c.to, c.makePuppet);
+    EXPECT_EQ(obj->mesh, c.meshAfter) << c.what;
     const std::string puppet = !obj->puppet ? "none" : obj->puppet->speed == 99 ? "kept" : "new";
     EXPECT_EQ(puppet, c.puppetAfter) << c.what;
     EXPECT_EQ(obj->renderType, obj->puppet ? OBJ_RENDER_PUPPET : OBJ_RENDER_MESH) << c.what;
     if (obj->puppet) {
       EXPECT_EQ(PUP_BoneCount(obj), MESH_BoneCount(obj->mesh)) << c.what;
     }
-    EXPECT_EQ(gCalls, c.calls) << c.what;
     EXPECT_EQ(OBJ_Current, bystander) << c.what;   // made current only for the puppet
+    if (c.copiesAfter >= 0) {
+      EXPECT_EQ(Copies(), c.copiesAfter) << c.what;
+    }
+    if (c.meshAfter == NEW) {
+      EXPECT_EQ(MeshRows[NEW].state, MESH_COPY) << c.what;
+    }
+    for (int32_t row = PLAIN; row <= PLAIN2; row++) EXPECT_EQ(MeshRows[row].state, MESH_LOADED) << c.what;
+    PUP_Free(obj);
+    obj->mesh = 0;
   }
   EXPECT_NE(Log().find("OBJ_SetMesh: no private copy of mesh row 2; the shared row is kept"), std::string::npos);
 }
