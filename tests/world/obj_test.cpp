@@ -27,7 +27,7 @@
 #include "shell/paths.h"
 #include "shell/utf.h"
 #include "support/files.h"
-#include "tools/lib/bfm_write.h"
+#include "support/mesh_blocks.h"
 #include "world/objhooks.h"
 
 namespace {
@@ -123,13 +123,8 @@ class ObjMeshTest : public ObjTest {
     for (int i = 0; i < bones; i++) description += "bone B" + std::to_string(i) + " 0  0 0 0  0 1 0  0 0 1  1 none\n";
     description += "group 0\nskin 0 1\n";
     for (int i = 0; i < boxes; i++) description += "box 1 1 1\n";
-    BfmwMesh mesh;
-    std::string error;
-    EXPECT_TRUE(BFMW_Parse(description, &mesh, &error)) << error;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(BFMW_Build(mesh, &bytes, &error)) << error;
-    uint8_t* block = (uint8_t*)MEM_Alloc(bytes.size(), "test");
-    std::memcpy(block, bytes.data(), bytes.size());
+    const std::vector<uint8_t> bytes = testmesh::Build(description);
+    uint8_t* block = testmesh::Tracked(bytes);
     const int32_t row = MESH_Load(name.c_str(), block, (int32_t)bytes.size());
     EXPECT_NE(row, 0) << name;
     if (!row) MEM_Free(block, "test");
