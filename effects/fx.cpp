@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "platform/gfx.h"
-#include "render/maths.h"
+#include "render/dev.h"
 #include "render/quad.h"
-#include "render/state.h"
 #include "render/tex.h"
 #include "render/view.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
+#include "shell/maths.h"
 
 Flash FxFlashes[FX_FLASHES] = {
   {"BIGBOMB_A", 0.4f, 0.4f, 0.4f, 0.3f, 0.3f, 0, 0, 0.0f, 0},

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/maths.h"
 #include "render/mtl.h"
 #include "render/view.h"
 #include "shell/lmo.h"
 #include "shell/log.h"
+#include "shell/maths.h"
 #include "shell/mem.h"
 #include "world/obj.h"
 

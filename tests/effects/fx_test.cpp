@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "effects/fx.h"
-#include "render/maths.h"
 #include "render/render_fixture.h"
+#include "shell/maths.h"
 
 namespace {
 

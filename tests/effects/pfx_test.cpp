@@ -15,8 +15,8 @@
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "pfx_fixture.h"
-#include "render/maths.h"
 #include "render/render_fixture.h"
+#include "shell/maths.h"
 #include "tools/lib/lmo_write.h"
 #include "world/obj.h"
 
