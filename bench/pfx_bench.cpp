@@ -23,7 +23,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Ten fountains of sparks: each emitter keeps 500 particles alive.
+// Ten fountains of sparks, each spawning a little more than the 500
+// particles it keeps alive: the pool stays full.
 const char* const EFFECT = R"(
 launch
   emitter fountain
@@ -31,7 +32,7 @@ launch
 end
 emitter fountain
   lifetime 4
-  rate 250
+  rate 300
   shape sphere
   extent 0.3 0.3 0.3
   direction 0 0 1

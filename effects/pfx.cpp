@@ -148,7 +148,7 @@ struct PfxKey {
   float   f;
 };
 
-static PfxKey PFX_FindKey(float t, int32_t count, const float* times) {
+[[gnu::always_inline]] static inline PfxKey PFX_FindKey(float t, int32_t count, const float* times) {
   for (int32_t i = 0; i + 1 < count; i++) {
     if (times[i] <= t && t <= times[i + 1]) {
       const float span = times[i + 1] - times[i];
