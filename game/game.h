@@ -1,6 +1,14 @@
 // The order in which the game's modules start, run each frame, end a level
-// and shut down. WinMain drives it; the main loop calls GAME_Frame.
+// and shut down. WinMain drives it; the shell's main loop reaches the game
+// only through GAME_LoopCall, which WinMain registers.
 #pragma once
+#include <cstdint>
+
+// The entry point. Gives 0 when start-up stops, else the main loop's 1.
+int  WinMain(void* instance);
+// The loop side's one entry into the game (APP_CALL_* of shell/app.h): the
+// frame, the sound following the focus, the maximise reset, the lost device.
+bool GAME_LoopCall(int32_t call);
 
 struct Object;
 
@@ -14,3 +22,5 @@ Object* GAME_ResetWorld(); // the world reset before a board is built; gives the
 void GAME_ClearLevel();    // ends everything of the current level
 void GAME_OnLvlChunk();    // the archive's loader of level chunks (LVL, kept)
 void GAME_Shutdown();      // sound, device and log closed; the log last
+void GAME_OnPfxChunk();    // the archive's loader of PFX items: the current item becomes an effect
+void GAME_MakeEffectVariants();   // the colour variants of the one-colour effects

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "render/maths.h"
 #include "render/view.h"
 #include "shell/app.h"
 #include "shell/key.h"
 #include "shell/log.h"
+#include "shell/maths.h"
 #include "shell/mouse.h"
 #include "world/area.h"
 #include "world/chunk.h"

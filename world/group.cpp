@@ -4,13 +4,13 @@
 
 #include <cstring>
 
+#include "effects/pup.h"
 #include "render/mesh.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "world/chunk.h"
 #include "world/lvl.h"
 #include "world/obj.h"
-#include "world/objhooks.h"
 #include "world/worldhooks.h"
 
 static Vector GROUP_Rotate(const Matrix& m, const Vector& v) {
@@ -71,7 +71,7 @@ Group* GROUP_MakeInstance(const char* name, const Vector& offset, const Vector& 
     OBJ_SetMesh(obj, MESH_Find(t->mesh), false);
     obj->renderType = OBJ_RENDER_MESH;
     OBJ_StartScripts(obj);
-    OBJ_Hooks.pupSetPuppet();
+    PUP_SetPuppet();
   }
   OBJ_Current = was;
   return group;

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "effects/bone.h"
+#include "effects/pup.h"
 #include "platform/fiber.h"
 #include "shell/log.h"
 #include "world/chunk.h"
@@ -99,24 +101,25 @@ Object* LEECH_Create(Object* obj, const char* name, char mode, int32_t priority,
   if (mode == 'B') {
     int32_t bone = n;
     if (n == -1) {
-      bone = WORLD_Hooks.nearestBone(target, obj->transform.position, LEECH_BONE_REACH);
+      bone = PUP_NearestBoneIndex(target, obj);
       if (bone < 0) {
         LOG_Write("Leech can't find a bone");
         return nullptr;
       }
-    } else if (n < 0 || n >= WORLD_Hooks.boneCount(target)) {
+    } else if (n < 0 || n >= PUP_BoneCount(target)) {
       LOG_Write("Leech can't find the given bone");
       return nullptr;
     }
     Matrix inverse;
-    if (!WORLD_Hooks.boneMatrix(target, bone, true, &inverse)) {
+    if (!PUP_BoneWorldMatrix(inverse, target, bone, true)) {
       LOG_Write("Leech can't find the given bone");
       return nullptr;
     }
     MAT_MultiplyInto(inverse, made.relative, FrameOf(obj));   // O x B^-1
     made.bone = bone;
-    made.scaleRatio = Ratio(obj->transform.scale, WORLD_Hooks.boneScale(target, bone));
-    made.boneLength = WORLD_Hooks.boneLengthFactor(target, bone);
+    const BoneState* state = PUP_GetBone(target, bone);
+    made.scaleRatio = Ratio(obj->transform.scale, state->scale);
+    made.boneLength = state->lengthFactor;
   } else if (mode == 'F') {
     made.triangle.object = nullptr;
     MESH_NearestTriangle(made.triangle, target, obj);
@@ -190,13 +193,22 @@ static bool LEECH_ApplyChecked(Leech* l) {
   Object* target = l->target;
   Transform& t = obj->transform;
   if (l->mode == 'S') {
-    if (obj->puppet && target->puppet) {
-      const int32_t offset = l->boneOffset < 0 ? 0 : l->boneOffset;
-      const int32_t bones = WORLD_Hooks.boneCount(obj), targetBones = WORLD_Hooks.boneCount(target);
-      const float own = WORLD_Hooks.meshBoneLength(obj, 0);
-      const float ratio = own != 0.0f ? WORLD_Hooks.meshBoneLength(target, offset) / own : 1.0f;
-      for (int32_t i = 0; i < bones && offset + i < targetBones; i++)
-        WORLD_Hooks.copyBone(obj, i, target, offset + i, ratio);
+    const int32_t offset = l->boneOffset < 0 ? 0 : l->boneOffset;
+    const MeshBone* own = PUP_GetMeshBone(obj, 0);
+    const MeshBone* theirs = PUP_GetMeshBone(target, offset);
+    if (own && theirs) {
+      // One length ratio for all bones; a first bone of no length leaves them as they are.
+      const float ratio = own->length != 0.0f ? theirs->length / own->length : 1.0f;
+      const int32_t bones = PUP_BoneCount(obj), targetBones = PUP_BoneCount(target);
+      for (int32_t i = 0; i < bones && offset + i < targetBones; i++) {
+        BoneState* to = PUP_GetBone(obj, i);
+        const BoneState* from = PUP_GetBone(target, offset + i);
+        to->position = from->position;
+        to->direction = from->direction;
+        to->up = from->up;
+        to->scale = from->scale;
+        to->lengthFactor = from->lengthFactor * ratio;
+      }
     }
     const Vector& s = target->transform.scale;
     t.scale = Vector{s.x * l->scaleRatio.x, s.y * l->scaleRatio.y, s.z * l->scaleRatio.z};
@@ -209,14 +221,15 @@ static bool LEECH_ApplyChecked(Leech* l) {
       if (target->mesh != l->triangleMesh) return false;
       MESH_TriangleMatrix(frame, l->triangle, false);
     } else {
-      if (l->bone >= WORLD_Hooks.boneCount(target) || !WORLD_Hooks.boneMatrix(target, l->bone, false, &frame))
-        return false;
+      // The bone is looked up again every time: the target's puppet may have been made anew.
+      const BoneState* bone = PUP_GetBone(target, l->bone);
+      if (!bone || !PUP_BoneWorldMatrix(frame, target, l->bone, false)) return false;
       if (l->flags & LEECH_SCALE) {
         if (obj->puppet) {
-          const float now = WORLD_Hooks.boneLengthFactor(target, l->bone);
-          WORLD_Hooks.setBoneLength(obj, l->boneLength != 0.0f ? now / l->boneLength : now);
+          const float now = bone->lengthFactor;
+          PUP_SetBoneLength(0, l->boneLength != 0.0f ? now / l->boneLength : now, obj);
         } else {
-          const Vector b = WORLD_Hooks.boneScale(target, l->bone);
+          const Vector& b = bone->scale;
           t.scale = Vector{l->scaleRatio.x * b.x, l->scaleRatio.y * b.y, l->scaleRatio.z * b.z};
         }
       }
@@ -230,7 +243,7 @@ static bool LEECH_ApplyChecked(Leech* l) {
   }
   obj->area = target->area;
   TRANSFORM_Invalidate(t);
-  if (obj->puppet) WORLD_Hooks.updateBones(obj);
+  if (obj->puppet) PUP_UpdateBones(obj);
   return true;
 }
 

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "render/maths.h"
 #include "shell/app.h"
 #include "shell/log.h"
+#include "shell/maths.h"
 #include "world/obj.h"
 
 TransAnim  TransAnims[TRANSANIM_MAX];

@@ -6,8 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/maths.h"
+#include "effects/pup.h"
 #include "shell/app.h"
+#include "shell/maths.h"
 #include "world/cam.h"
 #include "world/obj.h"
 #include "world/worldhooks.h"
@@ -187,7 +188,7 @@ void WALK_Update(Walker* w) {
   }
   TRANSFORM_Invalidate(t);
   if (w->inUse && w->walkAnimation) {
-    WORLD_Hooks.setAnim(w->walkAnimation, 0);
+    PUP_SetAnim(w->walkAnimation, false);
     w->walkAnimation = 0;
   }
 }

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "render/maths.h"
 #include "render/mesh.h"
+#include "shell/maths.h"
 #include "world/cam.h"
 #include "world/chunk.h"
 #include "world/leech.h"
@@ -271,17 +271,6 @@ void StandInSelectView(float* swing, float* centreX, float* centreY, float* acro
   *swing = *centreX = *centreY = *across = *along = *highest = 0.0f;
 }
 
-// Puppets: until they exist no object has bones.
-int32_t StandInBoneCount(Object*) { return 0; }
-int32_t StandInNearestBone(Object*, const Vector&, float) { return -1; }
-bool StandInBoneMatrix(Object*, int32_t, bool, Matrix*) { return false; }
-float StandInBoneLengthFactor(Object*, int32_t) { return 1.0f; }
-Vector StandInBoneScale(Object*, int32_t) { return Vector{1.0f, 1.0f, 1.0f}; }
-float StandInMeshBoneLength(Object*, int32_t) { return 0.0f; }
-void StandInSetBoneLength(Object*, float) {}
-void StandInCopyBone(Object*, int32_t, Object*, int32_t, float) {}
-void StandInUpdateBones(Object*) {}
-void StandInSetAnim(int32_t, int32_t) {}
 // Routines: nothing waits yet.
 void StandInWakeRoutines(Object*, int32_t) {}
 
@@ -295,9 +284,7 @@ const WorldHooks WORLD_StandIns = {
     StandInClearLevel,   StandInScaleNode,
     StandInGameMode,     StandInPaused,          StandInBoardPlace,     StandInBoardSway,
     StandInSelectedBlock, StandInSelectView,
-    StandInBoneCount,    StandInNearestBone,     StandInBoneMatrix,     StandInBoneLengthFactor,
-    StandInBoneScale,    StandInMeshBoneLength,  StandInSetBoneLength,  StandInCopyBone,
-    StandInUpdateBones,  StandInSetAnim,         StandInWakeRoutines,
+    StandInWakeRoutines,
     StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
     StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
     StandInProcess,      StandInProcess,         StandInProcess,

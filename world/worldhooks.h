@@ -1,6 +1,7 @@
 // The world modules' calls into modules that sit beside or above them and
-// are not built yet (script text and routines, cut-scenes, the room, the
-// game flow) and the processes of the process table that belong to them.
+// are not built yet (script text and routines, cut-scenes, the room and its
+// danger sway, the blocks, the HUD, the front end, the game flow) and the
+// processes of the process table that belong to them.
 // Each entry starts as the stand-in in worldhooks.cpp; the owning module's
 // function goes there when that module exists (the game registers its level
 // clear at start-up). Tests swap entries to record calls, and
@@ -67,21 +68,6 @@ struct WorldHooks {
   // extents and highest block.
   void    (*selectView)(float* swing, float* centreX, float* centreY, float* across, float* along, float* highest);
 
-  // Puppets: the bones of an object's puppet (none without a puppet).
-  int32_t (*boneCount)(Object* obj);
-  // The bone nearest a point within a distance, -1 for none.
-  int32_t (*nearestBone)(Object* obj, const Vector& point, float within);
-  // A bone's present world matrix or its inverse; false for no such bone.
-  bool    (*boneMatrix)(Object* obj, int32_t bone, bool inverse, Matrix* out);
-  float   (*boneLengthFactor)(Object* obj, int32_t bone);   // the bone state's length factor
-  Vector  (*boneScale)(Object* obj, int32_t bone);          // the bone's present scale
-  float   (*meshBoneLength)(Object* obj, int32_t bone);     // the length of the mesh's bone
-  void    (*setBoneLength)(Object* obj, float factor);      // every bone's length factor
-  // One bone state of an object takes another object's bone's pose, its
-  // length factor multiplied by the ratio.
-  void    (*copyBone)(Object* to, int32_t bone, Object* from, int32_t fromBone, float lengthRatio);
-  void    (*updateBones)(Object* obj);                      // the bones brought up to date
-  void    (*setAnim)(int32_t animation, int32_t flags);     // starts an animation on the current object
   // Routines: wakes the object's routines waiting in the state.
   void    (*wakeRoutines)(Object* obj, int32_t state);
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "render/maths.h"
 #include "render/vec.h"
 #include "render/view.h"
 #include "shell/cfg.h"
+#include "shell/maths.h"
 #include "support/vec_expect.h"
 
 namespace {

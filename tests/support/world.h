@@ -17,7 +17,7 @@
 #include "shell/paths.h"
 #include "shell/utf.h"
 #include "support/files.h"
-#include "tools/lib/bfm_write.h"
+#include "support/mesh_blocks.h"
 #include "tools/lib/lvl_write.h"
 #include "world/area.h"
 #include "world/chunk.h"
@@ -58,23 +58,22 @@ inline bool RegisterChunk(const std::string& description, const char* cid = "LVL
   return false;
 }
 
-// Enters a small mesh (a box of the given size with a collision mesh) under a name.
-inline int32_t LoadBoxMesh(const char* name, float size) {
-  BfmwMesh mesh;
-  mesh.groups.push_back(BfmwGroup{0, {}});
-  BFMW_Box(&mesh, 0, BfmwBrush{}, size, size, size);
-  BFMW_CollisionFromGroups(&mesh);
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!BFMW_Build(mesh, &bytes, &error)) {
-    ADD_FAILURE() << error;
-    return 0;
-  }
-  uint8_t* block = (uint8_t*)MEM_Alloc(bytes.size(), "test mesh");
-  std::memcpy(block, bytes.data(), bytes.size());
+// Enters a mesh from a description under a name, as the archive would; its row.
+inline int32_t LoadMesh(const char* name, const std::string& description) {
+  const std::vector<uint8_t> bytes = testmesh::Build(description);
+  uint8_t* block = testmesh::Tracked(bytes);
   const int32_t row = MESH_Load(name, block, (int32_t)bytes.size());
-  if (!row) MEM_Free(block, "test mesh");
+  if (!row) {
+    ADD_FAILURE() << name << " was not loaded";
+    MEM_Free(block, "test");
+  }
   return row;
+}
+
+// A box of the given size with a collision mesh of its faces.
+inline int32_t LoadBoxMesh(const char* name, float size) {
+  const std::string s = std::to_string(size);
+  return LoadMesh(name, "group 0\nbox " + s + " " + s + " " + s + "\ncollision\n");
 }
 
 inline int Count(ObjectList& list) {

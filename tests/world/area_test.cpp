@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "render/maths.h"
+#include "shell/maths.h"
 #include "support/world.h"
 
 namespace {

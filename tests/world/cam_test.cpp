@@ -10,11 +10,11 @@
 #include <string>
 
 #include "board/board.h"
-#include "render/maths.h"
 #include "render/view.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/key.h"
+#include "shell/maths.h"
 #include "shell/mouse.h"
 #include "support/world.h"
 

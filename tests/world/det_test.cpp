@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "render/maths.h"
 #include "render/view.h"
 #include "shell/cfg.h"
+#include "shell/maths.h"
 #include "support/world.h"
 
 namespace {
@@ -40,18 +40,7 @@ class DetTest : public worldtest::WorldTest {
 
   // A mesh of explicit collision points and triangles (drawn as one triangle).
   static int32_t LoadTriangles(const char* name, const std::string& points) {
-    BfmwMesh mesh;
-    std::string error;
-    EXPECT_TRUE(BFMW_Parse("group 0\nvertex 0 0 0 0 0 1 0 0\nvertex 1 0 0 0 0 1 0 0\nvertex 0 1 0 0 0 1 0 0\ntri 0 1 2\n" + points,
-                           &mesh, &error))
-        << error;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(BFMW_Build(mesh, &bytes, &error)) << error;
-    uint8_t* block = (uint8_t*)MEM_Alloc(bytes.size(), "test mesh");
-    std::memcpy(block, bytes.data(), bytes.size());
-    const int32_t row = MESH_Load(name, block, (int32_t)bytes.size());
-    EXPECT_NE(row, 0);
-    return row;
+    return worldtest::LoadMesh(name, "group 0\nvertex 0 0 0 0 0 1 0 0\nvertex 1 0 0 0 0 1 0 0\nvertex 0 1 0 0 0 1 0 0\ntri 0 1 2\n" + points);
   }
 
   static Object* Place(int32_t mesh, const Vector& position) {
@@ -178,14 +167,7 @@ TEST_F(DetTest, TheNearestOfTwoIsPickedAndTiesKeepTheEarlier) {
 TEST_F(DetTest, TheQuickPathAgreesWithThePlainTest) {
   // Bevelled blocks turned, scaled and placed anywhere around the eye,
   // some behind it and across the near plane.
-  BfmwMesh mesh;
-  std::string error;
-  ASSERT_TRUE(BFMW_Parse("group 0\nbevelcube 1 0.08\ncollision\n", &mesh, &error)) << error;
-  std::vector<uint8_t> bytes;
-  ASSERT_TRUE(BFMW_Build(mesh, &bytes, &error));
-  uint8_t* block = (uint8_t*)MEM_Alloc(bytes.size(), "test mesh");
-  std::memcpy(block, bytes.data(), bytes.size());
-  const int32_t row = MESH_Load("BFM_BLOCK", block, (int32_t)bytes.size());
+  const int32_t row = worldtest::LoadMesh("BFM_BLOCK", "group 0\nbevelcube 1 0.08\ncollision\n");
   ASSERT_NE(row, 0);
   MATH_TestSetRandState(7);
   LookFrom(Vector{3, -12, 9}, Vector{-0.2f, 1, -0.6f});

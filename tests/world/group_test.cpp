@@ -43,9 +43,6 @@ template area
 )";
 
 TEST_F(GroupTest, AGroupIsMadeAroundItsPlaceWithItsRoot) {
-  static int puppets;
-  puppets = 0;
-  OBJ_Hooks.pupSetPuppet = [] { puppets += OBJ_Current != nullptr; };
   WORLD_Hooks.bodyProcess = BodyProcess;
   const int32_t button = worldtest::LoadBoxMesh("BFM_BUTTON", 0.5f);
   ASSERT_TRUE(RegisterChunk(kMascot));
@@ -80,7 +77,7 @@ TEST_F(GroupTest, AGroupIsMadeAroundItsPlaceWithItsRoot) {
   Object* btn = g->root->next;
   EXPECT_EQ(btn->mesh, button);
   EXPECT_EQ(btn->process, nullptr);
-  EXPECT_EQ(puppets, 4);
+  EXPECT_EQ(btn->puppet, nullptr);   // no bones, no puppet
   EXPECT_EQ(GROUP_MakeInstance("NOBODY", Vector{0, 0, 0}, Vector{0, 1, 0}, up, 1), nullptr);
 }
 

@@ -9,8 +9,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "render/maths.h"
+#include "effects/bone.h"
+#include "effects/pup.h"
+#include "shell/maths.h"
 #include "support/world.h"
 #include "world/group.h"
 
@@ -18,36 +21,42 @@ namespace {
 
 using worldtest::RegisterChunk;
 
-// A puppet of four bones standing in for the puppet module: bone i's world
-// matrix is the target's frame moved by i along its forward axis.
-Object* gBoned = nullptr;
-int gCopies = 0;
+// Four bones in a chain along forward, each at the end of the one before.
+const char* const kFourBones = R"(
+bone ROOT 0  0 0 0  0 1 0  0 0 1  1 none
+bone B1 0    0 1 0  0 1 0  0 0 1  1 end
+bone B2 1    0 2 0  0 1 0  0 0 1  1 end
+bone B3 2    0 3 0  0 1 0  0 0 1  1 end
+group 0
+skin 0 1
+box 1 1 1
+)";
 
 class LeechTest : public worldtest::WorldTest {
  protected:
+  int32_t boned = 0;
+
   void SetUp() override {
     WorldTest::SetUp();
     LEECH_Reset();
-    gBoned = nullptr;
-    gCopies = 0;
-    WORLD_Hooks.boneCount = [](Object* o) { return o == gBoned ? 4 : 0; };
-    WORLD_Hooks.nearestBone = [](Object* o, const Vector&, float) { return o == gBoned ? 2 : -1; };
-    WORLD_Hooks.boneMatrix = [](Object* o, int32_t bone, bool inverse, Matrix* out) {
-      if (o != gBoned || bone < 0 || bone >= 4) return false;
-      Transform t = o->transform;
-      t.scale = Vector{1, 1, 1};
-      t.position = Vector{t.position.x + t.direction.x * (float)bone, t.position.y + t.direction.y * (float)bone,
-                          t.position.z + t.direction.z * (float)bone};
-      TRANSFORM_Invalidate(t);
-      *out = inverse ? MAT_GetInverseMatrix(t) : MAT_GetWorldMatrix(t);
-      return true;
-    };
-    WORLD_Hooks.copyBone = [](Object*, int32_t, Object*, int32_t, float) { gCopies++; };
+    PUP_Reset();
   }
 
   void TearDown() override {
     LEECH_Reset();
     WorldTest::TearDown();
+  }
+
+  // The object given a puppet of four bones, brought up to date.
+  void GiveBones(Object* obj) {
+    if (!boned) {
+      boned = worldtest::LoadMesh("BFM_FOURBONES", kFourBones);
+      ASSERT_NE(boned, 0);
+    }
+    OBJ_Current = obj;
+    OBJ_SetMesh(obj, boned, true);
+    ASSERT_NE(obj->puppet, nullptr);
+    PUP_UpdateBones(obj);
   }
 
   // An object named for the leeches, in the dynamic list.
@@ -81,7 +90,10 @@ void ExpectNear(const Vector& a, const Vector& b, const char* what) {
 
 TEST_F(LeechTest, LeechArgumentsGiveModeBonePriorityAndFlags) {
   Object* host = Named("#NAME(host)");
-  gBoned = host;
+  GiveBones(host);
+  Object* probe = Named("");
+  const int32_t nearest = PUP_NearestBoneIndex(host, probe);
+  ASSERT_GE(nearest, 0);
   struct Case {
     const char* mode;
     int32_t priority;
@@ -93,7 +105,7 @@ TEST_F(LeechTest, LeechArgumentsGiveModeBonePriorityAndFlags) {
       {"S", 0, "", 'S', 50, LEECH_ALL, -1, -1},      // priority 0 is 50; empty flags: the default
       {"S(2)", 7, "*", 'S', 7, LEECH_ALL, -1, 2},
       {"B(3)", 120, "PD", 'B', 120, 3, 3, 0},
-      {"B", 1, "SxP", 'B', 1, 5, 2, 0},               // no number: the nearest bone; other letters ignored
+      {"B", 1, "SxP", 'B', 1, 5, -1, 0},              // no number: the nearest bone; other letters ignored
       {"Bone(1)", 1, "D", 'B', 1, 2, -1, 0},          // not B(n): the nearest bone
   };
   for (const Case& c : cases) {
@@ -105,7 +117,7 @@ TEST_F(LeechTest, LeechArgumentsGiveModeBonePriorityAndFlags) {
     EXPECT_EQ(LeechHead->priority, c.wantPriority) << c.mode;
     EXPECT_EQ(LeechHead->flags, c.wantFlags) << c.mode;
     if (c.wantMode == 'B') {
-      EXPECT_EQ(LeechHead->bone, c.wantBone == -1 ? 2 : c.wantBone) << c.mode;   // -1: the nearest
+      EXPECT_EQ(LeechHead->bone, c.wantBone == -1 ? nearest : c.wantBone) << c.mode;
     } else {
       EXPECT_EQ(LeechHead->boneOffset, c.wantOffset) << c.mode;
     }
@@ -118,9 +130,7 @@ TEST_F(LeechTest, LeechArgumentsGiveModeBonePriorityAndFlags) {
   LEECH_Reset();
   EXPECT_EQ(LEECH_FromSpec(rider, -1, Args("HOST", "S", 0, "pd")), nullptr);
   EXPECT_EQ(LeechHead, nullptr);
-  // '*' and an empty mode are F, which needs a mesh under the target.
-  const int32_t box = worldtest::LoadBoxMesh("BFM_BOX", 2.0f);
-  host->mesh = box;
+  // '*' and an empty mode are F, on a triangle of the target's mesh.
   for (const char* mode : {"*", "", "F"}) {
     LEECH_Reset();
     EXPECT_EQ(LEECH_FromSpec(rider, -1, Args("HOST", mode, 0, "")), host) << mode;
@@ -131,18 +141,20 @@ TEST_F(LeechTest, LeechArgumentsGiveModeBonePriorityAndFlags) {
 TEST_F(LeechTest, BonesOutOfRangeMakeNoLeech) {
   Object* host = Named("#NAME(HOST)");
   Object* rider = Named("");
-  for (int32_t n : {4, 9, -2, -5}) {
-    EXPECT_EQ(LEECH_Create(rider, "HOST", 'B', 50, LEECH_ALL, n), nullptr) << n;   // no puppet at all
-    gBoned = host;
+  EXPECT_EQ(LEECH_Create(rider, "HOST", 'B', 50, LEECH_ALL, -1), nullptr);   // no puppet, no bone
+  EXPECT_NE(Log().find("Leech can't find a bone"), std::string::npos);
+  for (int32_t n : {0, 4, 9, -2, -5}) {
     EXPECT_EQ(LEECH_Create(rider, "HOST", 'B', 50, LEECH_ALL, n), nullptr) << n;
-    gBoned = nullptr;
+  }
+  GiveBones(host);
+  for (int32_t n : {4, 9, -2, -5}) {
+    EXPECT_EQ(LEECH_Create(rider, "HOST", 'B', 50, LEECH_ALL, n), nullptr) << n;
   }
   EXPECT_NE(Log().find("Leech can't find the given bone"), std::string::npos);
-  EXPECT_EQ(LEECH_Create(rider, "HOST", 'B', 50, LEECH_ALL, -1), nullptr);
-  EXPECT_NE(Log().find("Leech can't find a bone"), std::string::npos);
   EXPECT_EQ(Live(), 0);
   for (const Leech& l : Leeches) EXPECT_EQ(l.flags, 0);   // no slot was taken
   EXPECT_EQ(rider->state, OBJ_STATE_NEW);                 // a target was found: not killed
+  EXPECT_EQ(LEECH_Create(rider, "HOST", 'B', 50, LEECH_ALL, 3), host);
 }
 
 TEST_F(LeechTest, TargetsShareTheGroupAndAgreeOnKeys) {
@@ -241,17 +253,27 @@ TEST_F(LeechTest, RidersThreeLevelsDeepNeverLagTheirHosts) {
 
 TEST_F(LeechTest, ABonesRiderKeepsItsPoseOnTheBone) {
   Object* host = Named("#NAME(HOST)");
-  gBoned = host;
+  GiveBones(host);
   Object* rider = Named("");
-  rider->transform.position = Vector{1, 3, 0.5f};   // 1 across and 0.5 above bone 2 (at y 2)
+  rider->transform.position = Vector{1, 3, 0.5f};
+  // Where the rider stands in bone 2's frame.
+  auto inBone = [&](const Vector& world) {
+    Matrix inverse;
+    EXPECT_TRUE(PUP_BoneWorldMatrix(inverse, host, 2, true));
+    Vector local;
+    MAT_TransformPoint(inverse, local, world);
+    return local;
+  };
+  const Vector before = inBone(rider->transform.position);
   ASSERT_EQ(LEECH_Create(rider, "HOST", 'B', 50, LEECH_POSITION | LEECH_DIRECTION, 2), host);
+  // The host turns half round and rises; its bones follow at the next update.
   host->transform.position = Vector{0, 0, 10};
-  MAT_RotateAxesZ(host->transform.direction, host->transform.up, MATH_PI);   // facing -y
+  MAT_RotateAxesZ(host->transform.direction, host->transform.up, MATH_PI);
   TRANSFORM_Invalidate(host->transform);
+  PUP_UpdateBones(host);
   LEECH_Update(false);
-  // Bone 2 now stands at (0, -2, 10) facing -y: the rider half-turned with it.
-  ExpectNear(rider->transform.position, Vector{-1, -3, 10.5f}, "position");
-  ExpectNear(rider->transform.direction, Vector{0, -1, 0}, "direction");
+  ExpectNear(inBone(rider->transform.position), before, "the same place on the bone");
+  EXPECT_NEAR(rider->transform.position.z, 10.5f, 1e-3);
   EXPECT_EQ(rider->area, host->area);
 }
 
@@ -271,7 +293,19 @@ TEST_F(LeechTest, APoseCopyStandsExactlyOnItsTargetScaledByTheRatio) {
   EXPECT_EQ(copy->transform.scale.x, 2.0f);   // ratio 0.5 taken when attached
   EXPECT_EQ(copy->transform.scale.z, 1.0f);   // ratio 0.25
   EXPECT_EQ(copy->area, 7);
-  EXPECT_EQ(gCopies, 0);   // neither has a puppet: no bones copied
+
+  // With puppets on both, the copy's bones take the target's from the offset on.
+  LEECH_Reset();
+  GiveBones(host);
+  GiveBones(copy);
+  PUP_GetBone(host, 2)->direction = Vector{1, 0, 0};
+  PUP_GetBone(host, 3)->lengthFactor = 2.0f;
+  ASSERT_NE(LEECH_Create(copy, "HOST", 'S', 50, LEECH_ALL, 1), nullptr);
+  LEECH_Update(false);
+  EXPECT_EQ(PUP_GetBone(copy, 1)->direction.x, 1.0f);
+  EXPECT_EQ(PUP_GetBone(copy, 2)->lengthFactor, 2.0f);   // the mesh bones are alike: ratio 1
+  EXPECT_EQ(PUP_GetBone(copy, 0)->direction.y, PUP_GetBone(host, 1)->direction.y);
+  EXPECT_EQ(PUP_GetBone(copy, 3)->direction.y, 1.0f);    // past the target's bones: left alone
 }
 
 TEST_F(LeechTest, ALeechIsDroppedWhenEitherEndDiesOrIsDestroyed) {

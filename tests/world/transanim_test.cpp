@@ -8,8 +8,8 @@
 #include <cmath>
 #include <string>
 
-#include "render/maths.h"
 #include "shell/app.h"
+#include "shell/maths.h"
 #include "support/world.h"
 
 namespace {

@@ -8,10 +8,14 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
-#include "render/maths.h"
 #include "shell/app.h"
+#include "shell/maths.h"
+#include "effects/pup.h"
+#include "support/mesh_blocks.h"
 #include "support/world.h"
+#include "tools/lib/pan_write.h"
 #include "world/cam.h"
 
 namespace {
@@ -175,13 +179,26 @@ TEST_F(WalkTest, ALatchComesToTheCameraWakesItsRoutinesAndStays) {
 }
 
 TEST_F(WalkTest, WalkersBelongToTheirObjectsAndStartTheirAnimationOnce) {
-  static int anims;
-  anims = 0;
-  WORLD_Hooks.setAnim = [](int32_t a, int32_t) { anims += a; };
+  // A walker on a puppet of two bones, with an animation for them.
+  const int32_t row = worldtest::LoadMesh(
+      "BFM_WALKER", "bone ROOT 0  0 0 0  0 1 0  0 0 1  1 none\nbone TIP 0  0 1 0  0 1 0  0 0 1  1 end\ngroup 0\nskin 0 1\nbox 1 1 1\n");
+  ASSERT_NE(row, 0);
+  PanwAnim anim;
+  anim.boneCount = 2;
+  for (float t : {0.0f, 1.0f}) anim.keys.push_back(PanwKey{t, {0, 0, 0}, {{0, 1, 0, 0, 0, 1, 1, 1, 1}, {0, 1, 0, 0, 0, 1, 1, 1, 1}}, ""});
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(PANW_Build(anim, &bytes, &error)) << error;
+  const int32_t walkAnim = PUP_RegisterAnim("PAN_WALK", testmesh::Tracked(bytes), (int32_t)bytes.size());
+  ASSERT_GT(walkAnim, 0);
   Walker* w = Walk(Vector{0, 0, 0}, WM_STRAIGHT, Vector{0, 10, 0}, 1.0f);
-  w->walkAnimation = 3;
+  OBJ_Current = w->object;
+  OBJ_SetMesh(w->object, row, true);
+  ASSERT_NE(w->object->puppet, nullptr);
+  w->walkAnimation = walkAnim;
   Run(0.1f, 60.0f);
-  EXPECT_EQ(anims, 3);
+  EXPECT_EQ(w->object->puppet->animation, walkAnim);
+  EXPECT_EQ(w->walkAnimation, 0);   // started once
   Object* o = w->object;
   OBJ_Current = o;
   EXPECT_EQ(WALK_Find(), w);
