@@ -31,6 +31,7 @@
 #include "shell/mouse.h"
 #include "shell/utf.h"
 #include "sound/snd.h"
+#include "ui/lang.h"
 #include "world/obj.h"
 
 namespace {
@@ -120,7 +121,7 @@ void GAME_Init() {
   if (!LMO_LoadAll()) return;
   SYS_LogSupportInfo();
   // interface sounds step here (SND_UI_SELECT, SND_UI_CLICK)
-  // language table and fonts step here
+  TEXT_Init();
   // players step here ("Players"), with the welcome page when there is no player
   // particle colour variants step here
   // level editor intro flag step here
@@ -136,7 +137,7 @@ void GAME_Frame() {
   MEM_F_Reset();
   MOUSE_Update();
   KEY_UpdateModifiers();
-  // language reload step here
+  TEXT_Update();
   // mode switch step here
   GAME_UpdateWorld();
   // The world has moved even when the scene cannot begin; only drawing is skipped.

@@ -1,7 +1,8 @@
 // The scene start-up ends in until the title and the game modes exist: the
 // loading backdrop, the sample cube turning under a light, and the interface
-// click on the left button. It shows the device, textures, materials, meshes,
-// object processes and sound working together.
+// click on the left button, the product's name and a hint in the game font.
+// It shows the device, textures, materials, meshes, object processes, sound
+// and text working together.
 #include "game/show.h"
 
 #include "render/dev.h"
@@ -14,7 +15,10 @@
 #include "shell/app.h"
 #include "shell/log.h"
 #include "shell/mouse.h"
+#include "render/mtl.h"
+#include "shell/err.h"
 #include "sound/snd.h"
+#include "ui/text.h"
 #include "world/obj.h"
 
 namespace {
@@ -40,6 +44,19 @@ void SHOW_CubeProcess() {
     ShowBoost -= ShowBoost * kBoostFade * dt;
     OBJ_Wait(1);
   }
+}
+
+// A title, a line under it and the hint, as a HUD would draw them.
+void SHOW_DrawTexts() {
+  TEXT_SetDepth(TEXT_UI_DEPTH);
+  TEXT_SetBox(0.0f, 0.085f, 1.0f, 0.2f);
+  TEXT_DrawA(SYS_ProductName, 1.0f, 1.6f, 2.1f, 'c');
+  TEXT_SetBox(0.0f, 0.17f, 1.0f, 0.25f);
+  TEXT_SetColour(0.45f, 0.48f, 0.55f);
+  TEXT_DrawA("T_SHOW_TAG", 0.9f, 0.75f, 1.0f, 'c');
+  TEXT_SetBox(0.2f, 0.88f, 0.8f, 0.96f);
+  TEXT_DrawBoxFrame(0.8f, 2);
+  TEXT_DrawA("T_SHOW_HINT", 1.0f, 0.8f, 1.05f, 'C');
 }
 
 }  // namespace
@@ -78,6 +95,9 @@ void SHOW_Screen() {
     QUAD_SetDepth(0.9997f);
     QUAD_DrawFullScreen(ShowBackdrop, true, true, false, false);
   }
+  // The world's queues go first, as a screen flushes them before its texts.
+  MTL_RenderAll();
+  SHOW_DrawTexts();
   if (MouseState.button[MOUSE_LEFT].justPressed) {
     ShowBoost += kSpinBoost;
     if (ShowClick) SND_Play(ShowClick, false, 22050, 1.0f, 0.0f);   // natural pitch
