@@ -32,6 +32,7 @@
 #include "shell/utf.h"
 #include "sound/snd.h"
 #include "ui/lang.h"
+#include "ui/widget.h"
 #include "world/obj.h"
 
 namespace {
@@ -81,7 +82,7 @@ void GAME_InitSystems() {
   CODE_LoadFlags();
   // score tag step here ("VRAX")
   // tracker reset step here
-  // widget reset step here
+  UI_Reset();
   // HUD start-up step here
   TIME_Reset();
   MEM_F_Init();
@@ -120,7 +121,7 @@ void GAME_Init() {
   // LED, PFX and LVL content types step here (level lists, particle effects, level chunks)
   if (!LMO_LoadAll()) return;
   SYS_LogSupportInfo();
-  // interface sounds step here (SND_UI_SELECT, SND_UI_CLICK)
+  UI_SetSounds("SND_UI_SELECT", "SND_UI_CLICK", nullptr);
   TEXT_Init();
   // players step here ("Players"), with the welcome page when there is no player
   // particle colour variants step here

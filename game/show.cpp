@@ -18,7 +18,9 @@
 #include "render/mtl.h"
 #include "shell/err.h"
 #include "sound/snd.h"
+#include "shell/key.h"
 #include "ui/text.h"
+#include "ui/widget.h"
 #include "world/obj.h"
 
 namespace {
@@ -46,17 +48,22 @@ void SHOW_CubeProcess() {
   }
 }
 
-// A title, a line under it and the hint, as a HUD would draw them.
+// A title on a dialog panel, a line under it and the hint, as a HUD would draw them.
+// A button under it spins the cube harder (Space does too).
 void SHOW_DrawTexts() {
   TEXT_SetDepth(TEXT_UI_DEPTH);
-  TEXT_SetBox(0.0f, 0.085f, 1.0f, 0.2f);
+  UI_DrawWindow(0.5f, 0.125f, 0.27f, 0.09f, 1.0f);
+  TEXT_SetBox(0.0f, 0.1f, 1.0f, 0.2f);
   TEXT_DrawA(SYS_ProductName, 1.0f, 1.6f, 2.1f, 'c');
-  TEXT_SetBox(0.0f, 0.17f, 1.0f, 0.25f);
+  TEXT_SetBox(0.0f, 0.18f, 1.0f, 0.25f);
   TEXT_SetColour(0.45f, 0.48f, 0.55f);
-  TEXT_DrawA("T_SHOW_TAG", 0.9f, 0.75f, 1.0f, 'c');
-  TEXT_SetBox(0.2f, 0.88f, 0.8f, 0.96f);
-  TEXT_DrawBoxFrame(0.8f, 2);
-  TEXT_DrawA("T_SHOW_HINT", 1.0f, 0.8f, 1.05f, 'C');
+  TEXT_DrawA("T_SHOW_TAG", 0.9f, 0.7f, 0.95f, 'c');
+  TEXT_SetBox(0.0f, 0.83f, 1.0f, 1.0f);
+  TEXT_DrawA("T_SHOW_HINT", 1.0f, 0.65f, 0.85f, 'c');
+  UI_BeginFrame();
+  UI_SetScale(0.5f);
+  UI_Button(UiButton{nullptr, 1, "T_SHOW_SPIN", 0.5f, 0.91f, 0.0f, VK_SPACE});
+  if (WidgetState.clickedId == 1) ShowBoost += 2.0f * kSpinBoost;   // clicked, or its key
 }
 
 }  // namespace
@@ -98,7 +105,7 @@ void SHOW_Screen() {
   // The world's queues go first, as a screen flushes them before its texts.
   MTL_RenderAll();
   SHOW_DrawTexts();
-  if (MouseState.button[MOUSE_LEFT].justPressed) {
+  if (MouseState.button[MOUSE_LEFT].justPressed && !WidgetState.mouseTaken) {
     ShowBoost += kSpinBoost;
     if (ShowClick) SND_Play(ShowClick, false, 22050, 1.0f, 0.0f);   // natural pitch
   }

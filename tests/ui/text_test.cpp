@@ -24,24 +24,8 @@ using ui_fixture::Bytes;
 
 constexpr float kEps = 1e-5f;
 
-// Every glyph of the test font advances 16 pixels of a 64-pixel texture; the
-// blank (the first glyph) half of that. At x size 1 and scale 1: 0.25 and 0.125.
-std::string TestDefinition() {
-  std::string d = "32 0 0 0 0 16 0 0 0\n";
-  for (int c : {(int)'?', (int)'A', (int)'B', (int)'C', (int)'D', (int)'a', (int)'-', 0xE9})
-    d += std::to_string(c) + " 16 16 0 8 16 0 0 0\n";
-  return d + "0 0 0 0 0 0 0 0 -1\n";
-}
-
-// Loads the test font into slot 0 with scale 1 and line height 0.3.
-void LoadTestFont(int32_t texture) {
-  std::string d = TestDefinition();
-  ASSERT_TRUE(FONT_ReadDefinition(&FontSlots[0], d.data(), 64, 64, 0, 0));
-  FontSlots[0].texture = texture;
-  FontSlots[0].scale = 1.0f;
-  FontSlots[0].lineHeight = 0.3f;
-  ASSERT_EQ(FONT_Select(0), 0);
-}
+using ui_fixture::LoadTestFont;
+using ui_fixture::TestDefinition;
 
 class TextLayout : public ui_fixture::UiTest {
  protected:

@@ -16,6 +16,7 @@
 #include "shell/fixture.h"
 #include "shell/key.h"
 #include "shell/lmo.h"
+#include "shell/mouse.h"
 #include "shell/paths.h"
 #include "tools/lib/lmo_write.h"
 #include "tools/lib/png_write.h"
@@ -78,6 +79,35 @@ class UiTest : public fixture::ShellTest {
     return "";
   }
 };
+
+// The mouse as MOUSE_Update leaves it: at (x, y), the left button down or
+// up, just pressed when it went down since the last call.
+inline void SetMouse(float x, float y, bool down) {
+  MouseButtonRec& left = MouseState.button[MOUSE_LEFT];
+  MouseState.x = x;
+  MouseState.y = y;
+  left.justPressed = down && !left.down;
+  left.down = down;
+}
+
+// Every glyph of the test font advances 16 pixels of a 64-pixel texture; the
+// blank (the first glyph) half of that. At x size 1 and scale 1: 0.25 and 0.125.
+inline std::string TestDefinition() {
+  std::string d = "32 0 0 0 0 16 0 0 0\n";
+  for (int c : {(int)'?', (int)'A', (int)'B', (int)'C', (int)'D', (int)'a', (int)'-', 0xE9})
+    d += std::to_string(c) + " 16 16 0 8 16 0 0 0\n";
+  return d + "0 0 0 0 0 0 0 0 -1\n";
+}
+
+// Loads the test font into slot 0 with scale 1 and line height 0.3.
+inline void LoadTestFont(int32_t texture) {
+  std::string d = TestDefinition();
+  ASSERT_TRUE(FONT_ReadDefinition(&FontSlots[0], d.data(), 64, 64, 0, 0));
+  FontSlots[0].texture = texture;
+  FontSlots[0].scale = 1.0f;
+  FontSlots[0].lineHeight = 0.3f;
+  ASSERT_EQ(FONT_Select(0), 0);
+}
 
 // An opaque white PNG of the given size.
 inline std::vector<uint8_t> WhitePng(int w, int h) {

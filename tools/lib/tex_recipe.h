@@ -9,6 +9,13 @@
 //   stripes SPACING WIDTH R G B A     diagonal stripes blended over the image
 //   grid SPACING R G B A              one-pixel grid lines blended over the image
 //   vignette STRENGTH                 darkens towards the corners (0 to 1)
+// Shapes with smooth edges, blended over the image:
+//   roundrect X Y W H RADIUS R G B A                 a filled rectangle with rounded corners
+//   roundgradient X Y W H RADIUS R G B A R G B A     the same, top colour to bottom colour
+//   roundframe X Y W H RADIUS T R G B A              its outline, T pixels thick inside the edge
+//   polygon R G B A X1 Y1 X2 Y2 X3 Y3 ...            a filled polygon (even-odd), three corners or more
+//   star CX CY OUTER INNER POINTS R G B A            a filled star
+//   glow CX CY RADIUS R G B A                        a soft round light, strongest at its centre
 #pragma once
 #include <string>
 #include <string_view>
