@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/dev.h"
 #include "render/quad.h"
-#include "render/state.h"
 #include "render/tex.h"
 #include "shell/app.h"
 #include "shell/cfg.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/dev.h"
 #include "render/quad.h"
-#include "render/state.h"
 #include "render/tex.h"
 #include "shell/app.h"
 #include "shell/cfg.h"

@@ -10,7 +10,6 @@
 #include "platform/gfx_fake.h"
 #include "render/dev.h"
 #include "render/quad.h"
-#include "render/state.h"
 #include "render/tex.h"
 #include "shell/cfg.h"
 #include "shell/fixture.h"

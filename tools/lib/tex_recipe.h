@@ -9,6 +9,7 @@
 //   stripes SPACING WIDTH R G B A     diagonal stripes blended over the image
 //   grid SPACING R G B A              one-pixel grid lines blended over the image
 //   vignette STRENGTH                 darkens towards the corners (0 to 1)
+//   brushed STRENGTH SEED             brushed-metal streaks down the columns (0 to 1)
 // Shapes with smooth edges, blended over the image:
 //   roundrect X Y W H RADIUS R G B A                 a filled rectangle with rounded corners
 //   roundgradient X Y W H RADIUS R G B A R G B A     the same, top colour to bottom colour
