@@ -1,7 +1,7 @@
 // libFuzzer target for the glyph-table reader: any bytes as a font
 // definition text. A table that reads must keep every code inside its
 // lookup and every lookup entry on a glyph; glyph look-ups never fail.
-// fuzz-sources: ui/font.cpp shell/token.cpp shell/utf.cpp
+// fuzz-sources: ui/font.cpp shell/token.cpp shell/utf.cpp platform/text.cpp
 // fuzz-seeds: build/content/gen/fonts/*.txt
 #include <cstdarg>
 #include <cstdint>

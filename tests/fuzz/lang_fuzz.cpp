@@ -1,7 +1,7 @@
 // libFuzzer target for the language reader: any bytes as the archive's
 // language file (and, after a 0xFF byte, as its override file), loaded,
 // sorted and indexed. Every stored entry must then be found by its own id.
-// fuzz-sources: ui/lang.cpp shell/utf.cpp
+// fuzz-sources: ui/lang.cpp shell/utf.cpp platform/text.cpp
 // fuzz-seeds: content/text/*.lang
 #include <cstdarg>
 #include <cstdint>
