@@ -136,24 +136,6 @@ void SND_SetEmitterMax(int32_t index, float value);
 const SoundEmitter* SND_Emitter(int32_t index);   // none for a bad index
 int32_t SND_EmitterCount();
 
-/*---- the stream, music and MP3 modules plug in here ----*/
-
-// Any hook may be none: its step is skipped (a stream emitter then never sounds).
-struct SndStreamHooks {
-  void    (*setDevice)(SoundManager* manager);   // OGG_SetDevice, from SND_Init
-  void    (*musicInit)();                        // MUS_Init, from SND_Init
-  void    (*mp3Update)();                        // MP3_Update, first step of SND_Update
-  bool    (*mp3Playing)();                       // the user's MP3s play: the music group is silent
-  int32_t (*oggPlay)(const char* name, bool loop, float volume);   // stream id or 0
-  void    (*oggSetGroup)(int32_t group, int32_t id);
-  void    (*oggSetVolume)(float volume, int32_t id);
-  void    (*oggStop)(int32_t id);
-  void    (*oggStopAll)();                       // from SND_Destroy
-  void    (*oggUpdateAll)();                     // after the emitters
-  void    (*musicUpdate)();                      // MUS_Update, last
-};
-void SND_SetStreamHooks(const SndStreamHooks* hooks);   // none forgets them
-
-// Back to the state of a fresh run: device released, tables cleared, not
-// disabled, hooks kept (tests only).
+// Back to the state of a fresh run: device released, tables cleared (the
+// streams, music and MP3 player too), not disabled (tests only).
 void SND_ResetState();
