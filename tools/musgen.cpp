@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int RATE = 44100;
-constexpr float QUALITY = 0.3f;   // about 112 kbit/s
+constexpr float QUALITY = 0.4f;   // about 128 kbit/s: the codec noise at the loop seam stays small
 
 }  // namespace
 

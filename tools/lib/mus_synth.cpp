@@ -8,8 +8,9 @@ namespace {
 constexpr double TWO_PI = 6.283185307179586;
 constexpr float MIN_ATTACK = 0.001f;    // no note starts with a step
 constexpr float MIN_RELEASE = 0.004f;   // nor stops with one
-constexpr float LIMIT_KNEE = 0.70f;     // the limiter bends peaks above this...
-constexpr float LIMIT_CEILING = 0.89f;  // ...towards this (-1 dBFS)
+constexpr float LIMIT_CEILING = 0.84f;  // peaks stay under -1.5 dBFS, room for the encoder
+constexpr float LIMIT_AHEAD = 0.005f;   // seconds the limiter's gain moves ahead of a peak
+constexpr float LIMIT_RELEASE = 0.12f;  // and its recovery time
 constexpr int   EFFECT_PASSES = 2;      // effects run round the loop twice; the second pass is kept
 
 // A loop of stereo frames: writes past the end land at the start.
@@ -445,13 +446,42 @@ void RemoveOffset(Ring* mix, int rate) {
   mix->r.swap(orr);
 }
 
-float Limit(float x, uint32_t* touched) {
-  const float m = std::fabs(x);
-  if (m <= LIMIT_KNEE) return x;
-  ++*touched;
-  const float room = LIMIT_CEILING - LIMIT_KNEE;
-  const float y = LIMIT_KNEE + room * std::tanh((m - LIMIT_KNEE) / room);
-  return x < 0 ? -y : y;
+// The gain that keeps every peak under the ceiling: it dips smoothly ahead
+// of a peak (over the look-ahead on either side) and recovers over the
+// release, computed round the loop so the seam stays whole.
+std::vector<float> LimiterGain(const Ring& mix, int rate) {
+  const size_t n = mix.n;
+  const size_t w = std::min(n / 2, (size_t)(LIMIT_AHEAD * (float)rate));
+  std::vector<float> need(n), low(n), held(n), gain(n);
+  for (size_t i = 0; i < n; ++i) {
+    const float peak = std::max(std::fabs(mix.l[i]), std::fabs(mix.r[i]));
+    need[i] = peak > LIMIT_CEILING ? LIMIT_CEILING / peak : 1.0f;
+  }
+  // The lowest need within w either way: a running minimum over a window,
+  // walked over the loop from w before its start (step k is sample k - w).
+  auto at = [&](size_t k) { return need[(k + n - w) % n]; };
+  std::vector<size_t> queue;
+  size_t head = 0;
+  for (size_t k = 0; k < n + 2 * w; ++k) {
+    while (queue.size() > head && at(queue.back()) >= at(k)) queue.pop_back();
+    queue.push_back(k);
+    if (k >= 2 * w) {
+      while (queue[head] + 2 * w < k) ++head;
+      low[(k - 2 * w) % n] = at(queue[head]);
+    }
+  }
+  const float recover = 1.0f - std::exp(-1.0f / (LIMIT_RELEASE * (float)rate));
+  float h = 1.0f;
+  for (int pass = 0; pass < EFFECT_PASSES; ++pass)
+    for (size_t i = 0; i < n; ++i) held[i] = h = std::min(low[i], h + (1.0f - h) * recover);
+  // Averaged over the same window: never above the need of any sample in it.
+  double sum = 0;
+  for (size_t k = 0; k <= 2 * w; ++k) sum += held[(k + n - w) % n];
+  for (size_t i = 0; i < n; ++i) {
+    gain[i] = (float)(sum / (double)(2 * w + 1));
+    sum += held[(i + w + 1) % n] - held[(i + n - w) % n];
+  }
+  return gain;
 }
 
 float ToDb(double v) { return v > 1e-9 ? (float)(20.0 * std::log10(v)) : -120.0f; }
@@ -485,11 +515,17 @@ bool SYNTH_Render(const MusScore& score, int rate, std::vector<int16_t>* out, st
   const double rms = std::sqrt(sum / (2.0 * (double)frames));
   if (!(rms > 1e-9)) return (*error = "the score is silent", false);
   const float gain = (float)(std::pow(10.0, score.level / 20.0) / rms);
+  for (size_t i = 0; i < frames; ++i) {
+    mix.l[i] *= gain;
+    mix.r[i] *= gain;
+  }
+  const std::vector<float> limit = LimiterGain(mix, rate);
   out->resize(frames * 2);
   uint32_t touched = 0;
   double after = 0;
   for (size_t i = 0; i < frames; ++i) {
-    const float l = Limit(mix.l[i] * gain, &touched), r = Limit(mix.r[i] * gain, &touched);
+    touched += limit[i] < 0.999f;
+    const float l = std::clamp(mix.l[i] * limit[i], -1.0f, 1.0f), r = std::clamp(mix.r[i] * limit[i], -1.0f, 1.0f);
     after += (double)l * l + (double)r * r;
     (*out)[2 * i] = (int16_t)std::lrint(l * 32767.0f);
     (*out)[2 * i + 1] = (int16_t)std::lrint(r * 32767.0f);
@@ -498,7 +534,7 @@ bool SYNTH_Render(const MusScore& score, int rate, std::vector<int16_t>* out, st
     report->frames = (uint32_t)frames;
     report->peakDb = ToDb(peak * gain);
     report->rmsDb = ToDb(std::sqrt(after / (2.0 * (double)frames)));
-    report->limited = (float)touched / (float)(2 * frames);
+    report->limited = (float)touched / (float)frames;
   }
   return true;
 }

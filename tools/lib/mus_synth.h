@@ -14,7 +14,7 @@ struct SynthReport {
   uint32_t frames = 0;      // the loop's length
   float    peakDb = -120;   // after levelling, before the limiter
   float    rmsDb = -120;    // after levelling and the limiter
-  float    limited = 0;     // share of samples the limiter touched
+  float    limited = 0;     // share of frames the limiter turned down
 };
 
 // Interleaved stereo 16-bit at rate; false with a message for an empty score.
