@@ -186,7 +186,7 @@ std::vector<int> LeadChord(std::vector<int> chord, const std::vector<int>& befor
       // Neighbours a semitone apart make a cluster that grinds (the seventh
       // against the root of a major seventh chord): such a voicing is avoided.
       for (size_t k = 1; k < c.size(); ++k)
-        if (c[k] - c[k - 1] == 1) cost += 8;
+        if (c[k] - c[k - 1] == 1) cost += 30;
       if (cost < bestCost) {
         bestCost = cost;
         best = c;
@@ -319,17 +319,17 @@ bool Expand(const std::vector<Word>& words, int transpose, int depth, const std:
       continue;
     }
     if (t[0] == '$') {
-      std::string name = t.substr(1);
+      // $name, then "*count" and "^semitones" in either order.
+      const size_t end = t.find_first_of("*^", 1);
+      const std::string name = t.substr(1, end == std::string::npos ? std::string::npos : end - 1);
       int times = 1, shift = 0;
-      if (size_t caret = name.find('^'); caret != std::string::npos) {
-        if (!Number(std::string_view(name).substr(caret + 1), &shift))
-          return Fail(error, w.line, "\"" + t + "\": ^ needs semitones");
-        name.erase(caret);
-      }
-      if (size_t star = name.find('*'); star != std::string::npos) {
-        if (!Number(std::string_view(name).substr(star + 1), &times) || times < 1)
+      for (size_t at = end; at != std::string::npos;) {
+        const size_t next = t.find_first_of("*^", at + 1);
+        const std::string_view value = std::string_view(t).substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        if (t[at] == '*' && (!Number(value, &times) || times < 1))
           return Fail(error, w.line, "\"" + t + "\": * needs a count");
-        name.erase(star);
+        if (t[at] == '^' && !Number(value, &shift)) return Fail(error, w.line, "\"" + t + "\": ^ needs semitones");
+        at = next;
       }
       auto it = patterns.find(name);
       if (it == patterns.end()) return Fail(error, w.line, "no pattern " + name);
@@ -479,17 +479,17 @@ bool MUSR_Parse(std::string_view text, MusScore* score, std::string* error) {
       return true;
     };
     if (c == "tempo") {
-      if (!one(&score->tempo, "a number") || score->tempo < 20 || score->tempo > 300)
-        return Fail(error, number, "tempo must be 20 to 300");
+      if (!one(&score->tempo, "a number")) return false;
+      if (score->tempo < 20 || score->tempo > 300) return Fail(error, number, "tempo must be 20 to 300");
     } else if (c == "bar") {
-      if (!one(&score->beatsPerBar, "a whole number") || score->beatsPerBar < 1 || score->beatsPerBar > 16)
-        return Fail(error, number, "bar must be 1 to 16 beats");
+      if (!one(&score->beatsPerBar, "a whole number")) return false;
+      if (score->beatsPerBar < 1 || score->beatsPerBar > 16) return Fail(error, number, "bar must be 1 to 16 beats");
     } else if (c == "bars") {
-      if (!one(&score->bars, "a whole number") || score->bars < 1 || score->bars > 256)
-        return Fail(error, number, "bars must be 1 to 256");
+      if (!one(&score->bars, "a whole number")) return false;
+      if (score->bars < 1 || score->bars > 256) return Fail(error, number, "bars must be 1 to 256");
     } else if (c == "level") {
-      if (!one(&score->level, "dB") || score->level > -3 || score->level < -40)
-        return Fail(error, number, "level must be -40 to -3 dB");
+      if (!one(&score->level, "dB")) return false;
+      if (score->level > -3 || score->level < -40) return Fail(error, number, "level must be -40 to -3 dB");
     } else if (c == "reverb") {
       if (w.size() != 3 || !Number(w[1].text, &score->roomSize) || !Number(w[2].text, &score->damping) ||
           score->roomSize < 0 || score->roomSize > 1 || score->damping < 0 || score->damping > 1)
