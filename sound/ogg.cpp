@@ -448,14 +448,7 @@ void OGG_UpdateAll() {
       }
     }
     if (s->fadeTime != 0.0f) {
-      const float step = dt / s->fadeTime;
-      if (s->level < s->fadeTarget) {
-        s->level += step;
-        if (s->level >= s->fadeTarget) { s->level = s->fadeTarget; s->fadeTime = 0.0f; }
-      } else {
-        s->level -= step;
-        if (s->level <= s->fadeTarget) { s->level = s->fadeTarget; s->fadeTime = 0.0f; }
-      }
+      SND_StepFade(&s->level, s->fadeTarget, &s->fadeTime, dt);
       if (s->level <= 0.0f) {
         OGG_Stop(id);
         continue;

@@ -502,6 +502,17 @@ static void SND_UpdateEmitters() {
 
 /*---- the frame ----*/
 
+void SND_StepFade(float* level, float target, float* fadeTime, float dt) {
+  const float step = dt / *fadeTime;
+  if (*level < target) {
+    *level += step;
+    if (*level >= target) { *level = target; *fadeTime = 0.0f; }
+  } else {
+    *level -= step;
+    if (*level <= target) { *level = target; *fadeTime = 0.0f; }
+  }
+}
+
 void SND_Update() {
   if (SoundState.disabled || !SoundState.manager || InUpdate) return;
   InUpdate = true;
@@ -514,14 +525,7 @@ void SND_Update() {
   for (SoundChannel& c : SoundChannels) {
     if (!c.handle) continue;
     if (c.fadeTime != 0.0f) {
-      const float step = dt / c.fadeTime;
-      if (c.level < c.fadeTarget) {
-        c.level += step;
-        if (c.level >= c.fadeTarget) { c.level = c.fadeTarget; c.fadeTime = 0.0f; }
-      } else {
-        c.level -= step;
-        if (c.level <= c.fadeTarget) { c.level = c.fadeTarget; c.fadeTime = 0.0f; }
-      }
+      SND_StepFade(&c.level, c.fadeTarget, &c.fadeTime, dt);
       if (c.level <= 0.0f) SND_Stop(c.handle);
       else SND_ApplyVolume(&c);
     } else if (SoundState.dirty || c.applyPending) {

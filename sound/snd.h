@@ -118,6 +118,9 @@ void SND_ApplyVolume(SoundChannel* channel);
 
 // The attenuation curve shared with the streams: 0 is full loudness, 1 silence.
 float SND_Attenuation(float level, float volume, int32_t group);
+// One update of a running fade, shared with the streams: the level moves
+// toward the target by dt / fade time, and the fade ends (fade time 0) at it.
+void SND_StepFade(float* level, float target, float* fadeTime, float dt);
 
 /*---- volumes ----*/
 

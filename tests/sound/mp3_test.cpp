@@ -7,7 +7,7 @@
 
 #include "platform/audio_fake.h"
 #include "shell/cfg.h"
-#include "shell/fixture.h"
+#include "support/sound_suite.h"
 #include "shell/key.h"
 #include "sound/snd.h"
 
@@ -39,26 +39,17 @@ std::string SilentMp3(int frames) {
   return f;
 }
 
-class Mp3Test : public ShellTest {
+class Mp3Test : public SoundSuite {
 protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    LOG_Open();
-    SND_ResetState();
-    FAKEAUDIO_Install();
-    Config = ConfigRec{};
-    AppState.active = AppState.renderEnabled = AppState.inputFocus = 1;
-    FrameTimer.smoothedFrameSeconds = 0.02f;
+    SoundSuite::SetUp();
     KeyState = KeyStateRec{};
-    ASSERT_TRUE(SND_Init());
     players = dir / "Players";
     fs::create_directories(players);
   }
   void TearDown() override {
-    SND_ResetState();
-    FAKEAUDIO_Remove();
     KeyState = KeyStateRec{};
-    ShellTest::TearDown();
+    SoundSuite::TearDown();
   }
   std::u16string Players() const { return UTF_FromUtf8(players.string()); }
   void Load(const char16_t* player) { MP3_LoadSettings(Players().c_str(), player); }

@@ -8,7 +8,7 @@
 
 #include "platform/audio_fake.h"
 #include "shell/cfg.h"
-#include "shell/fixture.h"
+#include "support/sound_suite.h"
 #include "shell/lmo.h"
 #include "sound/mp3.h"
 #include "sound/ogg.h"
@@ -36,26 +36,18 @@ uint8_t Placeholder[16];
 const char* const Segments[] = {"OGG_TIME_LOOP1", "OGG_TIME_LOOP3", "OGG_LS_LOOP1",   "OGG_LS_LOOP2",
                                 "OGG_LS_LOOP3",   "OGG_SILK_LOOP1", "OGG_SILK_LOOP2", "OGG_SILK_LOOP6"};
 
-class MusTest : public ShellTest {
+class MusTest : public SoundSuite {
 protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    LOG_Open();
-    SND_ResetState();
-    FAKEAUDIO_Install();
-    Config = ConfigRec{};
-    AppState.active = AppState.renderEnabled = AppState.inputFocus = 1;
+    SoundSuite::SetUp();
     FrameTimer.smoothedFrameSeconds = DT;
-    ASSERT_TRUE(SND_Init());
     testpcm::Pcm = testpcm::Settings();
     testpcm::Pcm.frames = 1000000;
     OGG_SetDecoderMaker(testpcm::Make);
     for (const char* name : Segments) OGG_Register(name, Placeholder, sizeof Placeholder);
   }
   void TearDown() override {
-    SND_ResetState();
-    FAKEAUDIO_Remove();
-    ShellTest::TearDown();
+    SoundSuite::TearDown();
   }
   static OggStream* Music() { return OGG_Stream(MusicState.stream); }
   static std::string Playing() { return Music() ? Music()->name : "none"; }
@@ -63,6 +55,15 @@ protected:
   // Sound updates until the sequencer's wait is over.
   static void Wait() {
     for (int i = 0; i < 100 && MusicState.wait > 0; ++i) SND_Update();
+  }
+  // Puts a track straight into the sequencer, at a step, nothing playing.
+  static void Choose(const MusicTrack* t, int32_t step = 0, bool start = true) {
+    MUS_Stop();
+    OGG_StopAll();
+    MusicState = MusicStateRec{};
+    MusicState.track = t;
+    MusicState.step = step;
+    MusicState.start = start;
   }
   static int OpenStreams() {
     int n = 0;
@@ -187,8 +188,7 @@ TEST_F(MusTest, StepValuesStayEndAndSwitch) {
   // A one-shot track (no crossfade) that ends, one that stays, and one that
   // switches tracks, set straight into the sequencer.
   static const MusicTrack once = {"MUS_ONCE", 0, 1, 0, {"SND_TIME_LOOP1", "SND_TIME_LOOP3"}, {0, 1, MUS_STEP_END}};
-  MusicState.track = &once;
-  MusicState.start = 1;
+  Choose(&once);
   SND_Update();
   EXPECT_EQ(Playing(), "SND_TIME_LOOP1");
   EXPECT_EQ(Music()->loop, 0) << "without a crossfade segments play once";
@@ -203,9 +203,7 @@ TEST_F(MusTest, StepValuesStayEndAndSwitch) {
   EXPECT_EQ(OpenStreams(), 0);
 
   static const MusicTrack stay = {"MUS_STAY", 0, 1, 0.5f, {"SND_TIME_LOOP1", "SND_TIME_LOOP3"}, {0, 1, MUS_STEP_STAY}};
-  MusicState = MusicStateRec{};
-  MusicState.track = &stay;
-  MusicState.start = 1;
+  Choose(&stay);
   SND_Update();
   Cue();
   SND_Update();
@@ -220,10 +218,7 @@ TEST_F(MusTest, StepValuesStayEndAndSwitch) {
   }
 
   static const MusicTrack to = {"MUS_TO", 0, 1, 0.5f, {"SND_TIME_LOOP1", "MUS_ARCADE"}, {0, MUS_STEP_SWITCH, 1}};
-  MUS_Stop();
-  MusicState = MusicStateRec{};
-  MusicState.track = &to;
-  MusicState.start = 1;
+  Choose(&to);
   SND_Update();
   Cue();
   SND_Update();
@@ -235,15 +230,11 @@ TEST_F(MusTest, StepValuesStayEndAndSwitch) {
   // A switch whose track is out of the table, or past the last step, ends quietly.
   static MusicTrack edge = {"MUS_EDGE", 0, 1, 0.5f, {"SND_TIME_LOOP1"}, {0, MUS_STEP_SWITCH, 9}};
   for (int last : {0, 1}) {
-    MUS_Stop();
-    OGG_StopAll();
-    MusicState = MusicStateRec{};
     if (last) {
       edge.steps[1] = 0;
       edge.steps[MUS_MAX_STEPS - 1] = MUS_STEP_SWITCH;
     }
-    MusicState.track = &edge;
-    MusicState.step = last ? MUS_MAX_STEPS - 1 : 1;
+    Choose(&edge, last ? MUS_MAX_STEPS - 1 : 1, false);
     SND_Update();
     EXPECT_EQ(MusicState.track, nullptr) << last;
     EXPECT_EQ(OpenStreams(), 0) << last;

@@ -8,7 +8,7 @@
 
 #include "platform/audio_fake.h"
 #include "shell/cfg.h"
-#include "shell/fixture.h"
+#include "support/sound_suite.h"
 #include "shell/lmo.h"
 #include "sound/snd.h"
 #include "support/ogg_files.h"
@@ -35,25 +35,16 @@ uint8_t Placeholder[16];   // catalogue data the PCM source never reads
 
 /*---- the fixture ----*/
 
-class OggTest : public ShellTest {
+class OggTest : public SoundSuite {
 protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    LOG_Open();
-    SND_ResetState();
-    FAKEAUDIO_Install();
-    Config = ConfigRec{};
-    AppState.active = AppState.renderEnabled = AppState.inputFocus = 1;
-    FrameTimer.smoothedFrameSeconds = 0.02f;
-    ASSERT_TRUE(SND_Init());
+    SoundSuite::SetUp();
     SoundState.soundVolume = 1.0f;   // group 0 at full volume plays the samples exactly
     Pcm = testpcm::Settings();
     OGG_SetDecoderMaker(MakePcm);
   }
   void TearDown() override {
-    SND_ResetState();
-    FAKEAUDIO_Remove();
-    ShellTest::TearDown();
+    SoundSuite::TearDown();
   }
   static void Register(const char* name) { OGG_Register(name, Placeholder, sizeof Placeholder); }
   // Mixes frames in chunks, updating the streams after each as the frames would.
