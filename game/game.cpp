@@ -1,4 +1,4 @@
-// Start-up, frame, level-end and shutdown orders. The order is the design:
+// The entry point and the start-up, frame, level-end and shutdown orders. The order is the design:
 // later steps read what earlier ones set up. Steps of modules that are not
 // part of the game yet are marked where they belong.
 #include "game/game.h"
@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "effects/pup.h"
+#include "game/player.h"
 #include "game/show.h"
 #include "platform/gfx.h"
+#include "platform/window.h"
 #include "render/dev.h"
 #include "render/mesh.h"
 #include "render/mtl.h"
 #include "render/quad.h"
-#include "render/state.h"
 #include "render/tex.h"
 #include "render/view.h"
 #include "shell/app.h"
@@ -29,12 +31,17 @@
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "shell/mouse.h"
+#include "shell/reg.h"
+#include "shell/sys.h"
 #include "shell/utf.h"
 #include "sound/mus.h"
 #include "sound/snd.h"
+#include "ui/options.h"
 #include "world/obj.h"
 
 namespace {
+
+constexpr const char* REGISTRY_KEY = "Software\\HarrowfenStudio\\Zembrola";
 
 // ZEMBROLA_SCREENSHOT=<file> (with ZEMBROLA_SCREENSHOT_AT=<frame>, default
 // 20) writes that frame's back buffer as a PPM image: headless runs check
@@ -75,6 +82,46 @@ void GAME_CaptureIfAsked() {
 
 }  // namespace
 
+int WinMain(void* instance) {
+  APP_SetGameEntry(GAME_LoopCall);
+  // Video comes first: the settings read the desktop size and message boxes
+  // must work before the window exists.
+  WND_InitSystem();
+  REG_Init(REGISTRY_KEY);
+  if (!SYS_InitPaths()) return 0;
+  OPTIONS_ClearOpen();
+  if (!WIN_CreateWindow(instance)) return 0;
+  GAME_InitSystems();
+  if (AppState.quit) return 0;
+  GAME_Start();
+  if (AppState.quit) return 0;
+  AppState.accelerators = WND_LoadAccelerators(WND_ACCEL_GAME);
+  const int result = WIN_MainLoop();
+  PLAYER_Save(nullptr);
+  GAME_Shutdown();
+  return result;
+}
+
+bool GAME_LoopCall(int32_t call) {
+  switch (call) {
+    case APP_CALL_FRAME:
+      SND_Update();
+      if (!TestRestore()) return false;
+      GAME_Frame();
+      return true;
+    case APP_CALL_SOUND:
+      SND_Update();
+      return false;
+    case APP_CALL_MAXIMISE:
+      DEV_Reset("Maximize");
+      return false;
+    case APP_CALL_INPUT_LOST:
+      return DEV_IsLost();
+    default:
+      return false;
+  }
+}
+
 void GAME_InitSystems() {
   GAME_ReadCaptureRequest();
   // custom level folder step here ("Custom", "Zembrola")
@@ -89,7 +136,7 @@ void GAME_InitSystems() {
   MTL_Init();
   // script start-up step here
   MESH_Reset();
-  // puppet reset step here
+  PUP_Reset();
   OBJ_InitLists();
   // walker reset step here
   // particle reset step here
@@ -183,7 +230,7 @@ void GAME_UpdateWorld() {
   OBJ_UpdateAll(false);
   // leeches below priority 100 step here
   // detectors step here
-  // puppets step here
+  PUP_UpdateAll();
   // particles step here (scaled frame seconds)
   // disco step here
 }

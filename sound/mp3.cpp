@@ -5,9 +5,9 @@
 
 #include "platform/audio.h"
 #include "platform/mp3.h"
-#include "render/maths.h"
 #include "shell/key.h"
 #include "shell/log.h"
+#include "shell/maths.h"
 #include "shell/paths.h"
 #include "shell/token.h"
 #include "shell/utf.h"

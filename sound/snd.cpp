@@ -73,6 +73,8 @@ bool StopsWithStream(const SoundEmitter& e) { return e.name[0] == 'O'; }
 /*---- start and stop ----*/
 
 bool SND_Init() {
+  // The shell's report path silences the sound through this.
+  ERR_SetSoundEntry(SND_Update);
   if (Config.noSound) SoundState.disabled = 1;
   if (SoundState.disabled) return true;
   if (SoundState.manager) return true;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -54,6 +55,34 @@ TEST(TexRecipe, BlendedCommandsMixWithWhatIsThere) {
   ASSERT_TRUE(TEXR_Render("size 4 4\nfill 200 100 50 255\nvignette 1\n", &image, &error)) << error;
   EXPECT_LT(At(image, 0, 0).r, At(image, 1, 1).r);   // darker towards the corner
   EXPECT_EQ(At(image, 0, 0).a, 255);
+}
+
+// Brushed metal: columns differ from one another by their streaks, down a
+// column the grain is smeared, the image's brightness stays about the same,
+// and the same seed gives the same pixels.
+TEST(TexRecipe, BrushedStreaksRunDownTheColumns) {
+  auto render = [](const char* recipe) {
+    RgbaImage image;
+    std::string error;
+    EXPECT_TRUE(TEXR_Render(recipe, &image, &error)) << error;
+    return image;
+  };
+  const RgbaImage a = render("size 64 64\nfill 100 100 100 255\nbrushed 0.5 3");
+  const RgbaImage again = render("size 64 64\nfill 100 100 100 255\nbrushed 0.5 3");
+  const RgbaImage other = render("size 64 64\nfill 100 100 100 255\nbrushed 0.5 4");
+  EXPECT_EQ(a.pixels, again.pixels);
+  EXPECT_NE(a.pixels, other.pixels);
+  double total = 0, alongRows = 0, acrossRows = 0;
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++) {
+      total += At(a, x, y).r;
+      alongRows += std::abs(At(a, x, y).r - At(a, (x + 1) % 64, y).r);
+      acrossRows += std::abs(At(a, x, y).r - At(a, x, (y + 1) % 64).r);
+      EXPECT_EQ(At(a, x, y).r, At(a, x, y).b);   // grey stays grey
+      EXPECT_EQ(At(a, x, y).a, 255);
+    }
+  EXPECT_NEAR(total / (64 * 64), 100.0, 5.0);
+  EXPECT_GT(alongRows, 3 * acrossRows);
 }
 
 TEST(TexRecipe, MistakesNameTheirLine) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "tools/lib/recipe.h"
 
@@ -116,6 +117,29 @@ bool TEXR_Render(std::string_view recipe, RgbaImage* image, std::string* error) 
           uint8_t* p = canvas.At(x, y);
           for (int i = 0; i < 3; i++) p[i] = Clamp8(p[i] * k);
         }
+    } else if (c == "brushed") {
+      // Brushed metal: every column lightened or darkened by its own
+      // streak, with fine grain smeared down the column (a cylinder's
+      // picture runs down its length, so the grain follows the length).
+      if (!RECIPE_Numbers(l, 0, 2, v, error)) return false;
+      const float strength = std::clamp(v[0], 0.0f, 1.0f);
+      uint32_t state = (uint32_t)v[1] * 2654435761u + 1u;
+      auto noise = [&state]() {
+        state = state * 214013u + 2531011u;
+        return (float)((state >> 16) & 0x7FFF) / 16383.5f - 1.0f;
+      };
+      std::vector<float> grain((size_t)h);
+      for (int x = 0; x < w; x++) {
+        const float streak = noise();
+        for (float& g : grain) g = noise();
+        for (int y = 0; y < h; y++) {
+          float smeared = 0;
+          for (int k = -3; k <= 3; k++) smeared += grain[(size_t)((y + k + h) % h)];
+          const float f = 1.0f + strength * (0.6f * streak + 0.4f * smeared / 7.0f);
+          uint8_t* p = canvas.At(x, y);
+          for (int i = 0; i < 3; i++) p[i] = Clamp8(p[i] * f);
+        }
+      }
     } else {
       return (*error = where + "unknown command " + c, false);
     }

@@ -9,6 +9,7 @@
 //   stripes SPACING WIDTH R G B A     diagonal stripes blended over the image
 //   grid SPACING R G B A              one-pixel grid lines blended over the image
 //   vignette STRENGTH                 darkens towards the corners (0 to 1)
+//   brushed STRENGTH SEED             brushed-metal streaks down the columns (0 to 1)
 #pragma once
 #include <string>
 #include <string_view>
