@@ -7,7 +7,9 @@ namespace testpcm {
 
 Settings Pcm;
 
-int16_t SampleOf(int32_t frame, int channel) { return (int16_t)((frame * 7919) % 60000 - 30000 + channel * 11); }
+int16_t SampleOf(int32_t frame, int channel) {
+  return (int16_t)(((int64_t)frame * 7919) % 60000 - 30000 + channel * 11);
+}
 
 namespace {
 
