@@ -1,10 +1,13 @@
 // The scene start-up ends in until the title and the game modes exist: the
-// loading backdrop, the sample cube turning under a light, and the interface
-// click on the left button. It shows the device, textures, materials, meshes,
-// object processes and sound working together, with two puppets playing
+// loading backdrop, the sample cube turning under a light, and on the left
+// button the interface click with a burst and flash in the next block
+// colour. It shows the device, textures, materials, meshes, object
+// processes, effects and sound working together, with two puppets playing
 // their animations beside the cube.
 #include "game/show.h"
 
+#include "effects/fx.h"
+#include "effects/pfx.h"
 #include "effects/pup.h"
 #include "render/dev.h"
 #include "render/mesh.h"
@@ -25,7 +28,13 @@ constexpr float kTiltRate = 0.23f;    // radians a second about the cube's own x
 constexpr float kSpinBoost = 6.0f;    // extra turn rate a click gives, fading away
 constexpr float kBoostFade = 2.5f;    // per second
 
+// The five block colours' bursts and the flashes that go with them.
+const char* const SHOW_BURSTS[] = {"PFX_GONE_RED", "PFX_GONE_GREEN", "PFX_GONE_BLUE", "PFX_GONE_YELLOW",
+                                   "PFX_GONE_PURPLE"};
+const int32_t SHOW_FLASHES[] = {FX_FLASH_RED, FX_FLASH_GREEN, FX_FLASH_BLUE, FX_FLASH_YELLOW, FX_FLASH_PURPLE};
+
 int32_t ShowBackdrop = 0;
+int32_t ShowColour = 0;
 int32_t ShowClick = 0;
 float   ShowBoost = 0.0f;
 bool    ShowRunning = false;
@@ -111,5 +120,9 @@ void SHOW_Screen() {
   if (MouseState.button[MOUSE_LEFT].justPressed) {
     ShowBoost += kSpinBoost;
     if (ShowClick) SND_Play(ShowClick, false, 22050, 1.0f, 0.0f);   // natural pitch
+    PFX_Spawn(PFX_Find(SHOW_BURSTS[ShowColour]), Vector{0.0f, 0.0f, 0.0f}, Vector{0.0f, 1.0f, 0.0f},
+              Vector{0.0f, 0.0f, 1.0f});
+    FX_Flash(SHOW_FLASHES[ShowColour]);
+    ShowColour = (ShowColour + 1) % 5;
   }
 }

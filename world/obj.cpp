@@ -8,6 +8,7 @@
 #include <exception>
 #include <new>
 
+#include "effects/pfx.h"
 #include "effects/pup.h"
 #include "render/mesh.h"
 #include "shell/log.h"
@@ -343,7 +344,7 @@ void OBJ_Destroy() {
   }
   PUP_Free(obj);
   OBJ_Hooks.transAnimRemove(obj);
-  OBJ_Hooks.pfxStop(obj);
+  PFX_StopForObject(obj);
   OBJ_Current = obj;
   OBJ_Hooks.groupRemove();
   OBJ_DropStack(obj);

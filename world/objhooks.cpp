@@ -6,8 +6,6 @@
 
 // Transform animations: drops the object's animations.
 static void OBJ_HookTransAnimRemove(Object*) {}
-// Particle system: stops the object's effect instances.
-static void OBJ_HookPfxStop(Object*) {}
 // Level chunks: takes the current object out of its group.
 static void OBJ_HookGroupRemove() {}
 // Collision detectors: frees the current object's detectors.
@@ -22,8 +20,8 @@ static void OBJ_HookWalkRemove() {}
 static uint32_t OBJ_HookTemplateFlags(const Template*) { return 0; }
 
 static const ObjectHooks OBJ_StandIns = {
-    OBJ_HookTransAnimRemove, OBJ_HookPfxStop,    OBJ_HookGroupRemove,   OBJ_HookDetRemove,
-    OBJ_HookScrStopAll,      OBJ_HookScrStartNamed, OBJ_HookWalkRemove,  OBJ_HookTemplateFlags,
+    OBJ_HookTransAnimRemove, OBJ_HookGroupRemove,   OBJ_HookDetRemove,  OBJ_HookScrStopAll,
+    OBJ_HookScrStartNamed,   OBJ_HookWalkRemove,    OBJ_HookTemplateFlags,
 };
 
 ObjectHooks OBJ_Hooks = OBJ_StandIns;

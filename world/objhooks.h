@@ -1,9 +1,10 @@
 // The object runtime's calls into modules that are not built yet
-// (animations, effects, groups, detectors, routines, walkers, templates).
+// (animations, groups, detectors, routines, walkers, templates).
 // Each entry starts as the stand-in in objhooks.cpp; when the owning module
 // lands, its entry goes and the runtime calls the module directly (as it
-// does the mesh table and the puppets). Tests swap entries to record calls
-// or inject failures, and OBJ_ResetHooks puts the stand-ins back.
+// does the mesh table, the puppets and the particle effects). Tests swap
+// entries to record calls or inject failures, and OBJ_ResetHooks puts the
+// stand-ins back.
 #pragma once
 #include <cstdint>
 
@@ -12,7 +13,6 @@ struct Template;
 
 struct ObjectHooks {
   void     (*transAnimRemove)(Object* obj);      // TRANSANIM_RemoveForObject
-  void     (*pfxStop)(Object* obj);              // PFX_StopForObject
   void     (*groupRemove)();                     // GROUP_RemoveObject: the current object
   void     (*detRemove)(Object* obj);            // DET_Remove: detectors of the current object
   void     (*scrStopAll)(Object* obj);           // SCR_StopAllRoutines

@@ -85,6 +85,41 @@ TEST(TexRecipe, BrushedStreaksRunDownTheColumns) {
   EXPECT_GT(alongRows, 3 * acrossRows);
 }
 
+// Glowing sprites: light is added where the shape is and nowhere else, and
+// the alpha follows it.
+TEST(TexRecipe, LightCommandsAddGlowsRingsAndRays) {
+  RgbaImage image;
+  std::string error;
+  ASSERT_TRUE(TEXR_Render("size 32 32\nglow 16 16 10 1 200 100 50 255\n", &image, &error)) << error;
+  const Pixel centre = At(image, 16, 16), half = At(image, 21, 16), outside = At(image, 28, 16);
+  EXPECT_GT(centre.r, 180);
+  EXPECT_NEAR(half.r, 100, 12) << "linear falloff: half the light half way out";
+  EXPECT_NEAR(half.g * 2, half.r, 2) << "the colour keeps its hue";
+  EXPECT_EQ(outside, (Pixel{0, 0, 0, 0}));
+  EXPECT_GT(centre.a, half.a);
+  // Added, not painted over: two glows make the middle brighter.
+  RgbaImage twice;
+  ASSERT_TRUE(TEXR_Render("size 32 32\nglow 16 16 10 1 100 0 0 255\nglow 16 16 10 1 100 0 0 255\n", &twice, &error));
+  EXPECT_GT(At(twice, 16, 16).r, At(image, 16, 16).r - 10);
+  EXPECT_GT(At(twice, 18, 16).r, 140);
+
+  ASSERT_TRUE(TEXR_Render("size 32 32\nring 16 16 10 2 255 255 255 255\n", &image, &error)) << error;
+  EXPECT_GT(At(image, 26, 16).r, 200) << "on the ring";
+  EXPECT_LT(At(image, 16, 16).r, 5) << "its middle stays dark";
+  EXPECT_LT(At(image, 31, 16).r, 40);
+
+  ASSERT_TRUE(TEXR_Render("size 32 32\nrays 16.5 16.5 15 1 4 0 255 255 255 255\n", &image, &error)) << error;
+  EXPECT_GT(At(image, 20, 16).r, 100) << "along a ray";
+  EXPECT_GT(At(image, 16, 20).r, 100) << "the next ray a quarter turn on";
+  EXPECT_LT(At(image, 20, 20).r, 10) << "between rays";
+  EXPECT_LT(At(image, 30, 16).r, At(image, 20, 16).r) << "fading outwards";
+
+  EXPECT_FALSE(TEXR_Render("size 8 8\nglow 1 2 3\n", &image, &error));
+  EXPECT_EQ(error, "line 2: glow needs 8 numbers");
+  EXPECT_FALSE(TEXR_Render("size 8 8\nrays 1 2 3 4 5 6 7 8 9\n", &image, &error));
+  EXPECT_EQ(error, "line 2: rays needs 10 numbers");
+}
+
 TEST(TexRecipe, MistakesNameTheirLine) {
   struct Case {
     const char* recipe;

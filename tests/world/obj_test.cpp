@@ -607,9 +607,6 @@ TEST_F(ObjMeshTest, DestroyOrderAndGlobalsCleared) {
     gCalls.push_back(o->puppet ? "puppet kept" : "pup");
     gCalls.push_back(o == victim ? "anim" : "anim?");
   };
-  OBJ_Hooks.pfxStop = [](Object* o) {
-    gCalls.push_back(o->savedStack ? "pfx(stack)" : "pfx");
-  };
   OBJ_Hooks.groupRemove = [] { gCalls.push_back(OBJ_Current == victim ? "group" : "group?"); };
   OBJ_Hooks.detRemove = [](Object* o) {
     gCalls.push_back(o->savedStack == nullptr && o->savedSize == 0 && OBJ_Current == o ? "det" : "det?");
@@ -634,7 +631,7 @@ TEST_F(ObjMeshTest, DestroyOrderAndGlobalsCleared) {
   ASSERT_NE(victim->savedStack, nullptr);
   OBJ_Kill(victim);
   Passes(4);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "anim", "pfx(stack)", "group", "det", "scr", "walk"}));
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "anim", "group", "det", "scr", "walk"}));
   EXPECT_EQ(MeshRows[copy].state, MESH_FREE);
   EXPECT_EQ(OBJ_Player, nullptr);
   EXPECT_EQ(OBJ_Newest, nullptr);
