@@ -36,6 +36,7 @@
 #include "shell/reg.h"
 #include "shell/sys.h"
 #include "shell/utf.h"
+#include "sound/mus.h"
 #include "sound/snd.h"
 #include "ui/lang.h"
 #include "ui/options.h"
@@ -222,6 +223,8 @@ void GAME_Init() {
   // game kind 0 and the title mode step here; until the title exists the
   // start-up ends in the sample scene
   SHOW_Start();
+  // The title mode's set-up chooses its music; until it exists the start-up does.
+  MUS_Play("MUS_TITLE", true);
 }
 
 void GAME_Frame() {
