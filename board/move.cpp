@@ -34,8 +34,7 @@ void BOARD_QueueMove(bool continuation, Block* block, const Vector& vector) {
 
 /*---- helpers ----*/
 
-// The unit vector of a move direction 1..4; zero for anything else.
-static Vector MOVE_UnitOf(int32_t direction) {
+Vector BOARD_DirectionVector(int32_t direction) {
   switch (direction & MOVE_DIRECTION_MASK) {
     case BLOCK_MOVE_MINUS_X: return {-1.0f, 0.0f, 0.0f};
     case BLOCK_MOVE_PLUS_X: return {1.0f, 0.0f, 0.0f};
@@ -72,10 +71,11 @@ static void MOVE_Start(Block* block, const Vector& from, const Vector& to, int32
 // player's move bookkeeping.
 static bool MOVE_Started(Block* block, bool playerMove) {
   bool hop = (block->moveCode & BLOCK_MOVE_HOP) != 0;
-  if (!hop) {
-    int32_t target = BOARD_CellOfPosition(block->target);
-    if (target != -1) BOARD_Grid[target].block = block;
-  }
+  int32_t target = BOARD_CellOfPosition(block->target);
+  // A sideways move reserves its target. A lifted block rises into the
+  // block above it, which rises too; the top of a lifted stack rises into a
+  // free cell, and reserves it so that nothing falls in meanwhile.
+  if (target != -1 && (!hop || !BOARD_Grid[target].block)) BOARD_Grid[target].block = block;
   block->teleported = 0;
   BOARD_RegisterBlock(block, block->object);
   block->playerMove = playerMove ? 1 : 0;
@@ -134,6 +134,8 @@ bool BLOCK_TryMove(Block* block, int32_t cell, int32_t& direction, bool playerMo
     default: return false;
   }
   int32_t next = cell + step;
+  // Cell indices run on above the board with no top; the grid ends at 2000.
+  if (next < 0 || next >= BOARD_CELLS) return false;
   if (!(from.z < BOARD_Map.ceilings[column + step])) return false;
   if (BOARD_Grid[next].offBoard) return false;
   const Block* ahead = BOARD_Grid[next].block;
@@ -169,11 +171,15 @@ int32_t BOARD_DirectionOf(const Vector& v) {
 // The stack resting on a block that moved goes along, from the cell above up
 // to the top of the drop layers.
 static void MOVE_CarryStack(int32_t x, int32_t y, int32_t z, int32_t direction) {
+  const Block* below = nullptr;
   for (int32_t layer = z + 1; layer <= MOVE_TopLayer(); layer++) {
     int32_t cell = BOARD_CellIndex(x, y, layer);
     if (cell == -1) return;
     Block* above = BOARD_Grid[cell].block;
-    if (!above) return;
+    // The top of a lifted stack also holds the free cell it rises into:
+    // that was the stack's end.
+    if (!above || above == below) return;
+    below = above;
     if (above->moveCode != BLOCK_MOVE_NONE && above->moveCode != direction) return;
     const BlockType& type = MOVE_TypeOf(above);
     if (!type.movable && !type.falls) return;
@@ -249,7 +255,7 @@ void BOARD_ApplyGravity() {
         int32_t below = z > 0 ? BOARD_CellIndex(x, y, z - 1) : -1;
         if (z == 0 || (below != -1 && BOARD_Grid[below].block)) {
           if (block->falling) MOVE_Land(block, x, y, z);
-          if (block->slideDirection) BOARD_QueueMove(true, block, MOVE_UnitOf(block->slideDirection));
+          if (block->slideDirection) BOARD_QueueMove(true, block, BOARD_DirectionVector(block->slideDirection));
         } else if (below != -1) {
           MOVE_Fall(block, cell, below);
         }

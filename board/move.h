@@ -51,6 +51,8 @@ void BOARD_QueueMove(bool continuation, Block* block, const Vector& vector);
 bool BLOCK_TryMove(Block* block, int32_t cell, int32_t& direction, bool playerMove, bool testOnly);
 // The move code of a queued vector: x within 60 degrees of the x axis, else y; 0 none.
 int32_t BOARD_DirectionOf(const Vector& vector);
+// The unit vector of a move code's direction 1..4 (a hop mark is ignored); zero for none.
+Vector  BOARD_DirectionVector(int32_t direction);
 // Carries out the queue in order, with the stack on each moved block, then empties it.
 void BOARD_ProcessSlides();
 // One gravity pass, bottom layer first, so a whole unsupported stack falls together.

@@ -5,10 +5,12 @@
 
 #include <cmath>
 
+#include "board/arcade.h"
 #include "board/block.h"
 #include "board/move.h"
 #include "board/score.h"
 #include "board/services.h"
+#include "board/special.h"
 #include "render/maths.h"
 #include "shell/app.h"
 #include "shell/mouse.h"
@@ -213,9 +215,15 @@ static void RULES_PlacementPreview() {
 }
 
 static void RULES_Pacing() {
-  if (GameKind == 3) return;
+  if (GameKind == 3) {
+    ARCADE_UpdateSpeed();
+    ARCADE_UpdateDrops();
+    return;
+  }
   if (GameKind == 1 && LevelKind == 3) {
+    // Test play of an arcade level drops its budget at the interval it has.
     PlayState.difficulty = 0.1f;
+    ARCADE_UpdateDrops();
     return;
   }
   float pressure = 1.0f - PlayState.timeLeft / 30.0f;
@@ -360,6 +368,8 @@ void BOARD_UpdateRules() {
   RULES_FireworksSound();
   BOARD_UpdateSounds();
   BOARD_UpdateSelection();
+  TELE_EmitQueued();
+  ARCADE_UpdateWaves();
   RULES_Select();
   if (GameKind == 0) RULES_PlacementPreview();
   BoardSelection.pick = nullptr;
@@ -377,11 +387,14 @@ void BOARD_UpdateRules() {
     }
     RULES_MatchGems();
     BOARD_UpdateAbsorbers();
+    BOARD_UpdateSpecials();
+    BOARD_UpdateClones();
   } else {
     // Absorbers list themselves every frame, in the editor and in a pause
     // too; a list kept past this pass could name a block deleted meanwhile.
     BoardMoves.absorberCount = 0;
   }
+  if (GameKind == 3) ARCADE_UpdateLevel();
   if (playing) RULES_Clock();
   if (GameKind == 2 && LevelEndState == 0 && RULES_Remaining() == 0) {
     BOARD_Services.holdOrbit();

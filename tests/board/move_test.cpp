@@ -98,6 +98,25 @@ TEST(MoveTest, AHopRisesThenMovesSidewaysInTheNextMove) {
   EXPECT_EQ(PlayState.movesMade, 1) << "the sideways half is not counted again";
 }
 
+TEST(MoveTest, NothingFallsIntoTheCellALiftedStackRisesInto) {
+  // The green on the red rises into the empty cell under the yellow, which
+  // would otherwise fall into it in the same pass.
+  Bench bench;
+  bench.Open(2, 1);
+  Block* red = bench.Put(BT_RED, 0, 0, 0);
+  Block* green = bench.Put(BT_GREEN, 0, 0, 1);
+  Block* yellow = bench.Put(BT_YELLOW, 0, 0, 3);
+  bench.Put(BT_METAL, 1, 0, 0);
+  bench.Drag(red, PX);
+  bench.Frame();
+  EXPECT_EQ(green->moveCode, PX + BLOCK_MOVE_HOP);
+  EXPECT_EQ(yellow->moveCode, 0) << "neither lifted from beyond the gap nor falling into it";
+  ASSERT_TRUE(bench.Settle());
+  EXPECT_EQ(bench.At(1, 0, 1), red);
+  EXPECT_EQ(bench.At(1, 0, 2), green);
+  EXPECT_EQ(bench.At(1, 0, 3), yellow);
+}
+
 TEST(MoveTest, NoHopWhenTheStackReachesLayerTwelve) {
   for (int32_t top : {11, 12}) {
     SCOPED_TRACE(top);
@@ -142,6 +161,22 @@ TEST(MoveTest, AHopNeverLandsBeyondGravitysReach) {
     bench.Put(BT_GREEN, 1, 0, (float)z);
     int32_t direction = PX;
     EXPECT_EQ(BLOCK_TryMove(red, BOARD_CellIndex(0, 0, z), direction, true, true), z < top);
+  }
+}
+
+TEST(MoveTest, AMoveNeverReachesPastTheGrid) {
+  // On a 7 x 5 board the grid's last cell, 1999, lies in layer 57 at x = 4:
+  // a push along +x would land on index 2000, one along +y on 2006.
+  Bench bench;
+  bench.Open(7, 5);
+  Block* high = bench.Put(BT_RED, 4, 0, 57);
+  ASSERT_EQ(BOARD_CellOfPosition(high->object->transform.position), BOARD_CELLS - 1);
+  for (int32_t direction : {MX, PX, MY, PY}) {
+    int32_t code = direction;
+    EXPECT_EQ(BLOCK_TryMove(high, BOARD_CELLS - 1, code, true, false), direction == MX)
+        << direction;
+    high->moveProgress = 0;
+    high->moveCode = 0;
   }
 }
 

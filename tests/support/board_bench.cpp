@@ -7,12 +7,14 @@
 #include <map>
 #include <sstream>
 
+#include "board/arcade.h"
 #include "board/block.h"
 #include "board/level.h"
 #include "board/move.h"
 #include "board/rules.h"
 #include "board/score.h"
 #include "board/services.h"
+#include "board/special.h"
 #include "board/start.h"
 #include "shell/app.h"
 #include "shell/mem.h"
@@ -75,6 +77,7 @@ bool RecSpawn(const Vector& at, int32_t type, bool now, bool tele) {
 void RecCrane(Object* obj) {
   Record({"crane", "", obj ? (float)obj->intVars[0] : 0.0f,
           obj ? obj->transform.position : Vector{0, 0, 0}});
+  if (Bench::current && obj) Bench::current->AddCrane(obj);
 }
 void RecResult() { Record({"result", "", 0, {0, 0, 0}}); }
 void RecStars(int32_t n) { Record({"stars", "", (float)n, {0, 0, 0}}); }
@@ -87,16 +90,6 @@ bool AskPaused() { return Bench::current && Bench::current->paused; }
 float AskModeSeconds() { return Bench::current ? Bench::current->modeSeconds : 0.0f; }
 float AskEffects() { return Bench::current ? Bench::current->effects : 1.0f; }
 bool AskCustom() { return Bench::current && Bench::current->customPack; }
-
-Vector UnitOf(int32_t direction) {
-  switch (direction & 15) {
-    case BLOCK_MOVE_MINUS_X: return {-1, 0, 0};
-    case BLOCK_MOVE_PLUS_X: return {1, 0, 0};
-    case BLOCK_MOVE_MINUS_Y: return {0, -1, 0};
-    case BLOCK_MOVE_PLUS_Y: return {0, 1, 0};
-    default: return {0, 0, 0};
-  }
-}
 
 void MarkOffBoard() {
   int32_t plane = BOARD_Size.width * BOARD_Size.height;
@@ -141,6 +134,8 @@ Bench::Bench() {
   for (BoardCell& cell : BOARD_Grid) cell = BoardCell{};
   BOARD_ResetFiller();
   BOARD_ResetMoves();
+  TELE_ClearQueue();
+  ARCADE_ResetColours();
   BoardMoves.gravityPass = 0;
   BLOCK_ClearSelection();
   BoardSelection.highlightPhase = 0;
@@ -161,6 +156,7 @@ Bench::Bench() {
 }
 
 Bench::~Bench() {
+  TELE_ClearQueue();
   OBJ_DestroyAll();
   locals.clear();
   for (BoardCell& cell : BOARD_Grid) cell = BoardCell{};
@@ -181,6 +177,7 @@ void Bench::Open(int32_t width, int32_t height, int32_t kind) {
   MarkOffBoard();
   GameKind = kind;
   LevelKind = kind == 3 ? 3 : 2;
+  if (kind == 3) PlayState.arcadeLevel = -1;   // as choosing an arcade game leaves it
 }
 
 void Bench::Board(const std::string& text, int32_t kind) {
@@ -231,6 +228,7 @@ bool Bench::LoadLevel(const std::string& file) {
   if (!LEVEL_ReadText(text.data(), text.size(), false, LevelSource::Game, file.c_str())) return false;
   MarkOffBoard();
   GameKind = LevelKind;
+  if (GameKind == 3) PlayState.arcadeLevel = -1;
   for (int32_t z = 0; z < BOARD_Size.layers; z++)
     for (int32_t y = 0; y < BOARD_Size.height; y++)
       for (int32_t x = 0; x < BOARD_Size.width; x++) {
@@ -341,6 +339,36 @@ void Bench::Frame(float t) {
     Step(o, t);
   }
   OBJ_Current = nullptr;
+  StepCranes(t);
+}
+
+void Bench::AddCrane(Object* block) {
+  const Vector& p = block->transform.position;
+  Crane crane{block, (int32_t)p.x + (int32_t)p.y * BOARD_Size.width};
+  cranes.push_back(crane);
+}
+
+void Bench::StepCranes(float t) {
+  for (size_t i = 0; i < cranes.size();) {
+    Crane& c = cranes[i];
+    bool alive = locals.count(c.block) && c.block->state != OBJ_STATE_DYING;
+    if (!c.rising) {
+      if (alive) c.height = c.block->transform.position.z + 1.2f;
+      // After two frames, the first one that finds the block where it was.
+      if (!alive || (c.frames >= 2 && c.height == c.previous)) c.rising = true;
+      c.previous = c.height;
+      c.frames++;
+    } else {
+      c.speed += 5.0f * t;
+      c.height += c.speed * t;
+    }
+    if (c.column >= 0 && c.column < BOARD_COLUMNS) BOARD_Map.ceilings[c.column] = c.height - 1.9f;
+    if (c.height >= 20.0f) {
+      cranes.erase(cranes.begin() + (long)i);
+      continue;
+    }
+    i++;
+  }
 }
 
 void Bench::Frames(int32_t n, float t) {
@@ -429,7 +457,7 @@ void Bench::Arrive(Object* obj, Block* block, Local& local) {
   } else if (block->playerMove) {
     local.continuation = true;
     local.continuationFlag = 0;
-    local.vector = UnitOf(block->moveCode);
+    local.vector = BOARD_DirectionVector(block->moveCode);
   }
   block->moveProgress = 0;
   block->moveCode = 0;
@@ -483,7 +511,7 @@ bool Bench::Drag(Block* block, int32_t direction) {
   if (!block || block->moveProgress != 0 || block->busyTimer != 0 || block->removalState != 0) return false;
   if (!BLOCK_Types[block->type].movable || block->type == BT_BOMB0) return false;
   BoardSelection.playerMoved = block;
-  BOARD_QueueMove(false, block, UnitOf(direction));
+  BOARD_QueueMove(false, block, BOARD_DirectionVector(direction));
   return true;
 }
 

@@ -11,6 +11,8 @@
 //   C1 C2 C3 crumbling   *3 *2 *1 *0 bombs   ^ mine   ? clone
 //   %R %G %B %P %Y sprays   @ magnet   O black hole   + gem   x crystal
 //   T teleporter   A absorber   [1] [2] [3] [4] big blocks
+// A crane made for a dropped block lowers its column's ceiling as the room's
+// crane does: under itself while the block comes down, then rising away.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -104,6 +106,15 @@ class Bench {
     uint8_t continuationFlag = 0;
   };
   std::unordered_map<Object*, Local> locals;
+  struct Crane {
+    Object* block;
+    int32_t column;
+    float height = 0, previous = 0, speed = 0;
+    int32_t frames = 0;
+    bool rising = false;
+  };
+  std::vector<Crane> cranes;
+  void StepCranes(float t);
 
   Object* MakeObject(int32_t type, const Vector& at);
   Block* MakeRecord(Object* obj);
@@ -115,6 +126,7 @@ class Bench {
 
  public:
   bool Spawn(const Vector& at, int32_t type, bool registerNow, bool fromTeleporter);
+  void AddCrane(Object* block);
 };
 
 }  // namespace boardbench
