@@ -5,15 +5,17 @@
 
 #include <cstring>
 
-#include "platform/gfx.h"
 #include "platform/input.h"
 #include "platform/msg.h"
-#include "render/dev.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/cur.h"
 
 MouseStateRec MouseState;
+
+static MousePresentRectFn MousePresentRect = nullptr;
+
+void MOUSE_SetPresentRectEntry(MousePresentRectFn entry) { MousePresentRect = entry; }
 
 namespace {
 
@@ -22,10 +24,10 @@ constexpr int kClipInset = 2;                 // pixels kept free at each edge i
 
 // Client pixels to 0..1 of the back buffer. The device knows where the back
 // buffer sits in the window (letterboxed in full screen on a larger desktop);
-// without a device the window's own size, else the configured size, is used.
+// without one the window's own size, else the configured size, is used.
 void ToUnit(int px, int py, float* x, float* y) {
   int32_t ox = 0, oy = 0, w = 0, h = 0;
-  if (DEV_Device) DEV_Device->GetPresentRect(&ox, &oy, &w, &h);
+  if (MousePresentRect) MousePresentRect(&ox, &oy, &w, &h);
   if (w <= 0 || h <= 0) {
     int ww = 0, wh = 0;
     ox = oy = 0;

@@ -2,7 +2,7 @@
 // as the game's own and for its environment only. A file that reads must
 // leave a board the grid can hold, and what the writer makes of it must read
 // back to the same board.
-// fuzz-sources: board/level.cpp board/board.cpp board/blocktype.cpp shell/utf.cpp
+// fuzz-sources: board/level.cpp board/board.cpp board/blocktype.cpp shell/utf.cpp platform/text.cpp
 // fuzz-seeds: content/levels/*.lev
 #include <cstdarg>
 #include <cstdint>

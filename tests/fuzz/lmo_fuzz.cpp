@@ -3,7 +3,7 @@
 // not scrambled with our key is scrambled first, so the fuzzer reaches the
 // directory checks instead of stopping at the header; real archives serve as
 // seeds as they are.
-// fuzz-sources: shell/lmo.cpp shell/utf.cpp
+// fuzz-sources: shell/lmo.cpp shell/utf.cpp platform/text.cpp
 #include <unistd.h>
 
 #include <cstdarg>
@@ -15,11 +15,11 @@
 
 #include "shell/app.h"
 #include "shell/err.h"
-#include "shell/keys.h"
 #include "shell/lmo.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "shell/paths.h"
+#include "shell/scramble.h"
 
 // The few services the reader calls, without the rest of the game.
 AppStateRec AppState;

@@ -6,24 +6,27 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "game/game.h"
 #include "platform/timer.h"
 #include "platform/window.h"
-#include "render/maths.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/key.h"
 #include "shell/log.h"
+#include "shell/maths.h"
 #include "shell/mouse.h"
 #include "shell/paths.h"
 #include "shell/utf.h"
 #include "sound/snd.h"
 #include "support/files.h"
+#include "tools/lib/wav_write.h"
 
 namespace {
 
@@ -316,8 +319,9 @@ TEST_F(WndProcTest, MinimiseStopsAndRestoreResumes) {
   }
 }
 
-// The sound device on SDL's dummy driver, with a hook that counts updates.
-int SoundUpdates = 0;
+// The sound device on SDL's dummy driver. Every sound update moves a very
+// long fade on by one step of the frame time: the steps count the updates.
+constexpr float UPDATE_STEP = 0.001f;   // a one-second frame on a 1000-second fade
 
 class WndProcSoundTest : public WndProcTest {
 protected:
@@ -325,28 +329,37 @@ protected:
     WndProcTest::SetUp();
     Config = ConfigRec{};
     SND_ResetState();
-    SndStreamHooks hooks{};
-    hooks.mp3Update = [] { SoundUpdates++; };
-    SND_SetStreamHooks(&hooks);
+    APP_SetGameEntry(GAME_LoopCall);   // as WinMain registers it
     ASSERT_TRUE(SND_Init());
+    std::vector<uint8_t> wav;
+    ASSERT_TRUE(WAVW_Encode(22050, 1, std::vector<int16_t>(2205, 1000), &wav));
+    fading = SND_Play(SND_LoadWave("SND_FADE", wav.data(), (int32_t)wav.size()), true, -1, 1, 0);
+    ASSERT_NE(fading, 0);
+    SND_Fade(0.0f, 1000.0f, fading);
+    FrameTimer.smoothedFrameSeconds = 1.0f;
     SND_Update();
     ASSERT_FLOAT_EQ(SoundState.focus, 1.0f);
-    SoundUpdates = 0;
+    ResetUpdates();
   }
   void TearDown() override {
+    APP_SetGameEntry(nullptr);
     SND_Destroy();
-    SND_SetStreamHooks(nullptr);
     SND_ResetState();
     WndProcTest::TearDown();
   }
+  void ResetUpdates() { from = SND_Channel(fading)->level; }
+  int Updates() const { return (int)std::lround((from - SND_Channel(fading)->level) / UPDATE_STEP); }
+
+  int32_t fading = 0;
+  float from = 1.0f;
 };
 
 TEST_F(WndProcSoundTest, MinimiseSilencesTheSoundAtOnce) {
   Send(MSG_SIZE, SIZE_MINIMIZED);
-  EXPECT_EQ(SoundUpdates, 1);
+  EXPECT_EQ(Updates(), 1);
   EXPECT_FLOAT_EQ(SoundState.focus, 0.0f);
   Send(MSG_SIZE, SIZE_RESTORED);
-  EXPECT_EQ(SoundUpdates, 1) << "a restore waits for the next frame's update";
+  EXPECT_EQ(Updates(), 1) << "a restore waits for the next frame's update";
 }
 
 TEST_F(WndProcSoundTest, FocusLossSystemMenuAndSizeMoveUpdateTheSound) {
@@ -355,9 +368,9 @@ TEST_F(WndProcSoundTest, FocusLossSystemMenuAndSizeMoveUpdateTheSound) {
     AppState.inputFocus = 1;
     SND_Update();
     ASSERT_FLOAT_EQ(SoundState.focus, 1.0f);
-    SoundUpdates = 0;
+    ResetUpdates();
     Send(message, message == MSG_SYSCOMMAND ? (uint64_t)MSGSYS_MOUSEMENU : 0u);
-    EXPECT_EQ(SoundUpdates, 1) << message;
+    EXPECT_EQ(Updates(), 1) << message;
     EXPECT_FLOAT_EQ(SoundState.focus, 0.0f) << message;
   }
 }
@@ -533,6 +546,72 @@ TEST_F(WndProcTest, PumpWaitsWhileMinimisedUntilARestore) {
   EXPECT_EQ(AppState.active, 1);
   EXPECT_EQ(KeyState.held['C'], 1) << "messages while minimised are still dispatched";
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// The loop side reaches the game, the device and the sound only through the
+// entry the game registers; a recorder stands in for it here.
+std::vector<int32_t> GameCalls;
+int FramesRefused = 0;   // the first frame calls answer "not drawn" (a lost device)
+
+bool RecordGameCall(int32_t call) {
+  GameCalls.push_back(call);
+  if (call != APP_CALL_FRAME) return call == APP_CALL_INPUT_LOST;
+  if (FramesRefused > 0) {
+    FramesRefused--;
+    return false;
+  }
+  return true;
+}
+
+TEST_F(WndProcTest, TheLoopSideCallsUpOnlyThroughTheGameEntry) {
+  APP_SetGameEntry(RecordGameCall);
+  Config = ConfigRec{};
+  struct Case {
+    uint32_t message;
+    uint64_t wparam;
+    bool windowed;
+    std::vector<int32_t> calls;
+  };
+  const Case cases[] = {
+      {MSG_SIZE, SIZE_MINIMIZED, true, {APP_CALL_SOUND}},
+      {MSG_SIZE, SIZE_RESTORED, true, {}},
+      {MSG_KILLFOCUS, 0, true, {APP_CALL_SOUND}},
+      {MSG_ENTERSIZEMOVE, 0, true, {APP_CALL_SOUND}},
+      {MSG_SYSCOMMAND, MSGSYS_MOUSEMENU, true, {APP_CALL_SOUND}},
+      {MSG_SYSCOMMAND, MSGSYS_MAXIMIZE, true, {APP_CALL_MAXIMISE}},
+      {MSG_SYSCOMMAND, MSGSYS_MAXIMIZE, false, {}},
+      {MSG_KEYDOWN, 'A', true, {}},
+  };
+  for (const Case& c : cases) {
+    GameCalls.clear();
+    Config.windowed = c.windowed ? 1 : 0;
+    Send(c.message, c.wparam);
+    EXPECT_EQ(GameCalls, c.calls) << c.message << " " << c.wparam;
+  }
+
+  // The pump asks whether input counts, once per pump.
+  GameCalls.clear();
+  AppState.active = 1;
+  WIN_PumpMessages();
+  EXPECT_EQ(GameCalls, (std::vector<int32_t>{APP_CALL_INPUT_LOST}));
+  EXPECT_EQ(AppState.inputFocus, 0);
+
+  // Only drawn frames count toward a scripted run's end: two refused frames,
+  // then three drawn ones close the window.
+  setenv("ZEMBROLA_QUIT_AFTER_FRAMES", "3", 1);
+  GameCalls.clear();
+  FramesRefused = 2;
+  AppState = AppStateRec{};
+  AppState.active = 1;
+  AppState.renderEnabled = 1;
+  TIME_Reset();
+  EXPECT_EQ(WIN_MainLoop(), 1);
+  unsetenv("ZEMBROLA_QUIT_AFTER_FRAMES");
+  EXPECT_EQ(AppState.quit, 1);
+  int frames = 0;
+  for (int32_t call : GameCalls) frames += call == APP_CALL_FRAME;
+  EXPECT_EQ(frames, 5);
+  APP_SetGameEntry(nullptr);
 }
 
 TEST_F(WndProcTest, CloseWhileMinimisedEndsTheWait) {
