@@ -4,8 +4,8 @@
 
 #include "board/rules.h"
 #include "board/services.h"
-#include "render/maths.h"
 #include "shell/app.h"
+#include "shell/maths.h"
 #include "world/obj.h"
 
 const ArcadeSpeedPoint ARCADE_Speeds[] = {

@@ -3,7 +3,7 @@
 #include "board/block.h"
 
 #include "board/services.h"
-#include "render/maths.h"
+#include "shell/maths.h"
 #include "world/obj.h"
 
 BoardSelectionRec BoardSelection;

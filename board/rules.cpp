@@ -11,8 +11,8 @@
 #include "board/score.h"
 #include "board/services.h"
 #include "board/special.h"
-#include "render/maths.h"
 #include "shell/app.h"
+#include "shell/maths.h"
 #include "shell/mouse.h"
 #include "world/obj.h"
 

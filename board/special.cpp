@@ -4,8 +4,8 @@
 
 #include "board/block.h"
 #include "board/services.h"
-#include "render/maths.h"
 #include "shell/app.h"
+#include "shell/maths.h"
 #include "world/obj.h"
 
 TeleQueueEntry TELE_Entries[TELE_QUEUE_SIZE];

@@ -19,8 +19,8 @@
 #include "board/move.h"
 #include "board/services.h"
 #include "board/start.h"
-#include "render/maths.h"
 #include "shell/app.h"
+#include "shell/maths.h"
 #include "support/board_bench.h"
 #include "world/obj.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "board/services.h"
-#include "render/maths.h"
+#include "shell/maths.h"
 #include "support/board_bench.h"
 #include "world/obj.h"
 

@@ -8,8 +8,8 @@
 #include "board/block.h"
 #include "board/move.h"
 #include "board/services.h"
-#include "render/maths.h"
 #include "shell/app.h"
+#include "shell/maths.h"
 #include "support/board_bench.h"
 #include "world/obj.h"
 
