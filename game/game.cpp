@@ -38,7 +38,9 @@
 #include "shell/utf.h"
 #include "sound/mus.h"
 #include "sound/snd.h"
+#include "ui/lang.h"
 #include "ui/options.h"
+#include "ui/widget.h"
 #include "world/obj.h"
 
 namespace {
@@ -172,7 +174,7 @@ void GAME_InitSystems() {
   CODE_LoadFlags();
   // score tag step here ("VRAX")
   // tracker reset step here
-  // widget reset step here
+  UI_Reset();
   FX_InitHud();   // the HUD's start-up
   TIME_Reset();
   MEM_F_Init();
@@ -213,8 +215,8 @@ void GAME_Init() {
   // LVL content type step here (level chunks)
   if (!LMO_LoadAll()) return;
   SYS_LogSupportInfo();
-  // interface sounds step here (SND_UI_SELECT, SND_UI_CLICK)
-  // language table and fonts step here
+  UI_SetSounds("SND_UI_SELECT", "SND_UI_CLICK", nullptr);
+  TEXT_Init();
   // players step here ("Players"), with the welcome page when there is no player
   GAME_MakeEffectVariants();
   // level editor intro flag step here
@@ -232,7 +234,7 @@ void GAME_Frame() {
   MEM_F_Reset();
   MOUSE_Update();
   KEY_UpdateModifiers();
-  // language reload step here
+  TEXT_Update();
   // mode switch step here
   GAME_UpdateWorld();
   // The world has moved even when the scene cannot begin; only drawing is skipped.
