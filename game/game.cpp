@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "board/services.h"
+#include "effects/cloth.h"
+#include "effects/disco.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "effects/pup.h"
+#include "effects/streamer.h"
 #include "game/player.h"
 #include "game/show.h"
 #include "platform/gfx.h"
@@ -43,6 +47,7 @@
 #include "ui/widget.h"
 #include "world/area.h"
 #include "world/cam.h"
+#include "world/dbgmenu.h"
 #include "world/det.h"
 #include "world/item.h"
 #include "world/leech.h"
@@ -182,6 +187,8 @@ void GAME_InitSystems() {
   GAME_ReadCaptureRequest();
   // The level-chunk start ends the current level through the game's own clear.
   WORLD_Hooks.clearLevel = GAME_ClearLevel;
+  // The rules' disco patterns go to the platform's ring.
+  BOARD_Services.setDiscoPattern = DISCO_SetRingPattern;
   // custom level folder step here ("Custom", "Zembrola")
   CODE_LoadFlags();
   // score tag step here ("VRAX")
@@ -270,6 +277,7 @@ void GAME_Frame() {
     // The front end checks the support key every frame; until it exists
     // the frame does.
     ERR_CheckSupportKey();
+    DBGMENU_Draw();
     CODE_Update();
     DEV_EndScene();
     FrameCount++;
@@ -283,7 +291,7 @@ void GAME_Frame() {
 }
 
 void GAME_UpdateWorld() {
-  // debug menu step here
+  DBGMENU_Update();
   // script routines step here
   // cut-scenes step here
   CAM_Update();
@@ -296,24 +304,24 @@ void GAME_UpdateWorld() {
   DET_Update();
   PUP_UpdateAll();
   PFX_Update(FrameTimer.scaledFrameSeconds);
-  // disco step here
+  DISCO_Update();
 }
 
 void GAME_DrawWorld() {
   DEV_SetRenderState(GFXRS_LIGHTING, 1);
   OBJ_RenderAll();
-  // cloth step here
-  // streamers step here
+  CLOTH_UpdateAll();
+  STREAMER_UpdateAll();
   PFX_Render();
 }
 
 Object* GAME_ResetWorld() {
-  // disco light reset step here
+  DISCO_Reset();
   CAM_Reset();
   OBJ_ResetItemLinks();
   FX_ResetAll();
   AREA_Reset();
-  // debug menu reset step here
+  DBGMENU_Reset();
   DET_Reset();
   // cut-scenes cleared here
   TRANSANIM_Clear();
@@ -332,7 +340,7 @@ void GAME_ClearLevel() {
   MESH_FreeCopies();
   WALK_Clear();
   CAM_Clear();
-  // disco light reset step here
+  DISCO_ClearGroups();
 }
 
 void GAME_OnLvlChunk() {

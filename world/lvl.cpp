@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "effects/cloth.h"
+#include "effects/water.h"
 #include "render/mesh.h"
 #include "shell/log.h"
 #include "shell/mem.h"
@@ -25,12 +27,14 @@ static int32_t lvlTurns[LVL_MAX_CHUNKS];   // one per table slot
 
 static const ObjectProcess lvlIdleProcess = OBJ_IdleProcess;
 static const ObjectProcess lvlAttachmentProcess = LEECH_AttachmentProcess;
+static const ObjectProcess lvlClothProcess = CLOTH_Process;
+static const ObjectProcess lvlWaterProcess = WATER_Process;
 
 // Grouped by first letter in ascending order: the look-up runs through the
 // first-letter index.
 static const LvlProcessRow LVL_Processes[] = {
     {"ATTACHMENT", &lvlAttachmentProcess},
-    {"CLOTH", &WORLD_Hooks.clothProcess},
+    {"CLOTH", &lvlClothProcess},
     {"DYNAMIC", nullptr},
     {"ROOM", &WORLD_Hooks.roomProcess},
     {"ROOM2", &WORLD_Hooks.room2Process},
@@ -42,7 +46,7 @@ static const LvlProcessRow LVL_Processes[] = {
     {"TOBBOEAR", &WORLD_Hooks.earProcess},
     {"TOBBODETAIL", &lvlIdleProcess},
     {"TITLEBLOCK", &WORLD_Hooks.titleBlockProcess},
-    {"WATER", &WORLD_Hooks.waterProcess},
+    {"WATER", &lvlWaterProcess},
     {nullptr, nullptr},
 };
 

@@ -287,7 +287,7 @@ const WorldHooks WORLD_StandIns = {
     StandInWakeRoutines,
     StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
     StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
-    StandInProcess,      StandInProcess,         StandInProcess,
+    StandInProcess,
 };
 
 }  // namespace

@@ -72,7 +72,6 @@ struct WorldHooks {
   void    (*wakeRoutines)(Object* obj, int32_t state);
 
   // Processes of the process table whose modules come later.
-  ObjectProcess clothProcess;        // CLOTH
   ObjectProcess roomProcess;         // ROOM
   ObjectProcess room2Process;        // ROOM2
   ObjectProcess roomBlockProcess;    // ROOMBLOCK
@@ -82,7 +81,6 @@ struct WorldHooks {
   ObjectProcess keyProcess;          // TOBBOKEY
   ObjectProcess earProcess;          // TOBBOEAR
   ObjectProcess titleBlockProcess;   // TITLEBLOCK
-  ObjectProcess waterProcess;        // WATER
 };
 
 extern WorldHooks WORLD_Hooks;
