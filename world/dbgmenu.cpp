@@ -198,8 +198,13 @@ static int32_t DBGMENU_CountLines(const DebugMenuEntry* menu) {
   return lines;
 }
 
+// The inspector's array, rebuilt from what the objects are now.
+static void DBGMENU_RebuildInspector();
+
 void DBGMENU_Draw() {
   if (!DbgMenu.menu) return;
+  // The frame's pass may have destroyed the object on show since the update.
+  if (DBGMENU_InspectorOpen()) DBGMENU_RebuildInspector();
   const int32_t total = DBGMENU_CountLines(DbgMenu.menu);
   const float hh = 0.5f * ((float)total * LINE_HEIGHT + 2.0f * LINE_TOP * 0.5f);
   UI_DrawWindow(LINE_LEFT + 0.5f * PANEL_WIDTH, LINE_TOP + hh - LINE_TOP * 0.5f, 0.5f * PANEL_WIDTH + 0.01f, hh, 0.85f);
@@ -357,6 +362,8 @@ void Rebuild() {
 }
 
 }  // namespace
+
+static void DBGMENU_RebuildInspector() { Rebuild(); }
 
 void DBGMENU_OpenInspector() {
   inspectObject = nullptr;
