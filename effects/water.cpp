@@ -150,6 +150,8 @@ void WATER_Step(WaterGrid* grid, const Object* obj) {
   // vertices for every row, so that every drawn corner is current.
   const float pull = sum / (float)g.count;
   const Vector& origin = obj->transform.position;
+  // Three height differences two cells apart each side, drawn ten times taller.
+  const float slope = WATER_HEIGHT_SCALE / (6.0f * g.cellSize);
   for (int32_t r = 0; r < H; r++) {
     if (r + 1 < H)
       for (int32_t c = 0; c < W; c++) {
@@ -168,11 +170,12 @@ void WATER_Step(WaterGrid* grid, const Object* obj) {
       v.x = origin.x + (float)c * g.cellSize;
       v.y = origin.y + (float)r * g.cellSize;
       v.z = origin.z + WATER_HEIGHT_SCALE * node.height;
-      // The slope across and along, in a world whose up is z.
-      Vector normal{(row[left].height + above[left].height + below[left].height) -
-                        (row[right].height + above[right].height + below[right].height),
-                    (above[c].height + above[left].height + above[right].height) -
-                        (below[c].height + below[left].height + below[right].height),
+      // The slope across and along from the sums of three heights on each
+      // side, in a world whose up is z, as steep as the drawn surface.
+      Vector normal{slope * ((row[left].height + above[left].height + below[left].height) -
+                             (row[right].height + above[right].height + below[right].height)),
+                    slope * ((above[c].height + above[left].height + above[right].height) -
+                             (below[c].height + below[left].height + below[right].height)),
                     1.0f};
       VEC_Normalise(normal);
       v.nx = normal.x;
