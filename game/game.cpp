@@ -22,6 +22,7 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/view.h"
+#include "script/scr.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/code.h"
@@ -177,7 +178,7 @@ void GAME_InitSystems() {
   MEM_F_Init();
   DEV_ResetStateCache();
   MTL_Init();
-  // script start-up step here
+  SCR_Init();
   MESH_Reset();
   PUP_Reset();
   OBJ_InitLists();
@@ -267,7 +268,7 @@ void GAME_Frame() {
 
 void GAME_UpdateWorld() {
   // debug menu step here
-  // script routines step here
+  SCR_UpdateAll();
   // cut-scenes step here
   // camera step here
   // walkers step here
@@ -293,7 +294,7 @@ void GAME_DrawWorld() {
 void GAME_ClearLevel() {
   // level chunk reset step here
   // item links at end step here
-  // script routines cleared here
+  SCR_ClearRoutines();
   OBJ_DestroyAll();
   PFX_FreeAll();
   SND_Reset();

@@ -1,0 +1,354 @@
+// Handlers of the commands that steer a routine: waits, jumps, skips,
+// conditions, ends, calls of other routines and events. SCR_ExecuteStatement calls
+// them through the command table.
+#include "script/com.h"
+
+#include <climits>
+#include <cstring>
+
+#include "effects/fx.h"
+#include "effects/pup.h"
+#include "render/mesh.h"
+#include "script/scr.h"
+#include "script/scrhooks.h"
+#include "shell/log.h"
+#include "shell/maths.h"
+#include "world/obj.h"
+
+// The template mark that DFG_PERMINANT carries into the template.
+static constexpr uint32_t TEMPLATE_PERMANENT_MARK = 0x10000000u;
+
+/*---------------------------------------------------------------------------*/
+// Routine control
+
+void COM_NULL() {
+  LOG_Fatal("COM_NULL Found");
+  SCR_Yield();
+}
+
+void COM_ACTION() {}
+
+void COM_DEBUG() {}
+
+void COM_EVENT() {
+  char name[SCR_WORD_SIZE];
+  memcpy(name, SCR_Args.word[0], sizeof name);
+  SCR_FireEvent(name);
+}
+
+void COM_ELSE() { SCR_NextPosition = SCR_SkipStatement(SCR_NextPosition); }
+
+void COM_GOTO() {
+  char label[SCR_WORD_SIZE];
+  memcpy(label, SCR_Args.word[0], sizeof label);
+  const char* target = SCR_FindLabel(label);
+  if (target) SCR_NextPosition = target;
+  SCR_Yield();
+}
+
+void COM_RETURN() { SCR_EndRoutine(); }
+
+void COM_ROU() {
+  ScriptRoutine* self = SCR_Current;
+  if (!self) return;
+  const char a = SCR_Args.word[0][0], c = SCR_Args.word[0][2];
+  char name[SCR_WORD_SIZE];
+  memcpy(name, SCR_Args.word[1], sizeof name);
+  const bool call = a == 'G' && c == 'S', jump = a == 'G' && c == 'T';
+  const bool start = a == 'S' && c == 'A', stop = a == 'S' && c == 'O';
+  if (stop) {
+    if (!name[0]) SCR_EndRoutine();
+    else SCR_StopRoutines(OBJ_Current, name);
+    return;
+  }
+  if (!call && !jump && !start) return;
+  if ((call || start) && SCR_CallDepth(self) >= SCR_MAX_CALL_DEPTH) {
+    SCR_Report("Script routine \"%s\" : calls nested deeper than %d; %s is not started", self->name,
+               (int)SCR_MAX_CALL_DEPTH, name);
+    return;
+  }
+  ScriptRoutine* started = SCR_StartNamedRoutine(name, OBJ_Current, nullptr);
+  if (!started) return;
+  if (jump) {
+    SCR_EndRoutine();
+    return;
+  }
+  started->caller = self;
+  if (call) {
+    self->state = SCR_STATE_CALL;
+    SCR_Yield();
+  } else {
+    self->pending = SCR_STATE_CALL;
+  }
+}
+
+void COM_SLEEP() {
+  ScriptRoutine* r = SCR_Current;
+  if (!r) return;
+  r->sleepFrames = SCR_Args.integer[0];
+  r->state = SCR_STATE_SLEEP;
+  SCR_Yield();
+}
+
+void COM_WAIT() {
+  ScriptRoutine* r = SCR_Current;
+  if (!r) return;
+  const float seconds = SCR_Args.real[0];
+  if (seconds != 0.0f) {
+    r->waitSeconds = seconds;
+    r->state = SCR_STATE_WAIT;
+  } else if (r->pending != SCR_STATE_RUN) {
+    // Waits for the last long action; the pending state stays.
+    r->state = r->pending;
+  }
+  SCR_Yield();
+}
+
+void COM_ONE() {
+  ScriptRoutine* self = SCR_Current;
+  if (!self || !self->name[0]) return;
+  for (int32_t i = 1; i < SCR_ROUTINES; i++) {
+    const ScriptRoutine& r = SCR_Routines[i];
+    if (r.inUse && &r != self && SCR_SameName(r.name, self->name)) {
+      SCR_EndRoutine();
+      return;
+    }
+  }
+}
+
+void COM_Pending() { SCR_Report("A script command of this build is not available yet"); }
+
+/*---------------------------------------------------------------------------*/
+// Conditions
+
+uint8_t SCR_MaxColourByte(const Colour& c) {
+  uint8_t m = c.r;
+  if (c.g > m) m = c.g;
+  if (c.b > m) m = c.b;
+  return m;
+}
+
+struct ScrDisplayFlag {
+  const char* name;
+  uint32_t    objectBit;
+  uint32_t    templateBit;
+};
+
+static const ScrDisplayFlag scrDisplayFlags[] = {
+    {"DFG_HIDE", DFG_HIDE, 0},
+    {"DFG_PERMINANT", DFG_PERMINANT, TEMPLATE_PERMANENT_MARK},
+    {"DFG_RENDER", DFG_RENDER, 0},
+};
+
+bool SCR_DisplayFlag(const char* name, uint32_t* objectBit, uint32_t* templateBit) {
+  for (const ScrDisplayFlag& f : scrDisplayFlags) {
+    if (!SCR_SameName(f.name, name)) continue;
+    if (objectBit) *objectBit = f.objectBit;
+    if (templateBit) *templateBit = f.templateBit;
+    return true;
+  }
+  return false;
+}
+
+const char* SCR_WalkModeName(int32_t mode) {
+  static const char* const names[] = {"WM_NONE", "WM_JUMP", "WM_STRAIGHT", "WM_FALL", "WM_LATCH"};
+  return mode >= 0 && mode < 5 ? names[mode] : nullptr;
+}
+
+// The operator suffix of an IF key, cut off the key.
+static int32_t SCR_CutOperator(char* key) {
+  size_t n = strlen(key);
+  if (n == 0) return SCR_OP_EQUAL;
+  int32_t op = SCR_OP_EQUAL;
+  size_t cut = 0;
+  switch (key[n - 1]) {
+    case '!': op = SCR_OP_NOT_EQUAL; cut = 1; break;
+    case '<': op = SCR_OP_LESS; cut = 1; break;
+    case '>': op = SCR_OP_GREATER; cut = 1; break;
+    case '=':
+      cut = 2;
+      switch (n >= 2 ? key[n - 2] : 0) {
+        case '!': op = SCR_OP_NOT_EQUAL; break;
+        case '<': op = SCR_OP_LESS_EQUAL; break;
+        case '>': op = SCR_OP_GREATER_EQUAL; break;
+        case '=': op = SCR_OP_EQUAL; break;
+        default: op = SCR_OP_EQUAL; cut = 1; break;
+      }
+      break;
+    default:
+      return SCR_OP_EQUAL;
+  }
+  n -= cut;
+  key[n] = 0;
+  if (n > 0 && key[n - 1] == ' ') key[n - 1] = 0;
+  return op;
+}
+
+static int32_t SCR_InvertOperator(int32_t op) {
+  switch (op) {
+    case SCR_OP_EQUAL: return SCR_OP_NOT_EQUAL;
+    case SCR_OP_NOT_EQUAL: return SCR_OP_EQUAL;
+    case SCR_OP_LESS: return SCR_OP_GREATER_EQUAL;
+    case SCR_OP_GREATER_EQUAL: return SCR_OP_LESS;
+    case SCR_OP_LESS_EQUAL: return SCR_OP_GREATER;
+    case SCR_OP_GREATER: return SCR_OP_LESS_EQUAL;
+    default: return op;
+  }
+}
+
+// float 1 truncated toward zero, kept inside the integers.
+static int32_t SCR_Truncate(float f) {
+  if (!(f == f)) return 0;
+  if (f >= 2147483647.0f) return INT32_MAX;
+  if (f <= -2147483648.0f) return INT32_MIN;
+  return (int32_t)f;
+}
+
+// The value tests: v against float 1 (or integer 1). False when the value
+// does not exist (no object, puppet or walker), so the test fails.
+static bool SCR_HoldsValue(float v, float against, int32_t op) { return !SCR_CompareFloat(v, against, op); }
+
+// Whether the IF test of the key holds.
+static bool SCR_TestHolds(const char* key, int32_t op, float f, int32_t i) {
+  Object* obj = OBJ_Current;
+  const char a = key[0], b = a ? key[1] : 0;
+  auto flag = [op](bool set) { return op == SCR_OP_NOT_EQUAL ? !set : set; };
+#define SCR_KEY(x, y) (a == (x) && b == (y))
+  if (SCR_KEY('C', 'H')) return SCR_HoldsValue(MATH_RandFloat(0.0f, 100.0f), f, op);
+  if (SCR_KEY('T', 'I')) {
+    const char n = key[2] && key[3] && key[4] ? key[5] : 0;
+    if (n < '0' || n > '9') {
+      SCR_Report("Script IF : \"%s\" names no timer", key);
+      return true;
+    }
+    return SCR_HoldsValue(SCR_Timers[n - '0'], f, op);
+  }
+  if (SCR_KEY('I', 'T')) return SCR_HoldsValue((float)SCR_Hooks.itemGet(key + 5), (float)i, op);
+  if (SCR_KEY('T', 'A')) return flag(FxLetterbox.on != 0);
+  if (SCR_KEY('R', 'O')) return flag(SCR_IsRoutineRunning(key + 4, SCR_Current));
+  if (SCR_KEY('T', 'F')) {
+    // Every display flag's name begins with DF, so such a key names none.
+    if (!obj || !obj->tmpl) return op != SCR_OP_EQUAL;
+    return true;
+  }
+  const bool known = SCR_KEY('P', 'L') || SCR_KEY('R', 'G') || SCR_KEY('F', 'V') || SCR_KEY('I', 'V') ||
+                     SCR_KEY('W', 'R') || SCR_KEY('P', 'U') || SCR_KEY('P', 'A') || SCR_KEY('B', 'F') ||
+                     SCR_KEY('D', 'E') || SCR_KEY('D', 'F') || SCR_KEY('W', 'M') || SCR_KEY('C', 'O');
+  if (!known) return true;   // a key of no test counts as true
+  if (!obj) return false;    // the object's tests have nothing to test
+  if (SCR_KEY('P', 'L')) {
+    Object* player = OBJ_Player;
+    if (!player) return false;
+    Vector d = player->transform.position;
+    const Vector& p = obj->transform.position;
+    d.x -= p.x;
+    d.y -= p.y;
+    d.z -= p.z;
+    return SCR_HoldsValue(VEC_Length(d), f, op);
+  }
+  if (SCR_KEY('R', 'G')) return SCR_HoldsValue((float)SCR_MaxColourByte(obj->colour), (float)i, op);
+  if (SCR_KEY('F', 'V') || SCR_KEY('I', 'V')) {
+    const char n = key[2] && key[3] ? key[4] : 0;
+    if (n < '1' || n > '3') return true;
+    if (a == 'F') return SCR_HoldsValue(obj->floatVars[n - '1'], f, op);
+    return SCR_HoldsValue((float)obj->intVars[n - '1'], (float)i, op);
+  }
+  if (SCR_KEY('W', 'R') || SCR_KEY('W', 'M')) {
+    float progress = 0.0f;
+    int32_t mode = 0;
+    if (!SCR_Hooks.walkerOf(obj, &progress, &mode)) return false;
+    if (a == 'W' && b == 'R') return SCR_HoldsValue(progress, f, op);
+    const char* name = SCR_WalkModeName(mode);
+    return flag(name && SCR_SameName(name, key));
+  }
+  if (SCR_KEY('P', 'U')) {
+    Puppet* pup = obj->puppet;
+    if (!pup || pup->animation == 0) return false;
+    const PanView view = PUP_AnimView(pup->animation);
+    if (!view.Valid()) return false;
+    return SCR_HoldsValue(pup->time * view.TimeScale(), f, op);
+  }
+  if (SCR_KEY('P', 'A')) {
+    Puppet* pup = obj->puppet;
+    const int32_t anim = pup ? PUP_FindAnim(key) : 0;
+    return flag(pup && anim != 0 && pup->animation == anim);
+  }
+  if (SCR_KEY('B', 'F')) return flag(MESH_IsNamed(key, obj));
+  if (SCR_KEY('D', 'E')) return flag(obj->detector != nullptr);
+  if (SCR_KEY('D', 'F')) {
+    uint32_t bit = 0;
+    if (!SCR_DisplayFlag(key, &bit, nullptr)) return true;
+    return flag((obj->flags & bit) != 0);
+  }
+  if (SCR_KEY('C', 'O')) return flag(SCR_HasSection(obj->scriptText, key + 4));
+#undef SCR_KEY
+  return true;
+}
+
+void COM_IF() {
+  char key[SCR_WORD_SIZE];
+  memcpy(key, SCR_Args.word[0], sizeof key);
+  const float f = SCR_Args.real[0];
+  int32_t op = SCR_CutOperator(key);
+  const char* name = key;
+  if (*name == '!') {
+    name++;
+    op = SCR_InvertOperator(op);
+  }
+  SCR_Args.integer[0] = SCR_Truncate(f);
+  if (SCR_TestHolds(name, op, f, SCR_Args.integer[0])) return;
+  const char* after = SCR_SkipStatement(SCR_NextPosition);
+  // The skipped statement's ')' is stepped over first: read at the ')' the
+  // word would be empty, and an ELSE after a statement with arguments would
+  // never be seen (both branches skipped).
+  char word[SCR_NAME_SIZE];
+  const char* past = SCR_ReadWord(SCR_SkipSpace(after), word, sizeof word, false);
+  SCR_NextPosition = strcmp(word, "ELSE") == 0 ? past : after;
+}
+
+/*---------------------------------------------------------------------------*/
+// The object as a record
+
+// The variable a key's fifth character names (1..3), -1 for none.
+static int32_t SCR_VariableIndex(const char* word) {
+  const char n = word[0] && word[1] && word[2] && word[3] ? word[4] : 0;
+  return n >= '1' && n <= '3' ? n - '1' : -1;
+}
+
+void COM_ADD() {
+  Object* obj = OBJ_Current;
+  const char* word = SCR_Args.word[0];
+  if (!obj || word[0] != 'I' || SCR_VariableIndex(word) != 0) return;
+  obj->intVars[0] += SCR_Truncate(SCR_Args.real[0]);
+}
+
+void COM_SET() {
+  const char* word = SCR_Args.word[0];
+  const float f = SCR_Args.real[0];
+  const int32_t i = SCR_Truncate(f);
+  SCR_Args.integer[0] = i;
+  const char a = word[0], b = a ? word[1] : 0;
+  if (a == 'T' && b == 'I') {
+    const char n = word[2] && word[3] && word[4] ? word[5] : 0;
+    if (n >= '0' && n <= '9') SCR_Timers[n - '0'] = f;
+    else SCR_Report("Script SET : \"%s\" names no timer", word);
+    return;
+  }
+  Object* obj = OBJ_Current;
+  if (!obj) return;
+  if (a == 'B' && b == 'F') {
+    const int32_t row = MESH_Find(word);
+    if (row != 0) OBJ_SetMesh(obj, row, true);
+  } else if ((a == 'D' || a == 'T') && b == 'F') {
+    uint32_t objectBit = 0, templateBit = 0;
+    if (!SCR_DisplayFlag(word, &objectBit, &templateBit)) return;
+    if (i != 0) obj->flags |= objectBit;
+    else obj->flags &= ~objectBit;
+    if (obj->tmpl && templateBit) SCR_Hooks.templateMark(obj->tmpl, templateBit, i != 0);
+  } else if ((a == 'F' || a == 'I') && b == 'V') {
+    const int32_t n = SCR_VariableIndex(word);
+    if (n < 0) return;
+    if (a == 'F') obj->floatVars[n] = f;
+    else obj->intVars[n] = i;
+  }
+}

@@ -1,0 +1,177 @@
+// Shared pieces of the script suites: the log in a fresh data folder,
+// objects carrying script texts (written with LF and run with the CR LF
+// line ends the content has), frames of the world update with a fixed
+// frame time, and puppets on meshes of our own writer.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string>
+
+#include "effects/pup.h"
+#include "platform/gfx_fake.h"
+#include "render/dev.h"
+#include "render/mesh.h"
+#include "script/scene.h"
+#include "script/scr.h"
+#include "script/scrhooks.h"
+#include "shell/app.h"
+#include "shell/log.h"
+#include "shell/maths.h"
+#include "shell/mem.h"
+#include "shell/paths.h"
+#include "shell/utf.h"
+#include "support/files.h"
+#include "support/mesh_blocks.h"
+#include "world/obj.h"
+#include "world/objhooks.h"
+
+namespace script_fixture {
+
+// A root bone of length 1 and a tip at its end.
+inline const char* const TWO_BONES = R"(
+bone ROOT 0  0 0 0  0 1 0  0 0 1  1 none
+bone TIP 0   0 1 0  0 1 0  0 0 1  1 end
+group 0
+skin 0 1
+box 1 1 1
+)";
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  std::filesystem::path dir;
+  std::deque<std::string> texts;   // script texts stay where objects point
+  uint32_t randState = 0;
+  FakeGfxDevice* device = nullptr;
+
+  void SetUp() override {
+    dir = testfiles::MakeTempDir("script");
+    ASSERT_FALSE(dir.empty());
+    UTF_Copy(SYS_DataPath, SYS_PATH_MAX, UTF_FromUtf8(dir.string()).c_str());
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    LOG_ResetState();
+    LOG_Open();
+    randState = MATH_TestGetRandState();
+    OBJ_ResetHooks();
+    SCR_ResetHooks();
+    OBJ_InitLists();
+    OBJ_Current = OBJ_Running = OBJ_Newest = OBJ_Player = nullptr;
+    SCR_Init();
+    SCR_ForgetReports();
+    SCENE_Clear();
+    memset(&SCR_Args, 0, sizeof SCR_Args);
+    FrameTimer.scaledFrameSeconds = 0.1f;
+    FrameTimer.smoothedFrameSeconds = 0.1f;
+    FrameTimer.timeScale = 1.0f;
+  }
+
+  void TearDown() override {
+    SCR_ClearRoutines();
+    OBJ_DestroyAll();
+    SCENE_Clear();
+    OBJ_ResetHooks();
+    SCR_ResetHooks();
+    PUP_SetEventRunner(nullptr);
+    if (device) {
+      PUP_Reset();
+      MESH_Reset();
+      DEV_Device = nullptr;
+      delete device;
+      device = nullptr;
+    }
+    FrameTimer.scaledFrameSeconds = FrameTimer.smoothedFrameSeconds = 0.0f;
+    MATH_TestSetRandState(randState);
+    LOG_ResetState();
+    testfiles::RemoveDir(dir);
+  }
+
+  std::string Log() const { return testfiles::ReadFile(dir / "Log.txt"); }
+  bool Logged(const std::string& line) const { return Log().find(line) != std::string::npos; }
+
+  // The text with CR LF line ends, kept for the test's length.
+  const char* Text(const std::string& lf) {
+    std::string crlf;
+    for (char c : lf) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    texts.push_back(crlf);
+    return texts.back().c_str();
+  }
+
+  // A running object with the script, in the dynamic list unless asked.
+  Object* Make(const std::string& script, ObjectList* list = nullptr) {
+    Object* obj = OBJ_New(nullptr, list);
+    obj->state = OBJ_STATE_RUNNING;
+    obj->scriptText = script.empty() ? nullptr : Text(script);
+    return obj;
+  }
+
+  // As made from a template: its events registered, SETUP and MAIN started.
+  Object* Spawn(const std::string& script, ObjectList* list = nullptr) {
+    Object* obj = Make(script, list);
+    SCR_RegisterEvents(obj);
+    OBJ_StartScripts(obj);
+    return obj;
+  }
+
+  // One world update: the routines, then the scheduler (which destroys the dying).
+  static void Frame() {
+    SCR_UpdateAll();
+    OBJ_UpdateAll(false);
+  }
+  static void Frames(int n) {
+    for (int i = 0; i < n; i++) Frame();
+  }
+
+  static int Routines() {
+    int n = 0;
+    for (int i = 1; i < SCR_ROUTINES; i++) n += SCR_Routines[i].inUse;
+    return n;
+  }
+  static const ScriptRoutine* RoutineNamed(const char* name, const Object* owner = nullptr) {
+    for (int i = 1; i < SCR_ROUTINES; i++) {
+      const ScriptRoutine& r = SCR_Routines[i];
+      if (r.inUse && strcmp(r.name, name) == 0 && (!owner || r.owner == owner)) return &r;
+    }
+    return nullptr;
+  }
+
+  // A mesh row with two bones on the recording device, and an object with
+  // a puppet on it.
+  int32_t BonedRow() {
+    if (!device) {
+      device = new FakeGfxDevice();
+      DEV_Device = device;
+      MESH_Reset();
+      PUP_Reset();
+    }
+    const std::vector<uint8_t> bytes = testmesh::Build(TWO_BONES);
+    uint8_t* block = testmesh::Tracked(bytes);
+    const int32_t row = MESH_Load("BFM_TWO", block, (int32_t)bytes.size());
+    EXPECT_NE(row, 0);
+    return row;
+  }
+  Object* MakePuppet(const std::string& script = "") {
+    const int32_t row = BonedRow();
+    Object* obj = Make(script);
+    OBJ_Current = obj;
+    OBJ_SetMesh(obj, row, true);
+    OBJ_Current = obj;
+    obj->renderType = OBJ_RENDER_PUPPET;
+    PUP_UpdateBones(obj);
+    return obj;
+  }
+};
+
+inline void ExpectVector(const Vector& got, const Vector& want, const std::string& what, float eps = 1e-5f) {
+  EXPECT_NEAR(got.x, want.x, eps) << what;
+  EXPECT_NEAR(got.y, want.y, eps) << what;
+  EXPECT_NEAR(got.z, want.z, eps) << what;
+}
+
+}  // namespace script_fixture
