@@ -22,6 +22,7 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/view.h"
+#include "script/scene.h"
 #include "script/scr.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
@@ -281,7 +282,7 @@ void GAME_Frame() {
 void GAME_UpdateWorld() {
   // debug menu step here
   SCR_UpdateAll();
-  // cut-scenes step here
+  SCENE_Update();
   CAM_Update();
   WALK_UpdateAll();
   TRANSANIM_UpdateAll();
@@ -311,7 +312,7 @@ Object* GAME_ResetWorld() {
   AREA_Reset();
   // debug menu reset step here
   DET_Reset();
-  // cut-scenes cleared here
+  SCENE_Clear();
   TRANSANIM_Clear();
   SAVE_Tracker_Reset();
   return OBJ_NewPlayer();
@@ -321,6 +322,7 @@ void GAME_ClearLevel() {
   LVL_Reset();
   OBJ_ResetItemLinksAtEnd();
   SCR_ClearRoutines();
+  SCENE_Clear();   // no scene may move the objects about to be freed
   OBJ_DestroyAll();
   PFX_FreeAll();
   SND_Reset();

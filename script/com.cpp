@@ -1,6 +1,8 @@
-// Handlers of the commands that steer a routine: waits, jumps, skips,
-// conditions, ends, calls of other routines and events. SCR_ExecuteStatement calls
-// them through the command table.
+// Handlers of the control and object commands: waits, jumps, skips,
+// conditions, ends, calls of other routines and events, and the commands
+// that act on objects as records (the object a routine works on, flags,
+// mesh, variables, counters, areas, leeches, kills). SCR_ExecuteStatement
+// calls them through the command table.
 #include "script/com.h"
 
 #include <climits>
@@ -10,13 +12,16 @@
 #include "effects/pup.h"
 #include "render/mesh.h"
 #include "script/scr.h"
-#include "script/scrhooks.h"
 #include "shell/log.h"
 #include "shell/maths.h"
+#include "world/area.h"
+#include "world/chunk.h"
+#include "world/item.h"
+#include "world/leech.h"
+#include "world/lvl.h"
 #include "world/obj.h"
-
-// The template mark that DFG_PERMINANT carries into the template.
-static constexpr uint32_t TEMPLATE_PERMANENT_MARK = 0x10000000u;
+#include "world/walk.h"
+#include "world/worldhooks.h"
 
 /*---------------------------------------------------------------------------*/
 // Routine control
@@ -116,7 +121,6 @@ void COM_ONE() {
   }
 }
 
-void COM_Pending() { SCR_Report("A script command of this build is not available yet"); }
 
 /*---------------------------------------------------------------------------*/
 // Conditions
@@ -136,7 +140,7 @@ struct ScrDisplayFlag {
 
 static const ScrDisplayFlag scrDisplayFlags[] = {
     {"DFG_HIDE", DFG_HIDE, 0},
-    {"DFG_PERMINANT", DFG_PERMINANT, TEMPLATE_PERMANENT_MARK},
+    {"DFG_PERMINANT", DFG_PERMINANT, TEMPLATE_PERMANENT},
     {"DFG_RENDER", DFG_RENDER, 0},
 };
 
@@ -196,8 +200,7 @@ static int32_t SCR_InvertOperator(int32_t op) {
   }
 }
 
-// float 1 truncated toward zero, kept inside the integers.
-static int32_t SCR_Truncate(float f) {
+int32_t SCR_Truncate(float f) {
   if (!(f == f)) return 0;
   if (f >= 2147483647.0f) return INT32_MAX;
   if (f <= -2147483648.0f) return INT32_MIN;
@@ -223,7 +226,7 @@ static bool SCR_TestHolds(const char* key, int32_t op, float f, int32_t i) {
     }
     return SCR_HoldsValue(SCR_Timers[n - '0'], f, op);
   }
-  if (SCR_KEY('I', 'T')) return SCR_HoldsValue((float)SCR_Hooks.itemGet(key + 5), (float)i, op);
+  if (SCR_KEY('I', 'T')) return SCR_HoldsValue((float)ITEM_Get(key + 5), (float)i, op);
   if (SCR_KEY('T', 'A')) return flag(FxLetterbox.on != 0);
   if (SCR_KEY('R', 'O')) return flag(SCR_IsRoutineRunning(key + 4, SCR_Current));
   if (SCR_KEY('T', 'F')) {
@@ -254,11 +257,10 @@ static bool SCR_TestHolds(const char* key, int32_t op, float f, int32_t i) {
     return SCR_HoldsValue((float)obj->intVars[n - '1'], (float)i, op);
   }
   if (SCR_KEY('W', 'R') || SCR_KEY('W', 'M')) {
-    float progress = 0.0f;
-    int32_t mode = 0;
-    if (!SCR_Hooks.walkerOf(obj, &progress, &mode)) return false;
-    if (a == 'W' && b == 'R') return SCR_HoldsValue(progress, f, op);
-    const char* name = SCR_WalkModeName(mode);
+    const Walker* walker = WALK_Find();
+    if (!walker) return false;
+    if (a == 'W' && b == 'R') return SCR_HoldsValue(walker->progress, f, op);
+    const char* name = SCR_WalkModeName(walker->mode);
     return flag(name && SCR_SameName(name, key));
   }
   if (SCR_KEY('P', 'U')) {
@@ -344,11 +346,136 @@ void COM_SET() {
     if (!SCR_DisplayFlag(word, &objectBit, &templateBit)) return;
     if (i != 0) obj->flags |= objectBit;
     else obj->flags &= ~objectBit;
-    if (obj->tmpl && templateBit) SCR_Hooks.templateMark(obj->tmpl, templateBit, i != 0);
+    if (obj->tmpl && templateBit) {
+      if (i != 0) obj->tmpl->item.flags |= templateBit;
+      else obj->tmpl->item.flags &= ~templateBit;
+    }
   } else if ((a == 'F' || a == 'I') && b == 'V') {
     const int32_t n = SCR_VariableIndex(word);
     if (n < 0) return;
     if (a == 'F') obj->floatVars[n] = f;
     else obj->intVars[n] = i;
+  }
+}
+
+void COM_ITEM() {
+  char name[SCR_WORD_SIZE];
+  memcpy(name, SCR_Args.word[1], sizeof name);
+  const int32_t n = SCR_Args.integer[0];
+  if (SCR_Args.word[0][0] == 'D') ITEM_Add(name, n == INT32_MIN ? INT32_MAX : -n);
+  else if (SCR_Args.word[0][0] == 'S') ITEM_Set(name, n);
+}
+
+// A template's marks: the object is killed, or its MAIN must not start again.
+static void SCR_MarkTemplate(Object* obj, uint32_t marks) {
+  if (obj && obj->tmpl) obj->tmpl->item.flags |= marks;
+}
+
+void COM_KILL() {
+  Object* obj = OBJ_Current;
+  const char a = SCR_Args.word[0][0];
+  if (a == 'R' || a == 'S') {
+    SCR_EndRoutine();
+    SCR_MarkTemplate(obj, TEMPLATE_NO_MAIN);
+    return;
+  }
+  if (!obj) return;
+  if (!OBJ_IsInList(&OBJ_DynamicList, obj)) {
+    LOG_Fatal("Tried to kill a non-dynamic object");
+    return;
+  }
+  OBJ_Kill(obj);
+  if (a == 'O') return;
+  SCR_EndRoutine();
+  SCR_MarkTemplate(obj, TEMPLATE_KILLED | TEMPLATE_NO_MAIN);
+}
+
+void COM_LEECH() {
+  Object* obj = OBJ_Current;
+  if (!obj) return;
+  static SectionArgs spec;   // 2 KiB: the argument slots as the leeches read them
+  for (int32_t i = 0; i < 3; i++) memcpy(spec.word[i], SCR_Args.word[i], sizeof spec.word[i]);
+  memcpy(spec.integer, SCR_Args.integer, sizeof spec.integer);
+  memcpy(spec.real, SCR_Args.real, sizeof spec.real);
+  memcpy(spec.raw, SCR_Args.raw, sizeof spec.raw);
+  LEECH_FromSpec(obj, -1, spec);
+}
+
+/*---------------------------------------------------------------------------*/
+// The object a routine works on
+
+// Whether the object's script names it so (its NAME section, any case).
+static bool SCR_HasName(const Object* obj, const char* name) {
+  static const uint8_t codes[] = {SCR_ARG_WORD1, 0};
+  return SCR_ReadSection(obj->scriptText, "NAME", codes) && SCR_SameName(SCR_Args.word[0], name);
+}
+
+static Object* SCR_FindInGroup(const Object* owner, const char* name) {
+  const Group* group = owner ? owner->group : nullptr;
+  for (Object* o = OBJ_DynamicList.First(); o != OBJ_DynamicList.End(); o = o->next)
+    if (o->group == group && SCR_HasName(o, name)) return o;
+  return nullptr;
+}
+
+static Object* SCR_FindInLevel(const Object* owner, const char* name) {
+  if (!owner || !owner->tmpl) return nullptr;
+  const int32_t key = owner->tmpl->item.key;
+  for (Object* o = OBJ_StaticList.First(); o != OBJ_StaticList.End(); o = o->next)
+    if (o->tmpl && o->tmpl->item.key == key && SCR_HasName(o, name)) return o;
+  return nullptr;
+}
+
+static Object* SCR_FindByItem(const char* word) {
+  int32_t id = 0;
+  for (const char* p = word; *p >= '0' && *p <= '9' && id < 100000000; p++) id = id * 10 + (*p - '0');
+  int32_t kind = -1;
+  LevelItem* item = LVL_GetItem(id, &kind);
+  if (!item || kind != ITEM_KIND_TEMPLATE) return nullptr;
+  return OBJ_FindByTemplate((const Template*)item);
+}
+
+void COM_OBJ() {
+  ScriptRoutine* r = SCR_Current;
+  if (!r) return;
+  char name[SCR_WORD_SIZE];
+  memcpy(name, SCR_Args.word[1], sizeof name);
+  const char a = SCR_Args.word[0][0], b = a ? SCR_Args.word[0][1] : 0;
+  Object* chosen = OBJ_Current;
+  if (a == 'G' && b == 'E') {
+    Object* named = SCR_FindName(name);
+    chosen = named ? named : r->owner;
+  } else if (a == 'M' && b == 'E') {
+    chosen = r->owner;
+  } else if (a == 'S' && b == 'E') {
+    if (OBJ_Current) SCR_AddName(OBJ_Current, name);
+  } else {
+    Object* found = nullptr;
+    if (a == 'P' && b == 'L') found = OBJ_Player;
+    else if (a == 'G' && b == 'R') found = SCR_FindInGroup(r->owner, name);
+    else if (a == 'L' && b == 'V') found = SCR_FindInLevel(r->owner, name);
+    else if (a == 'G' && b == 'U') found = SCR_FindByItem(name);
+    if (found) chosen = found;
+  }
+  OBJ_Current = chosen;
+  r->object = chosen;
+}
+
+/*---------------------------------------------------------------------------*/
+// Areas
+
+void COM_AREA() {
+  const char a = SCR_Args.word[0][0], b = a ? SCR_Args.word[0][1] : 0;
+  const int32_t n = SCR_Args.integer[0];
+  if (a == 'S' && b == 'E') {
+    int32_t list[SCR_AREA_LIST + 2];
+    list[0] = n;
+    SCR_ReadNumberList(nullptr, nullptr, list + 1, SCR_AREA_LIST, -1);
+    for (int32_t i = 0; i < SCR_AREA_LIST + 1 && list[i] != -1; i++) AREA_Request(list[i]);
+    AREA_Apply();
+  } else if ((a == 'O' && b == 'F') || (a == 'O' && b == 'N')) {
+    AREA_Switch(n, b == 'N');
+    AREA_Apply();
+  } else if (a == 'A' && b == 'L') {
+    if (OBJ_Current) OBJ_Current->area = -1;
   }
 }

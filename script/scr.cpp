@@ -11,11 +11,12 @@
 #include "effects/pup.h"
 #include "script/com.h"
 #include "script/scene.h"
-#include "script/scrhooks.h"
 #include "shell/app.h"
 #include "shell/log.h"
 #include "world/obj.h"
 #include "world/objhooks.h"
+#include "world/walk.h"
+#include "world/worldhooks.h"
 
 ScriptRoutine SCR_Routines[SCR_ROUTINES];
 ScriptEvent   SCR_Events[SCR_EVENTS];
@@ -43,39 +44,39 @@ ScriptCommand SCR_Commands[] = {
     SCR_ROW(0, COM_NULL, "NULL", 0),
     SCR_ROW(1, COM_ADD, "ADD", SCR_ARG_WORD1, SCR_ARG_FLOAT1),
     SCR_ROW(2, COM_ACTION, "ACTION", 0),
-    SCR_ROW(3, COM_Pending, "AREA", SCR_ARG_WORD1, SCR_ARG_INT1, SCR_ARG_RAW),
-    SCR_ROW(4, COM_Pending, "CAM", SCR_ARG_WORD1, SCR_ARG_FLOAT1),
+    SCR_ROW(3, COM_AREA, "AREA", SCR_ARG_WORD1, SCR_ARG_INT1, SCR_ARG_RAW),
+    SCR_ROW(4, COM_CAM, "CAM", SCR_ARG_WORD1, SCR_ARG_FLOAT1),
     SCR_ROW(5, COM_ELSE, "CLICKED", SCR_ARG_WORD1, SCR_ARG_WORD2),
-    SCR_ROW(6, COM_Pending, "DET", SCR_ARG_WORD1, SCR_ARG_FLOAT1, SCR_ARG_FLOAT2, SCR_ARG_FLOAT3),
+    SCR_ROW(6, COM_DET, "DET", SCR_ARG_WORD1, SCR_ARG_FLOAT1, SCR_ARG_FLOAT2, SCR_ARG_FLOAT3),
     SCR_ROW(7, COM_DEBUG, "DEBUG", SCR_ARG_WORD1),
     SCR_ROW(8, COM_EVENT, "EVENT", SCR_ARG_WORD1),
     SCR_ROW(9, COM_ELSE, "ELSE", 0),
-    SCR_ROW(10, COM_Pending, "FX", SCR_ARG_WORD1, SCR_ARG_WORD2, SCR_ARG_FLOAT1, SCR_ARG_FLOAT2, SCR_ARG_FLOAT3),
+    SCR_ROW(10, COM_FX, "FX", SCR_ARG_WORD1, SCR_ARG_WORD2, SCR_ARG_FLOAT1, SCR_ARG_FLOAT2, SCR_ARG_FLOAT3),
     SCR_ROW(11, COM_GOTO, "GOTO", SCR_ARG_WORD1),
     SCR_ROW(12, COM_IF, "IF", SCR_ARG_WORD1, SCR_ARG_FLOAT1),
-    SCR_ROW(13, COM_Pending, "ITEM", SCR_ARG_WORD1, SCR_ARG_WORD2, SCR_ARG_INT1),
+    SCR_ROW(13, COM_ITEM, "ITEM", SCR_ARG_WORD1, SCR_ARG_WORD2, SCR_ARG_INT1),
     SCR_ROW(14, COM_DEBUG, "INTREST", SCR_ARG_WORD1, SCR_ARG_WORD2),
-    SCR_ROW(15, COM_Pending, "KILL", SCR_ARG_WORD1),
-    SCR_ROW(16, COM_Pending, "LEECH", SCR_ARG_WORD1, SCR_ARG_WORD2, SCR_ARG_INT1, SCR_ARG_WORD3),
-    SCR_ROW(17, COM_Pending, "ORIENT", SCR_ARG_WORD1),
+    SCR_ROW(15, COM_KILL, "KILL", SCR_ARG_WORD1),
+    SCR_ROW(16, COM_LEECH, "LEECH", SCR_ARG_WORD1, SCR_ARG_WORD2, SCR_ARG_INT1, SCR_ARG_WORD3),
+    SCR_ROW(17, COM_ORIENT, "ORIENT", SCR_ARG_WORD1),
     SCR_ROW(18, COM_ONE, "ONE", 0),
-    SCR_ROW(19, COM_Pending, "OBJ", SCR_ARG_WORD1, SCR_ARG_WORD2),
+    SCR_ROW(19, COM_OBJ, "OBJ", SCR_ARG_WORD1, SCR_ARG_WORD2),
     SCR_ROW(21, COM_DEBUG, "PLR", SCR_ARG_WORD1, SCR_ARG_WORD2),
-    SCR_ROW(22, COM_Pending, "PUP", SCR_ARG_WORD1, SCR_ARG_FLOAT1, SCR_ARG_FLOAT2, SCR_ARG_FLOAT3),
+    SCR_ROW(22, COM_PUP, "PUP", SCR_ARG_WORD1, SCR_ARG_FLOAT1, SCR_ARG_FLOAT2, SCR_ARG_FLOAT3),
     SCR_ROW(23, COM_ROU, "ROU", SCR_ARG_WORD1, SCR_ARG_WORD2),
-    SCR_ROW(24, COM_Pending, "RGB", SCR_ARG_WORD1, SCR_ARG_INT1, SCR_ARG_INT2, SCR_ARG_INT3, SCR_ARG_INT4),
+    SCR_ROW(24, COM_RGB, "RGB", SCR_ARG_WORD1, SCR_ARG_INT1, SCR_ARG_INT2, SCR_ARG_INT3, SCR_ARG_INT4),
     SCR_ROW(25, COM_RETURN, "RETURN", 0),
     SCR_ROW(26, COM_SET, "SET", SCR_ARG_WORD1, SCR_ARG_FLOAT1, SCR_ARG_CHAR1),
     SCR_ROW(27, COM_SLEEP, "SLEEP", SCR_ARG_INT1),
-    SCR_ROW(28, COM_Pending, "SCALE", SCR_ARG_WORD1, SCR_ARG_FLOAT1, SCR_ARG_FLOAT2),
-    SCR_ROW(29, COM_Pending, "SND", SCR_ARG_WORD1, SCR_ARG_WORD2),
-    SCR_ROW(30, COM_Pending, "SOUND", SCR_ARG_WORD1, SCR_ARG_WORD2),
-    SCR_ROW(31, COM_Pending, "SWAY", SCR_ARG_CHAR1, SCR_ARG_FLOAT1, SCR_ARG_FLOAT2),
-    SCR_ROW(32, COM_Pending, "SCENE", SCR_ARG_WORD1, SCR_ARG_WORD2, SCR_ARG_FLOAT1),
-    SCR_ROW(33, COM_Pending, "TRANSANIM", SCR_ARG_WORD1, SCR_ARG_FLOAT1, SCR_ARG_FLOAT2, SCR_ARG_FLOAT3),
-    SCR_ROW(34, COM_Pending, "TRANS", SCR_ARG_WORD1, SCR_ARG_WORD2),
+    SCR_ROW(28, COM_SCALE, "SCALE", SCR_ARG_WORD1, SCR_ARG_FLOAT1, SCR_ARG_FLOAT2),
+    SCR_ROW(29, COM_SND, "SND", SCR_ARG_WORD1, SCR_ARG_WORD2),
+    SCR_ROW(30, COM_SOUND, "SOUND", SCR_ARG_WORD1, SCR_ARG_WORD2),
+    SCR_ROW(31, COM_SWAY, "SWAY", SCR_ARG_CHAR1, SCR_ARG_FLOAT1, SCR_ARG_FLOAT2),
+    SCR_ROW(32, COM_SCENE, "SCENE", SCR_ARG_WORD1, SCR_ARG_WORD2, SCR_ARG_FLOAT1),
+    SCR_ROW(33, COM_TRANSANIM, "TRANSANIM", SCR_ARG_WORD1, SCR_ARG_FLOAT1, SCR_ARG_FLOAT2, SCR_ARG_FLOAT3),
+    SCR_ROW(34, COM_TRANS, "TRANS", SCR_ARG_WORD1, SCR_ARG_WORD2),
     SCR_ROW(36, COM_WAIT, "WAIT", SCR_ARG_FLOAT1),
-    SCR_ROW(37, COM_Pending, "WALK", SCR_ARG_WORD1, SCR_ARG_WORD2, SCR_ARG_FLOAT1, SCR_ARG_FLOAT2, SCR_ARG_FLOAT3,
+    SCR_ROW(37, COM_WALK, "WALK", SCR_ARG_WORD1, SCR_ARG_WORD2, SCR_ARG_FLOAT1, SCR_ARG_FLOAT2, SCR_ARG_FLOAT3,
             SCR_ARG_FLOAT4),
     SCR_ROW(0, COM_NULL, nullptr, 0),
 };
@@ -141,9 +142,25 @@ static void SCR_RunEvent(const char* text, Object* obj) {
   OBJ_Current = was;
 }
 
+// The world modules read data sections through their own argument record.
+static const char* SCR_ReadSectionFor(const char* text, const char* name, const uint8_t* codes, SectionArgs* args) {
+  const char* p = SCR_ReadSection(text, name, codes);
+  if (!p || !args) return p;
+  for (int32_t i = 0; i < 3; i++) memcpy(args->word[i], SCR_Args.word[i], sizeof args->word[i]);
+  memcpy(args->integer, SCR_Args.integer, sizeof args->integer);
+  memcpy(args->real, SCR_Args.real, sizeof args->real);
+  memcpy(args->raw, SCR_Args.raw, sizeof args->raw);
+  return p;
+}
+
 void SCR_Init() {
   OBJ_Hooks.scrStopAll = SCR_StopAllRoutines;
   OBJ_Hooks.scrStartNamed = SCR_StartForObject;
+  WORLD_Hooks.readSection = SCR_ReadSectionFor;
+  WORLD_Hooks.readNumberList = SCR_ReadNumberList;
+  WORLD_Hooks.registerEvents = SCR_RegisterEvents;
+  WORLD_Hooks.relocateScenes = SCENE_Relocate;
+  WORLD_Hooks.wakeRoutines = SCR_WakeRoutines;
   PUP_SetEventRunner(SCR_RunEvent);
   SCR_FreeAll();
   SCR_IndexCommands();
@@ -380,7 +397,14 @@ void SCR_StepRoutine() {
       SCR_RunStatements(r);
       break;
     case SCR_STATE_WALK:
-      if (!obj || !SCR_Hooks.walkerOf(obj, nullptr, nullptr)) r->state = SCR_STATE_RUN;
+      if (!obj) {
+        r->state = SCR_STATE_RUN;
+      } else {
+        Object* was = OBJ_Current;
+        OBJ_Current = obj;
+        if (!WALK_Find()) r->state = SCR_STATE_RUN;
+        OBJ_Current = was;
+      }
       break;
     case SCR_STATE_ANIM:
       // Without an object or puppet there is no animation to wait for.
@@ -533,6 +557,7 @@ void SCR_StopAllRoutines(Object* obj) {
   if (!obj) return;
   SCR_StopRoutines(obj, nullptr);
   SCR_DropEvents(obj);
+  SCENE_ForgetObject(obj);
   for (ScriptRoutine& r : SCR_Routines)
     if (r.object == obj) r.object = r.owner;
 }

@@ -10,8 +10,9 @@
 #include "effects/bone.h"
 #include "effects/pup.h"
 #include "render/view.h"
-#include "script/scrhooks.h"
 #include "shell/maths.h"
+#include "world/chunk.h"
+#include "world/lvl.h"
 #include "world/obj.h"
 
 ScriptArgs SCR_Args;
@@ -457,11 +458,11 @@ bool SCR_ReadPosition(const char* word, Vector* position, Vector* direction, Vec
       const char* p = SCR_After(word, 2);
       int32_t id = 0;
       SCR_ScanInt(p, &id);
-      Vector pos, dir, u;
-      if (!SCR_Hooks.itemPose(id, &pos, &dir, &u)) return false;
-      SCR_Put(position, pos);
-      SCR_Put(direction, dir);
-      SCR_Put(up, u);
+      const LevelItem* item = LVL_GetItem(id, nullptr);
+      if (!item) return false;
+      SCR_Put(position, item->position);
+      SCR_Put(direction, item->direction);
+      SCR_Put(up, item->up);
       return true;
     }
     case 'O': {
@@ -481,11 +482,11 @@ bool SCR_ReadPosition(const char* word, Vector* position, Vector* direction, Vec
       return true;
     }
     case 'S': {
-      Vector pos, dir, u;
-      if (!obj || !SCR_Hooks.templatePose(obj, &pos, &dir, &u)) return false;
-      SCR_Put(position, pos);
-      SCR_Put(direction, dir);
-      SCR_Put(up, u);
+      if (!obj || !obj->tmpl) return false;
+      const LevelItem& item = obj->tmpl->item;
+      SCR_Put(position, item.position);
+      SCR_Put(direction, item.direction);
+      SCR_Put(up, item.up);
       return true;
     }
     case 'V':

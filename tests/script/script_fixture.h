@@ -1,7 +1,8 @@
 // Shared pieces of the script suites: the log in a fresh data folder,
 // objects carrying script texts (written with LF and run with the CR LF
-// line ends the content has), frames of the world update with a fixed
-// frame time, and puppets on meshes of our own writer.
+// line ends the content has), levels from chunks of our own chunk writer,
+// frames of the world update with a fixed frame time, and puppets on
+// meshes of our own writer.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "effects/fx.h"
 #include "effects/pup.h"
 #include "platform/gfx_fake.h"
 #include "render/dev.h"
@@ -26,8 +28,12 @@
 #include "shell/utf.h"
 #include "support/files.h"
 #include "support/mesh_blocks.h"
-#include "world/obj.h"
-#include "world/objhooks.h"
+#include "support/world.h"
+#include "world/cam.h"
+#include "world/det.h"
+#include "world/leech.h"
+#include "world/transanim.h"
+#include "world/walk.h"
 
 namespace script_fixture {
 
@@ -57,10 +63,23 @@ class ScriptTest : public ::testing::Test {
     LOG_Open();
     randState = MATH_TestGetRandState();
     OBJ_ResetHooks();
+    WORLD_ResetHooks();
     SCR_ResetHooks();
     OBJ_InitLists();
     OBJ_Current = OBJ_Running = OBJ_Newest = OBJ_Player = nullptr;
+    LVL_TestForgetAll();
+    LVL_Reset();
+    SAVE_Reset();
+    ITEM_Reset();
+    AREA_Reset();
+    CAM_Reset();
+    WALK_Reset();
+    LEECH_Reset();
+    DET_Reset();
+    TRANSANIM_Clear();
+    FX_ResetScreen();
     SCR_Init();
+    WORLD_Hooks.clearLevel = ClearLevel;
     SCR_ForgetReports();
     SCENE_Clear();
     memset(&SCR_Args, 0, sizeof SCR_Args);
@@ -70,10 +89,12 @@ class ScriptTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    SCR_ClearRoutines();
-    OBJ_DestroyAll();
-    SCENE_Clear();
+    ClearLevel();
+    LVL_TestForgetAll();
+    AREA_Shutdown();
+    FX_ResetScreen();
     OBJ_ResetHooks();
+    WORLD_ResetHooks();
     SCR_ResetHooks();
     PUP_SetEventRunner(nullptr);
     if (device) {
@@ -87,6 +108,31 @@ class ScriptTest : public ::testing::Test {
     MATH_TestSetRandState(randState);
     LOG_ResetState();
     testfiles::RemoveDir(dir);
+  }
+
+  // The level's end, as the game clears it.
+  static void ClearLevel() {
+    SCR_ClearRoutines();
+    SCENE_Clear();
+    LVL_Reset();
+    OBJ_ResetItemLinksAtEnd();
+    OBJ_DestroyAll();
+    LEECH_Clear();
+    WALK_Clear();
+    CAM_Clear();
+  }
+
+  // Registers the chunk and starts it as the current level; false when the
+  // writer or the level table refuses it.
+  static bool Level(const std::string& description, const char* name) {
+    if (!worldtest::RegisterChunk(description)) return false;
+    LVL_Start(name);
+    return LvlCurrent != nullptr;
+  }
+  // The object made from the current level's template of that name.
+  static Object* Made(const char* name) {
+    Template* t = nullptr;
+    return LVL_NextTemplate(&t, name, nullptr) ? OBJ_FindByTemplate(t) : nullptr;
   }
 
   std::string Log() const { return testfiles::ReadFile(dir / "Log.txt"); }
@@ -119,10 +165,20 @@ class ScriptTest : public ::testing::Test {
     return obj;
   }
 
-  // One world update: the routines, then the scheduler (which destroys the dying).
+  // One world update in the game's order (without the camera, which
+  // follows the game mode): routines, scenes, walkers, transform
+  // animations, leeches, the scheduler (which destroys the dying),
+  // detectors and puppets.
   static void Frame() {
     SCR_UpdateAll();
+    SCENE_Update();
+    WALK_UpdateAll();
+    TRANSANIM_UpdateAll();
+    LEECH_Update(true);
     OBJ_UpdateAll(false);
+    LEECH_Update(false);
+    DET_Update();
+    PUP_UpdateAll();
   }
   static void Frames(int n) {
     for (int i = 0; i < n; i++) Frame();
@@ -150,6 +206,7 @@ class ScriptTest : public ::testing::Test {
       MESH_Reset();
       PUP_Reset();
     }
+    if (const int32_t loaded = MESH_Find("BFM_TWO")) return loaded;
     const std::vector<uint8_t> bytes = testmesh::Build(TWO_BONES);
     uint8_t* block = testmesh::Tracked(bytes);
     const int32_t row = MESH_Load("BFM_TWO", block, (int32_t)bytes.size());

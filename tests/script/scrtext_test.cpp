@@ -361,32 +361,39 @@ TEST_F(ScrPositionTest, SourcesOfTheCurrentObject) {
   EXPECT_TRUE(SCR_ReadPosition("PL", &p, &d, &u));
 }
 
-TEST_F(ScrPositionTest, ItemAndTemplateSourcesAskTheLevel) {
-  static int32_t askedId;
-  SCR_Hooks.itemPose = [](int32_t id, Vector* p, Vector* d, Vector* u) {
-    askedId = id;
-    if (id != 12) return false;
-    *p = Vector{12, 0, 0};
-    *d = Vector{0, -1, 0};
-    *u = Vector{0, 0, 1};
-    return true;
-  };
-  SCR_Hooks.templatePose = [](Object*, Vector* p, Vector* d, Vector* u) {
-    *p = Vector{5, 5, 0};
-    *d = Vector{1, 0, 0};
-    *u = Vector{0, 0, 1};
-    return true;
-  };
+TEST_F(ScrPositionTest, ItemAndTemplateSourcesReadTheLevel) {
   Vector p{}, d{}, u{};
+  EXPECT_FALSE(SCR_ReadPosition("G(12)", &p, &d, &u)) << "no level";
+  ASSERT_TRUE(Level(R"(
+level
+#NAME(POS)
+end
+template XD LIFT
+  id 3
+  position 5 5 0
+  direction 1 0 0
+marker SPOT
+  id 12
+  position 12 0 0
+  direction 0 -1 0
+)", "POS"));
   EXPECT_TRUE(SCR_ReadPosition("G(12)", &p, &d, &u));
-  EXPECT_EQ(askedId, 12);
   ExpectVector(p, Vector{12, 0, 0}, "G");
   ExpectVector(d, Vector{0, -1, 0}, "G direction");
-  EXPECT_FALSE(SCR_ReadPosition("G(13)", &p, &d, &u));
+  EXPECT_TRUE(SCR_ReadPosition("G(3)", &p, nullptr, nullptr));
+  ExpectVector(p, Vector{5, 5, 0}, "G of a template");
+  EXPECT_FALSE(SCR_ReadPosition("G(13)", &p, &d, &u)) << "an id the index does not hold";
+  EXPECT_FALSE(SCR_ReadPosition("G(-1)", &p, &d, &u));
   EXPECT_FALSE(SCR_ReadPosition("S", &p, &d, &u)) << "no current object";
-  OBJ_Current = Make("");
+  Object* lift = Made("XD LIFT");
+  ASSERT_NE(lift, nullptr);
+  lift->transform.position = Vector{9, 9, 9};   // moved since it was placed
+  OBJ_Current = lift;
   EXPECT_TRUE(SCR_ReadPosition("S", &p, &d, &u));
-  ExpectVector(p, Vector{5, 5, 0}, "S");
+  ExpectVector(p, Vector{5, 5, 0}, "S: where the template placed it");
+  ExpectVector(d, Vector{1, 0, 0}, "S direction");
+  OBJ_Current = Make("");
+  EXPECT_FALSE(SCR_ReadPosition("S", &p, &d, &u)) << "an object without a template";
 }
 
 TEST_F(ScrPositionTest, BoneSourcesUseThePuppetsBones) {
