@@ -138,10 +138,17 @@ TEST_F(GroupTest, AnObjectOutsideAnyGroupLeavesNothing) {
   GROUP_RemoveObject();
 }
 
-TEST_F(GroupTest, NamesAreCutToThirtyOneCharacters) {
-  ASSERT_TRUE(RegisterChunk("level\n#NAME(ABCDEFGHIJKLMNOPQRSTUVWXYZ01234)\nend\ntemplate XDONE\n"));
+TEST_F(GroupTest, NamesAreCutToThirtyOneCharactersAndAGroupNeedsNoRoot) {
+  ASSERT_TRUE(RegisterChunk("level\n#NAME(ABCDEFGHIJKLMNOPQRSTUVWXYZ01234)\nend\ntemplate XDONE\ntemplate XDTWO\n"));
   Vector up{0, 0, 1};
-  EXPECT_NE(GROUP_MakeInstance("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", Vector{0, 0, 0}, Vector{0, 1, 0}, up, 1), nullptr);
+  Group* g = GROUP_MakeInstance("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", Vector{0, 0, 0}, Vector{0, 1, 0}, up, 1);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->root, nullptr);
+  EXPECT_EQ(g->memberCount, 2);
+  OBJ_Current = OBJ_DynamicList.First();
+  OBJ_Destroy();
+  EXPECT_EQ(g->memberCount, 1);   // no root: the group lives on in its other member
+  EXPECT_EQ(OBJ_DynamicList.First()->group, g);
 }
 
 }  // namespace
