@@ -453,7 +453,6 @@ class MoveSoundTest : public MoveTest {
   void SetUp() override {
     MoveTest::SetUp();
     SND_ResetState();
-    SND_SetStreamHooks(nullptr);
     FAKEAUDIO_Install();
     Config = ConfigRec{};
     AppState.inputFocus = 1;
@@ -466,7 +465,6 @@ class MoveSoundTest : public MoveTest {
   }
   void TearDown() override {
     SND_ResetState();
-    SND_SetStreamHooks(nullptr);
     FAKEAUDIO_Remove();
     MoveTest::TearDown();
   }
