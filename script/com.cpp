@@ -21,7 +21,6 @@
 #include "world/lvl.h"
 #include "world/obj.h"
 #include "world/walk.h"
-#include "world/worldhooks.h"
 
 /*---------------------------------------------------------------------------*/
 // Routine control
@@ -393,12 +392,7 @@ void COM_KILL() {
 void COM_LEECH() {
   Object* obj = OBJ_Current;
   if (!obj) return;
-  static SectionArgs spec;   // 2 KiB: the argument slots as the leeches read them
-  for (int32_t i = 0; i < 3; i++) memcpy(spec.word[i], SCR_Args.word[i], sizeof spec.word[i]);
-  memcpy(spec.integer, SCR_Args.integer, sizeof spec.integer);
-  memcpy(spec.real, SCR_Args.real, sizeof spec.real);
-  memcpy(spec.raw, SCR_Args.raw, sizeof spec.raw);
-  LEECH_FromSpec(obj, -1, spec);
+  LEECH_FromSpec(obj, -1);   // reads the slots this statement filled
 }
 
 /*---------------------------------------------------------------------------*/

@@ -14,9 +14,7 @@
 #include "shell/app.h"
 #include "shell/log.h"
 #include "world/obj.h"
-#include "world/objhooks.h"
 #include "world/walk.h"
-#include "world/worldhooks.h"
 
 ScriptRoutine SCR_Routines[SCR_ROUTINES];
 ScriptEvent   SCR_Events[SCR_EVENTS];
@@ -131,9 +129,6 @@ static void SCR_FreeAll() {
   SCR_LastStarted = nullptr;
 }
 
-// The object runtime starts and stops an object's routines through these.
-static void SCR_StartForObject(const char* name, Object* obj) { SCR_StartNamedRoutine(name, obj, nullptr); }
-
 // Frame events of puppet animations run as inline texts of their object.
 static void SCR_RunEvent(const char* text, Object* obj) {
   Object* was = OBJ_Current;
@@ -142,25 +137,7 @@ static void SCR_RunEvent(const char* text, Object* obj) {
   OBJ_Current = was;
 }
 
-// The world modules read data sections through their own argument record.
-static const char* SCR_ReadSectionFor(const char* text, const char* name, const uint8_t* codes, SectionArgs* args) {
-  const char* p = SCR_ReadSection(text, name, codes);
-  if (!p || !args) return p;
-  for (int32_t i = 0; i < 3; i++) memcpy(args->word[i], SCR_Args.word[i], sizeof args->word[i]);
-  memcpy(args->integer, SCR_Args.integer, sizeof args->integer);
-  memcpy(args->real, SCR_Args.real, sizeof args->real);
-  memcpy(args->raw, SCR_Args.raw, sizeof args->raw);
-  return p;
-}
-
 void SCR_Init() {
-  OBJ_Hooks.scrStopAll = SCR_StopAllRoutines;
-  OBJ_Hooks.scrStartNamed = SCR_StartForObject;
-  WORLD_Hooks.readSection = SCR_ReadSectionFor;
-  WORLD_Hooks.readNumberList = SCR_ReadNumberList;
-  WORLD_Hooks.registerEvents = SCR_RegisterEvents;
-  WORLD_Hooks.relocateScenes = SCENE_Relocate;
-  WORLD_Hooks.wakeRoutines = SCR_WakeRoutines;
   PUP_SetEventRunner(SCR_RunEvent);
   SCR_FreeAll();
   SCR_IndexCommands();

@@ -284,6 +284,26 @@ const char* SCR_ReadSection(const char* text, const char* name, const uint8_t* c
 
 bool SCR_HasSection(const char* text, const char* name) { return SCR_ReadSection(text, name) != nullptr; }
 
+bool SCR_SectionWord(const char* text, const char* name, char* out, size_t size) {
+  static const uint8_t codes[] = {SCR_ARG_WORD1, 0};
+  const bool found = SCR_ReadSection(text, name, codes) != nullptr;
+  if (size == 0) return found;
+  out[0] = 0;
+  if (!found) return false;
+  strncpy(out, SCR_Args.word[0], size - 1);
+  out[size - 1] = 0;
+  return true;
+}
+
+bool SCR_SectionFloats(const char* text, const char* name, float* out, int32_t count) {
+  uint8_t codes[5] = {};
+  if (count > 4) count = 4;
+  for (int32_t i = 0; i < count; i++) codes[i] = (uint8_t)(SCR_ARG_FLOAT1 + i);
+  if (!SCR_ReadSection(text, name, codes)) return false;
+  for (int32_t i = 0; i < count; i++) out[i] = SCR_Args.real[i];
+  return true;
+}
+
 int32_t SCR_ReadNumberList(const char* text, const char* name, int32_t* list, int32_t room, int32_t terminator) {
   if (!list) return 0;
   if (room < 0) room = 0;

@@ -98,6 +98,12 @@ inline const char* SCR_ReadSection(const char* text, const char* name, std::init
   return SCR_ReadSection(text, name, list);
 }
 bool        SCR_HasSection(const char* text, const char* name);
+// The section's first word (parentheses kept), cut to the buffer; false and
+// an empty buffer when the section is absent.
+bool        SCR_SectionWord(const char* text, const char* name, char* out, size_t size);
+// The section's first count (at most 4) float arguments; false, and out
+// untouched, when the section is absent.
+bool        SCR_SectionFloats(const char* text, const char* name, float* out, int32_t count);
 // The whole numbers of the section's raw text (digits gather, anything else
 // ends a number; a last 0 is dropped), at most room of them, then the
 // terminator: list holds room + 1 entries. With no section only the

@@ -62,7 +62,6 @@ class ScriptTest : public ::testing::Test {
     LOG_ResetState();
     LOG_Open();
     randState = MATH_TestGetRandState();
-    OBJ_ResetHooks();
     WORLD_ResetHooks();
     SCR_ResetHooks();
     OBJ_InitLists();
@@ -93,7 +92,6 @@ class ScriptTest : public ::testing::Test {
     LVL_TestForgetAll();
     AREA_Shutdown();
     FX_ResetScreen();
-    OBJ_ResetHooks();
     WORLD_ResetHooks();
     SCR_ResetHooks();
     PUP_SetEventRunner(nullptr);

@@ -17,6 +17,16 @@ namespace {
 using script_fixture::ExpectVector;
 using script_fixture::ScriptTest;
 
+TEST(ScrText, NamesCompareWithoutRegardToCase) {
+  EXPECT_TRUE(SCR_SameName("area", "AREA"));
+  EXPECT_TRUE(SCR_SameName("Game", "gAME"));
+  EXPECT_FALSE(SCR_SameName("AREA", "AREAS"));
+  EXPECT_FALSE(SCR_SameName("AREA", "ARE"));
+  EXPECT_FALSE(SCR_SameName("[", "{"));   // only letters fold
+  EXPECT_FALSE(SCR_SameName(nullptr, "A"));
+  EXPECT_FALSE(SCR_SameName("A", nullptr));
+}
+
 TEST(ScrText, SkippingStepsOverCommentsLabelsAndSeparators) {
   struct Case {
     const char* text;
@@ -309,6 +319,111 @@ TEST(ScrText, LabelsAreSearchedWithinTheirSection) {
   EXPECT_EQ(SCR_FindLabelIn(text, "FAR"), text) << "another section's label is not this routine's";
   const char* cut = "[cut";   // a label the end of the text interrupts
   EXPECT_EQ(SCR_FindLabelIn(cut, "CUT"), cut + 4);
+}
+
+// Sections as the world modules read them.
+class ScrSectionTest : public ::testing::Test {
+ protected:
+  const ScriptArgs& args = SCR_Args;
+  const char* Read(const char* text, const char* name, std::initializer_list<uint8_t> codes) {
+    return SCR_ReadSection(text, name, codes);
+  }
+};
+
+TEST_F(ScrSectionTest, SectionsAreFoundByNameInAnyCase) {
+  const char* text = "; #DIMS(9) in a comment is still a hash\r\n#dimsx(1)\r\n#dims(2,3)\r\n#ROOT\r\n";
+  // The scan looks at every '#', comments included, and the first match wins.
+  ASSERT_NE(Read(text, "DIMS", {SCR_ARG_INT1}), nullptr);
+  EXPECT_EQ(args.integer[0], 9);
+  EXPECT_EQ(Read(text, "DIM", {SCR_ARG_END}), nullptr);
+  EXPECT_NE(Read(text, "DIMSX", {SCR_ARG_INT1}), nullptr);
+  EXPECT_EQ(args.integer[0], 1);
+  EXPECT_TRUE(SCR_HasSection(text, "root"));
+  EXPECT_FALSE(SCR_HasSection(text, "ROOTS"));
+  EXPECT_FALSE(SCR_HasSection(nullptr, "ROOT"));
+  EXPECT_EQ(Read(nullptr, "DIMS", {SCR_ARG_INT1}), nullptr);
+}
+
+TEST_F(ScrSectionTest, NumbersReadAsTheScriptReadsThem) {
+  struct Case {
+    const char* text;
+    int32_t integer;
+    float real;
+  };
+  const Case cases[] = {
+      {"#N(12)", 12, 12.0f},       {"#N(-12)", -12, -12.0f},  {"#N(abc)", 1, 1.0f},
+      {"#N(x5)", 15, 15.0f},       {"#N(5x)", 1, 1.0f},       {"#N()", 0, 0.0f},
+      {"#N(-0.25)", 125, -0.25f},  {"#N(1.5.5)", 15, 2.0f},   {"#N(0.5f)", 1, 1.0f},
+      {"#N 7", 7, 7.0f},           {"#N(/c\r\n3)", 3, 3.0f},  {"#N([lbl]4)", 4, 4.0f},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(Read(c.text, "N", {SCR_ARG_INT1}), nullptr) << c.text;
+    EXPECT_EQ(args.integer[0], c.integer) << c.text;
+    ASSERT_NE(Read(c.text, "N", {SCR_ARG_FLOAT1}), nullptr) << c.text;
+    EXPECT_FLOAT_EQ(args.real[0], c.real) << c.text;
+  }
+  // R(a,b): a to a + b - 1, drawn from the game's generator.
+  std::set<int32_t> seen;
+  for (int i = 0; i < 200; i++) {
+    ASSERT_NE(Read("#N(R(2,3),7)", "N", {SCR_ARG_INT1, SCR_ARG_INT2}), nullptr);
+    seen.insert(args.integer[0]);
+    EXPECT_EQ(args.integer[1], 7);   // reading goes on after the closing parenthesis
+  }
+  EXPECT_EQ(seen, (std::set<int32_t>{2, 3, 4}));
+  // Nested far beyond sense, it still ends.
+  std::string deep = "#N(";
+  for (int i = 0; i < 5000; i++) deep += "R(";
+  ASSERT_NE(Read(deep.c_str(), "N", {SCR_ARG_INT1, SCR_ARG_FLOAT1}), nullptr);
+}
+
+TEST_F(ScrSectionTest, ArgumentsAfterTheClosingParenthesisAreAbsent) {
+  ASSERT_NE(Read("#GRAVITY(0.3) 5\r\n", "GRAVITY", {SCR_ARG_FLOAT1, SCR_ARG_FLOAT2, SCR_ARG_WORD1}), nullptr);
+  EXPECT_FLOAT_EQ(args.real[0], 0.3f);
+  EXPECT_EQ(args.real[1], 0.0f);
+  EXPECT_STREQ(args.word[0], "");
+}
+
+TEST_F(ScrSectionTest, WordsKeepTheirParentheses) {
+  ASSERT_NE(Read("#LEECH(HEAD, B(3), 0, PD)", "LEECH", {SCR_ARG_WORD1, SCR_ARG_WORD2, SCR_ARG_INT1, SCR_ARG_WORD3}), nullptr);
+  EXPECT_STREQ(args.word[0], "HEAD");
+  EXPECT_STREQ(args.word[1], "B(3)");
+  EXPECT_EQ(args.integer[0], 0);
+  EXPECT_STREQ(args.word[2], "PD");
+  ASSERT_NE(Read("#GO(V(1.5,2,3))", "GO", {SCR_ARG_WORD1}), nullptr);
+  EXPECT_STREQ(args.word[0], "V(1.5,2,3)");
+  char word[8];
+  EXPECT_TRUE(SCR_SectionWord("#NAME(ROOM01_LONG_NAME)", "NAME", word, sizeof word));
+  EXPECT_STREQ(word, "ROOM01_");   // cut to the buffer
+  EXPECT_FALSE(SCR_SectionWord("#OTHER(X)", "NAME", word, sizeof word));
+  EXPECT_STREQ(word, "");
+  // An open parenthesis at the end of the text ends the word.
+  ASSERT_NE(Read("#W(ABC(1,2", "W", {SCR_ARG_WORD1}), nullptr);
+  EXPECT_STREQ(args.word[0], "ABC(1,2");
+  float f[3] = {9, 9, 9};
+  EXPECT_TRUE(SCR_SectionFloats("#AMBIENT(0.1,0.2)", "AMBIENT", f, 3));
+  EXPECT_FLOAT_EQ(f[1], 0.2f);
+  EXPECT_EQ(f[2], 0.0f);
+}
+
+TEST_F(ScrSectionTest, NumberListsReadDigitsAndStopAtTheirRoom) {
+  struct Case {
+    const char* text;
+    std::vector<int32_t> want;   // with the terminator
+  };
+  const Case cases[] = {
+      {"#AREAS(3,4,5)", {3, 4, 5, -1}},
+      {"#AREAS(3,0)", {3, -1}},
+      {"#AREAS(1, 2)", {1, 0, 2, -1}},
+      {"#AREAS()", {-1}},
+      {"#OTHER(1)", {-1}},
+      {"#AREAS(1,2,3,4,5,6,7)", {1, 2, 3, 4, -1}},   // room for four
+  };
+  for (const Case& c : cases) {
+    int32_t list[5] = {77, 77, 77, 77, 77};
+    const int32_t n = SCR_ReadNumberList(c.text, "AREAS", list, 4, -1);
+    EXPECT_EQ(n, (int32_t)c.want.size() - 1) << c.text;
+    for (size_t i = 0; i < c.want.size(); i++) EXPECT_EQ(list[i], c.want[i]) << c.text << " at " << i;
+  }
 }
 
 class ScrPositionTest : public ScriptTest {};
