@@ -90,6 +90,38 @@ static void SCENE_Place(Transform& t, const SceneKey& key) {
 }
 
 /*---------------------------------------------------------------------------*/
+// The view
+
+// A scene camera that is not the current camera would move unseen: a cut
+// or action scene makes its first placed camera current for as long as it
+// plays.
+static void SCENE_TakeView(PlayingScene& ps) {
+  for (int32_t t = 0; t < SCENE_MAX_TRACKS; t++) {
+    const Camera* cam = ps.camera[t];
+    if (!cam) continue;
+    if (cam->type == CAM_TYPE_GAME || CamState.current == cam->index) return;
+    ps.viewCamera = cam->index;
+    ps.returnCamera = CamState.requested ? CamState.requested : CamState.current;
+    CamState.requested = cam->index;
+    return;
+  }
+}
+
+static void SCENE_GiveViewBack(const PlayingScene& ps) {
+  if (!ps.viewCamera) return;
+  for (int32_t i = 0; i < ScenePlayingCount; i++)
+    if (&ScenePlaying[i] != &ps && ScenePlaying[i].viewCamera == ps.viewCamera) return;
+  if (CamState.current != ps.viewCamera && CamState.requested != ps.viewCamera) return;
+  if (ps.returnCamera) {
+    CamState.requested = ps.returnCamera;
+  } else {
+    // None was current: the next update takes the level's first camera.
+    CamState.requested = 0;
+    CamState.current = 0;
+  }
+}
+
+/*---------------------------------------------------------------------------*/
 // Starting
 
 static Vector SCENE_Flat(Vector v) {
@@ -171,7 +203,10 @@ bool SCENE_Start(int32_t kind, const char* name, Object* owner, int32_t ownerId)
     }
   }
   ScenePlayingCount++;
-  if (kind != SCENE_KIND_PLAY) FX_SetLetterbox(true);
+  if (kind != SCENE_KIND_PLAY) {
+    FX_SetLetterbox(true);
+    SCENE_TakeView(ps);
+  }
   return true;
 }
 
@@ -309,6 +344,7 @@ void SCENE_Update() {
 void SCENE_Remove(PlayingScene* ps) {
   const int32_t i = (int32_t)(ps - ScenePlaying);
   if (i < 0 || i >= ScenePlayingCount) return;
+  SCENE_GiveViewBack(*ps);
   ScenePlaying[i] = ScenePlaying[--ScenePlayingCount];
 }
 

@@ -37,6 +37,11 @@ struct PlayingScene {
   // tracker moves its object, or the camera.
   Template*         tmpl[SCENE_MAX_TRACKS];
   Camera*           camera[SCENE_MAX_TRACKS];
+  // A cut or action scene shows its first camera track's camera while it
+  // plays (the view follows only the current camera); the camera that was
+  // current before gets the view back when it ends. 0 for none.
+  int32_t           viewCamera;
+  int32_t           returnCamera;
 };
 
 extern PlayingScene ScenePlaying[SCENE_MAX_PLAYING];   // dense: the first ScenePlayingCount play
@@ -58,6 +63,7 @@ bool          SCENE_UpdateTrack(PlayingScene& ps, const SceneTrack& track, int32
 bool          SCENE_Interpolate(const LevelChunk& chunk, const SceneTrack& track, float t, Vector* position,
                                 Vector* direction, Vector* up, int32_t* key);
 // Removes every scene the object owns; those not of kind play close the letterbox.
+// A scene that showed its own camera gives the view back as it goes.
 void          SCENE_StopForObject(const Object* obj);
 void          SCENE_StopKind(int32_t kind);   // the letterbox is left as it is
 void          SCENE_Remove(PlayingScene* ps);  // the last playing scene takes its place

@@ -399,3 +399,54 @@ scene LOOK
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneTest, ACutSceneShowsItsCameraAndGivesTheViewBack) {
+  ASSERT_TRUE(Level(R"(
+level
+#NAME(VIEWS)
+end
+camera GAME
+  id 5
+camera SCENE
+  id 2
+scene FLY
+  track 2 0
+    key 0 0 -10 5 0 1 0 0 0 1
+    key 0.5 0 -5 5 0 1 0 0 0 1
+)", "VIEWS"));
+  ASSERT_EQ(Cameras[1].type, CAM_TYPE_GAME);
+  ASSERT_EQ(Cameras[2].type, CAM_TYPE_SCENE);
+  CamState.current = 1;
+  ASSERT_TRUE(SCENE_Start(SCENE_KIND_CUT, "FLY", nullptr, 0));
+  EXPECT_EQ(CamState.requested, 2) << "the scene's camera is taken for the view";
+  CAM_Update();
+  EXPECT_EQ(CamState.current, 2);
+  EXPECT_EQ(CamState.cut, 1);
+  EXPECT_EQ(UpdatesUntilEnd(), 5);
+  EXPECT_EQ(CamState.requested, 1) << "and given back when the scene ends";
+  CAM_Update();
+  EXPECT_EQ(CamState.current, 1);
+
+  // A play scene leaves the view alone; a cut scene stopped early gives it back too.
+  ASSERT_TRUE(SCENE_Start(SCENE_KIND_PLAY, "FLY", nullptr, 0));
+  EXPECT_EQ(CamState.requested, 0);
+  SCENE_Clear();
+  Object* owner = Make("");
+  ASSERT_TRUE(SCENE_Start(SCENE_KIND_ACTION, "FLY", owner, 0));
+  CAM_Update();
+  EXPECT_EQ(CamState.current, 2);
+  SCENE_StopForObject(owner);
+  EXPECT_EQ(CamState.requested, 1);
+  // With no camera current before, the level's first one is taken again.
+  CamState.current = 0;
+  CamState.requested = 0;
+  ASSERT_TRUE(SCENE_Start(SCENE_KIND_CUT, "FLY", nullptr, 0));
+  CAM_Update();
+  SCENE_StopKind(SCENE_KIND_CUT);
+  EXPECT_EQ(CamState.current, 0);
+  EXPECT_EQ(CamState.requested, 0);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "script/com.h"
+#include "effects/fx.h"
 #include "script/script_fixture.h"
 #include "tools/lib/pan_write.h"
 
@@ -443,6 +444,95 @@ TEST_F(ScrTest, CompareFloatFailsWhenTheComparisonHolds) {
       {1, 2, SCR_OP_GREATER_EQUAL, true},  {1, 1, 6, true},                 {1, 1, -1, true},
   };
   for (const Case& c : cases) EXPECT_EQ(SCR_CompareFloat(c.a, c.b, c.op), c.skip) << c.a << " " << c.op << " " << c.b;
+}
+
+}  // namespace
+
+namespace {
+
+// The rooms as the game builds them, with their scripts and scenes.
+class RoomScriptTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    const std::filesystem::path folder = std::filesystem::path(ZEMBROLA_BINARY_DIR) / "content" / "gen" / "chunks";
+    for (const char* file : {"room01.lvl", "room02.lvl"}) {
+      const std::string bytes = testfiles::ReadFile(folder / file);
+      ASSERT_FALSE(bytes.empty()) << file;
+      uint8_t* block = (uint8_t*)MEM_Alloc(bytes.size() + 1, "test chunk");
+      memcpy(block, bytes.data(), bytes.size());
+      ASSERT_TRUE(LVL_Register(block, (int32_t)bytes.size(), file)) << file;
+    }
+    FrameTimer.scaledFrameSeconds = FrameTimer.smoothedFrameSeconds = 1.0f / 60.0f;
+  }
+  // Frames until no scene plays, at most limit.
+  static int FramesUntilNoScene(int limit) {
+    for (int n = 1; n <= limit; n++) {
+      Frame();
+      if (ScenePlayingCount == 0) return n;
+    }
+    return -1;
+  }
+  void ExpectCleanLog(const char* room) {
+    const std::string log = Log();
+    for (const char* bad : {"Unknown script command", "names no timer", "Out of Script", "calls nested",
+                            "without waiting", "Too many tracks", "Couldn't find"})
+      EXPECT_EQ(log.find(bad), std::string::npos) << room << ": " << bad << "\n" << log;
+  }
+};
+
+TEST_F(RoomScriptTest, TheArcadeRoomsLiftRidesItsBeaconsBlinkAndItsSceneFliesDownTheShaft) {
+  LVL_Start("ROOM01");
+  ASSERT_NE(LvlCurrent, nullptr);
+  Object* lift = Made("XD LIFT");
+  Object* beacon = Made("XD BEACON");
+  ASSERT_NE(lift, nullptr);
+  ASSERT_NE(beacon, nullptr);
+  const float bottom = lift->transform.position.z;
+  const float size = beacon->transform.scale.x;
+  bool pulsed = false;
+  for (int i = 0; i < 46; i++) {   // the director's SLEEP(45) began in the first
+    Frame();
+    pulsed = pulsed || beacon->transform.scale.x > size * 1.2f;
+  }
+  EXPECT_GT(lift->transform.position.z, bottom) << "the lift is on its way up";
+  EXPECT_TRUE(pulsed) << "the beacon swelled";
+  Frame();
+  ASSERT_EQ(ScenePlayingCount, 1) << "the director starts the fly-down";
+  EXPECT_EQ(ScenePlaying[0].kind, SCENE_KIND_CUT);
+  EXPECT_EQ(FxLetterbox.on, 1);
+  ASSERT_NE(ScenePlaying[0].camera[0], nullptr) << "its track moves the scene camera";
+  EXPECT_EQ(CamState.requested, ScenePlaying[0].camera[0]->index) << "and the view follows it";
+  const int frames = FramesUntilNoScene(900);
+  EXPECT_GT(frames, 5 * 60) << "five seconds of keys";
+  EXPECT_EQ(FxLetterbox.on, 0);
+  Frames(2);   // the wait ends, then KILL(R)
+  EXPECT_EQ(RoutineNamed("MAIN", Made("XD DIRECTOR")), nullptr) << "played once";
+  // Up the shaft and back down.
+  float highest = lift->transform.position.z;
+  for (int i = 0; i < 60 * 30; i++) {
+    Frame();
+    if (lift->transform.position.z > highest) highest = lift->transform.position.z;
+  }
+  EXPECT_NEAR(highest, bottom + 50.0f, 0.01f);
+  ExpectCleanLog("ROOM01");
+}
+
+TEST_F(RoomScriptTest, ThePuzzleRoomsOrbsBreatheAndBobAndItsSceneGlidesRound) {
+  LVL_Start("ROOM02");
+  ASSERT_NE(LvlCurrent, nullptr);
+  Object* orb = Made("XD ORB");
+  ASSERT_NE(orb, nullptr);
+  const float z = orb->transform.position.z;
+  Frames(40);
+  EXPECT_EQ(TransAnimCount, 4) << "every orb breathes";
+  Frames(80);
+  EXPECT_NE(orb->transform.position.z, z) << "and bobs";
+  ASSERT_EQ(ScenePlayingCount, 1);
+  EXPECT_EQ(FxLetterbox.on, 1);
+  EXPECT_GT(FramesUntilNoScene(900), 5 * 60);
+  EXPECT_EQ(FxLetterbox.on, 0);
+  ExpectCleanLog("ROOM02");
 }
 
 }  // namespace
