@@ -4,7 +4,7 @@
 // labels are searched, every argument reader walks the whole text, and each
 // word read from it is taken as a position source of an object. A reader
 // that runs past the text's terminator or a slot shows up here.
-// fuzz-sources: script/scrtext.cpp script/scrhooks.cpp shell/maths.cpp render/vec.cpp
+// fuzz-sources: script/scrtext.cpp shell/maths.cpp render/vec.cpp
 // fuzz-seeds: content/chunks/*.chunk
 #include <cstdint>
 #include <cstdlib>
@@ -14,15 +14,21 @@
 #include "render/view.h"
 #include "script/scrtext.h"
 #include "shell/app.h"
+#include "world/chunk.h"
+#include "world/lvl.h"
 #include "world/obj.h"
 
 // What the readers reach outside the script text: an object with no
-// puppet, the camera and the frame time.
+// puppet or template, no level, the camera and the frame time.
 FrameTimerRec FrameTimer;
 ViewCameraRec ViewCamera;
 Object* OBJ_Current;
 Object* OBJ_Player;
 MeshBone* PUP_GetMeshBones(Object*) { return nullptr; }
+LevelItem* LVL_GetItem(int32_t, int32_t* kind) {
+  if (kind) *kind = -1;
+  return nullptr;
+}
 
 namespace {
 
@@ -81,6 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& s : SCR_Args.string)
     if (std::strlen(s) >= (size_t)SCR_STRING_SIZE) std::abort();
   (void)SCR_BlockDepth(text, text + size);
+  char word[16];
+  float floats[4];
+  for (const char* name : kSections) {
+    (void)SCR_SectionWord(text, name, word, sizeof word);
+    (void)SCR_SectionFloats(text, name, floats, 4);
+  }
   (void)sink;
   std::free(text);
   return 0;
