@@ -37,51 +37,26 @@
 
 namespace script_fixture {
 
-// A root bone of length 1 and a tip at its end.
-inline const char* const TWO_BONES = R"(
-bone ROOT 0  0 0 0  0 1 0  0 0 1  1 none
-bone TIP 0   0 1 0  0 1 0  0 0 1  1 end
-group 0
-skin 0 1
-box 1 1 1
-)";
-
-class ScriptTest : public ::testing::Test {
+class ScriptTest : public worldtest::WorldTest {
  protected:
-  std::filesystem::path dir;
   std::deque<std::string> texts;   // script texts stay where objects point
   uint32_t randState = 0;
   FakeGfxDevice* device = nullptr;
 
   void SetUp() override {
-    dir = testfiles::MakeTempDir("script");
-    ASSERT_FALSE(dir.empty());
-    UTF_Copy(SYS_DataPath, SYS_PATH_MAX, UTF_FromUtf8(dir.string()).c_str());
-    setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    LOG_ResetState();
-    LOG_Open();
+    WorldTest::SetUp();
     randState = MATH_TestGetRandState();
-    WORLD_ResetHooks();
     SCR_ResetHooks();
-    OBJ_InitLists();
-    OBJ_Current = OBJ_Running = OBJ_Newest = OBJ_Player = nullptr;
-    LVL_TestForgetAll();
-    LVL_Reset();
-    SAVE_Reset();
-    ITEM_Reset();
-    AREA_Reset();
     CAM_Reset();
     WALK_Reset();
     LEECH_Reset();
     DET_Reset();
     TRANSANIM_Clear();
     FX_ResetScreen();
-    SCR_Init();
-    WORLD_Hooks.clearLevel = ClearLevel;
-    SCR_ForgetReports();
     SCENE_Clear();
+    SCR_ForgetReports();
     memset(&SCR_Args, 0, sizeof SCR_Args);
+    WORLD_Hooks.clearLevel = ClearLevel;
     FrameTimer.scaledFrameSeconds = 0.1f;
     FrameTimer.smoothedFrameSeconds = 0.1f;
     FrameTimer.timeScale = 1.0f;
@@ -89,23 +64,19 @@ class ScriptTest : public ::testing::Test {
 
   void TearDown() override {
     ClearLevel();
-    LVL_TestForgetAll();
-    AREA_Shutdown();
     FX_ResetScreen();
-    WORLD_ResetHooks();
     SCR_ResetHooks();
     PUP_SetEventRunner(nullptr);
     if (device) {
       PUP_Reset();
-      MESH_Reset();
+      MESH_Reset();   // the rows' buffers belong to the device
       DEV_Device = nullptr;
       delete device;
       device = nullptr;
     }
     FrameTimer.scaledFrameSeconds = FrameTimer.smoothedFrameSeconds = 0.0f;
     MATH_TestSetRandState(randState);
-    LOG_ResetState();
-    testfiles::RemoveDir(dir);
+    WorldTest::TearDown();
   }
 
   // The level's end, as the game clears it.
@@ -133,7 +104,6 @@ class ScriptTest : public ::testing::Test {
     return LVL_NextTemplate(&t, name, nullptr) ? OBJ_FindByTemplate(t) : nullptr;
   }
 
-  std::string Log() const { return testfiles::ReadFile(dir / "Log.txt"); }
   bool Logged(const std::string& line) const { return Log().find(line) != std::string::npos; }
 
   // The text with CR LF line ends, kept for the test's length.
@@ -205,7 +175,7 @@ class ScriptTest : public ::testing::Test {
       PUP_Reset();
     }
     if (const int32_t loaded = MESH_Find("BFM_TWO")) return loaded;
-    const std::vector<uint8_t> bytes = testmesh::Build(TWO_BONES);
+    const std::vector<uint8_t> bytes = testmesh::Build(testmesh::kTwoBones);
     uint8_t* block = testmesh::Tracked(bytes);
     const int32_t row = MESH_Load("BFM_TWO", block, (int32_t)bytes.size());
     EXPECT_NE(row, 0);
