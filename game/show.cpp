@@ -6,6 +6,7 @@
 
 #include "render/dev.h"
 #include "render/mesh.h"
+#include "render/mtl.h"
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/vec.h"
@@ -72,6 +73,9 @@ void SHOW_SetLights() {
 void SHOW_Screen() {
   if (!ShowRunning) return;
   if (ShowBackdrop) {
+    // The queued meshes first, as the title screen orders it: the far
+    // backdrop then fills only the pixels they left, for the same picture.
+    MTL_RenderAll();
     DEV_SetRenderState(GFXRS_LIGHTING, 0);
     DEV_SetBlend(0);
     QUAD_SetDepth(0.9997f);

@@ -196,8 +196,7 @@ GfxResult FakeGfxDevice::CreateTexture(uint32_t w, uint32_t h, uint32_t format, 
 
 GfxResult FakeGfxDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t f, uint32_t pool,
                                             GfxVertexBuffer** buffer) {
-  Record("CreateVertexBuffer", length, f, pool);
-  (void)usage;
+  calls.push_back({"CreateVertexBuffer", length, f, pool, usage});
   if (!buffer || !length) return GFXERR_INVALIDCALL;
   *buffer = new FakeVertices(length, pool, &liveDefaultBuffers, this, "Vertex");
   return GFX_OK;
@@ -205,8 +204,7 @@ GfxResult FakeGfxDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uin
 
 GfxResult FakeGfxDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
                                            GfxIndexBuffer** buffer) {
-  Record("CreateIndexBuffer", length, format, pool);
-  (void)usage;
+  calls.push_back({"CreateIndexBuffer", length, format, pool, usage});
   if (!buffer || !length) return GFXERR_INVALIDCALL;
   *buffer = new FakeIndices(length, pool, &liveDefaultBuffers, this, "Index");
   return GFX_OK;

@@ -20,6 +20,12 @@ namespace gfx_gl {
 uint64_t Calls = 0;
 GlApi gl;
 
+// Mesa can do its share of every OpenGL call on a thread of its own, which
+// takes most of a frame's cost off the game's thread. It reads the switch
+// once, when the first window or context meets the display, so it is set
+// as the program starts; a choice the user made in the environment is kept.
+const bool MesaThreadAsked = setenv("mesa_glthread", "true", 0) == 0;
+
 bool LoadEntryPoints() {
   bool ok = true;
 #define GL_LOAD_REQUIRED(name)                                                                           \

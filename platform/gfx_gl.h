@@ -173,8 +173,9 @@ struct IndexSpan {
 constexpr int INDEX_SPANS = 8;
 
 // Vertex and index buffers alike: the data lives in an OpenGL buffer. A
-// processor-side copy is kept only where a draw must read it: indices (to
-// check them) and vertices OpenGL cannot take as they are.
+// processor-side copy is kept only where a draw must read it (indices, to
+// check them; vertices OpenGL cannot take as they are) or where the data is
+// rewritten every frame.
 template <class Base>
 class GlBuffer final : public Base {
 public:

@@ -160,8 +160,9 @@ GfxResult GlDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t
   if (length == 0 || length > MAX_BUFFER_BYTES) return GFXERR_INVALIDCALL;
   if (!MakeCurrent()) return GFXERR_DEVICELOST;
   // Pre-transformed vertices, and colours OpenGL cannot read, are rebuilt
-  // on the processor at every draw.
-  const bool keep = !bgraColours || (f & GFXFVF_XYZRHW);
+  // on the processor at every draw. Data rewritten every frame is handed
+  // over whole rather than mapped, which would wait for OpenGL's thread.
+  const bool keep = !bgraColours || (f & GFXFVF_XYZRHW) || (usage & GFXUSAGE_DYNAMIC);
   GlVertexBuffer* b = MakeBuffer<GlVertexBuffer>(this, GL_ARRAY_BUFFER, length, usage, f, pool, keep);
   vertexBuffers.insert(b);
   *out = b;
