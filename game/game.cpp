@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "effects/fx.h"
+#include "effects/pfx.h"
+#include "effects/pup.h"
 #include "game/player.h"
 #include "game/show.h"
 #include "platform/gfx.h"
@@ -33,8 +36,11 @@
 #include "shell/reg.h"
 #include "shell/sys.h"
 #include "shell/utf.h"
+#include "sound/mus.h"
 #include "sound/snd.h"
+#include "ui/lang.h"
 #include "ui/options.h"
+#include "ui/widget.h"
 #include "world/obj.h"
 
 namespace {
@@ -78,7 +84,49 @@ void GAME_CaptureIfAsked() {
     LOG_Write("Screenshot : could not write \"%s\"", UTF_ToUtf8(CapturePath).c_str());
 }
 
+// The effects the archive holds in one colour and the variants made of
+// them: a fresh copy of the base with one particle material swapped.
+struct EffectVariant {
+  const char* base;
+  const char* variant;
+  const char* from;
+  const char* to;
+};
+const EffectVariant GAME_EFFECT_VARIANTS[] = {
+  {"PFX_GONE_RED", "PFX_GONE_GREEN", "MTL_PFX_RED", "MTL_PFX_GREEN"},
+  {"PFX_GONE_RED", "PFX_GONE_BLUE", "MTL_PFX_RED", "MTL_PFX_BLUE"},
+  {"PFX_GONE_RED", "PFX_GONE_YELLOW", "MTL_PFX_RED", "MTL_PFX_YELLOW"},
+  {"PFX_GONE_RED", "PFX_GONE_PURPLE", "MTL_PFX_RED", "MTL_PFX_PURPLE"},
+  {"PFX_FIREWORK01", "PFX_FIREWORK01A", "MTL_PFX_GREEN", "MTL_PFX_RED"},
+  {"PFX_FIREWORK01", "PFX_FIREWORK01B", "MTL_PFX_GREEN", "MTL_PFX_BLUE"},
+  {"PFX_FIREWORK01", "PFX_FIREWORK01C", "MTL_PFX_GREEN", "MTL_PFX_YELLOW"},
+  {"PFX_FIREWORK01", "PFX_FIREWORK01D", "MTL_PFX_GREEN", "MTL_PFX_PURPLE"},
+  {"PFX_FIREWORK02", "PFX_FIREWORK02A", "MTL_PFX_GREEN", "MTL_PFX_RED"},
+  {"PFX_FIREWORK02", "PFX_FIREWORK02B", "MTL_PFX_GREEN", "MTL_PFX_BLUE"},
+  {"PFX_FIREWORK02", "PFX_FIREWORK02C", "MTL_PFX_GREEN", "MTL_PFX_YELLOW"},
+  {"PFX_FIREWORK02", "PFX_FIREWORK02D", "MTL_PFX_GREEN", "MTL_PFX_PURPLE"},
+  {"PFX_SPRAY_RED", "PFX_SPRAY_GREEN", "MTL_PFX_RED", "MTL_PFX_GREEN"},
+  {"PFX_SPRAY_RED", "PFX_SPRAY_BLUE", "MTL_PFX_RED", "MTL_PFX_BLUE"},
+  {"PFX_SPRAY_RED", "PFX_SPRAY_YELLOW", "MTL_PFX_RED", "MTL_PFX_YELLOW"},
+  {"PFX_SPRAY_RED", "PFX_SPRAY_PURPLE", "MTL_PFX_RED", "MTL_PFX_PURPLE"},
+};
+
 }  // namespace
+
+void GAME_OnPfxChunk() {
+  // The effect keeps a copy of what it needs; the kept item goes.
+  LmoItem& item = LmoCurrentItem;
+  PFX_Register(item.cid, item.data, item.size);
+  if (item.data) MEM_Free(item.data, item.cid);
+  item.data = nullptr;
+}
+
+void GAME_MakeEffectVariants() {
+  for (const EffectVariant& v : GAME_EFFECT_VARIANTS) {
+    PFX_LoadVariant(v.base, v.variant);
+    PFX_SwapMaterial(PFX_Find(v.variant), MTL_Find(v.from), MTL_Find(v.to));
+  }
+}
 
 int WinMain(void* instance) {
   APP_SetGameEntry(GAME_LoopCall);
@@ -126,22 +174,22 @@ void GAME_InitSystems() {
   CODE_LoadFlags();
   // score tag step here ("VRAX")
   // tracker reset step here
-  // widget reset step here
-  // HUD start-up step here
+  UI_Reset();
+  FX_InitHud();   // the HUD's start-up
   TIME_Reset();
   MEM_F_Init();
   DEV_ResetStateCache();
   MTL_Init();
   // script start-up step here
   MESH_Reset();
-  // puppet reset step here
+  PUP_Reset();
   OBJ_InitLists();
   // walker reset step here
-  // particle reset step here
+  PFX_Reset();
   SND_Init();   // a failure only disables sound
   // leech reset step here
   QUAD_InitRHW();
-  // screen effects start-up step here
+  FX_Init();
   MAT_InitIdentity();
   TEX_Init();
   DEV_Init();
@@ -162,17 +210,21 @@ void GAME_Init() {
   TEX_AddPointFiltered("TEX_SELECTION01");
   if (!LMO_Init()) return;
   // splash screens step here: false ends GAME_Init
-  // LED, PFX and LVL content types step here (level lists, particle effects, level chunks)
+  // LED content type step here (level lists)
+  LMO_AddFileType("PFX", GAME_OnPfxChunk, 1);
+  // LVL content type step here (level chunks)
   if (!LMO_LoadAll()) return;
   SYS_LogSupportInfo();
-  // interface sounds step here (SND_UI_SELECT, SND_UI_CLICK)
-  // language table and fonts step here
+  UI_SetSounds("SND_UI_SELECT", "SND_UI_CLICK", nullptr);
+  TEXT_Init();
   // players step here ("Players"), with the welcome page when there is no player
-  // particle colour variants step here
+  GAME_MakeEffectVariants();
   // level editor intro flag step here
   // game kind 0 and the title mode step here; until the title exists the
   // start-up ends in the sample scene
   SHOW_Start();
+  // The title mode's set-up chooses its music; until it exists the start-up does.
+  MUS_Play("MUS_TITLE", true);
 }
 
 void GAME_Frame() {
@@ -182,7 +234,7 @@ void GAME_Frame() {
   MEM_F_Reset();
   MOUSE_Update();
   KEY_UpdateModifiers();
-  // language reload step here
+  TEXT_Update();
   // mode switch step here
   GAME_UpdateWorld();
   // The world has moved even when the scene cannot begin; only drawing is skipped.
@@ -199,6 +251,10 @@ void GAME_Frame() {
     // and the frame flushes them itself
     SHOW_Screen();
     MTL_RenderAll();
+    // The game mode screens draw these after their branch; until then the
+    // frame does.
+    FX_DrawFlashes();
+    FX_DrawScreenEffects();
     // The front end checks the support key every frame; until it exists
     // the frame does.
     ERR_CheckSupportKey();
@@ -226,8 +282,8 @@ void GAME_UpdateWorld() {
   OBJ_UpdateAll(false);
   // leeches below priority 100 step here
   // detectors step here
-  // puppets step here
-  // particles step here (scaled frame seconds)
+  PUP_UpdateAll();
+  PFX_Update(FrameTimer.scaledFrameSeconds);
   // disco step here
 }
 
@@ -236,7 +292,7 @@ void GAME_DrawWorld() {
   OBJ_RenderAll();
   // cloth step here
   // streamers step here
-  // particle renderer step here
+  PFX_Render();
 }
 
 void GAME_ClearLevel() {
@@ -244,7 +300,7 @@ void GAME_ClearLevel() {
   // item links at end step here
   // script routines cleared here
   OBJ_DestroyAll();
-  // particles freed here
+  PFX_FreeAll();
   SND_Reset();
   // leeches cleared here
   MESH_FreeCopies();

@@ -18,3 +18,5 @@ void GAME_UpdateWorld();   // the world's per-frame update
 void GAME_DrawWorld();     // the 3D world's draw
 void GAME_ClearLevel();    // ends everything of the current level
 void GAME_Shutdown();      // sound, device and log closed; the log last
+void GAME_OnPfxChunk();    // the archive's loader of PFX items: the current item becomes an effect
+void GAME_MakeEffectVariants();   // the colour variants of the one-colour effects

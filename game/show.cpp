@@ -1,9 +1,15 @@
 // The scene start-up ends in until the title and the game modes exist: the
-// loading backdrop, the sample cube turning under a light, and the interface
-// click on the left button. It shows the device, textures, materials, meshes,
-// object processes and sound working together.
+// loading backdrop, the sample cube turning under a light, the product's
+// name and a hint in the game font, and on the left button the interface
+// click with a burst and flash in the next block colour. It shows the
+// device, textures, materials, meshes, object processes, effects, text and
+// sound working together, with two puppets playing their animations beside
+// the cube.
 #include "game/show.h"
 
+#include "effects/fx.h"
+#include "effects/pfx.h"
+#include "effects/pup.h"
 #include "render/dev.h"
 #include "render/mesh.h"
 #include "render/mtl.h"
@@ -14,7 +20,12 @@
 #include "shell/app.h"
 #include "shell/log.h"
 #include "shell/mouse.h"
+#include "render/mtl.h"
+#include "shell/err.h"
 #include "sound/snd.h"
+#include "shell/key.h"
+#include "ui/text.h"
+#include "ui/widget.h"
 #include "world/obj.h"
 
 namespace {
@@ -24,7 +35,13 @@ constexpr float kTiltRate = 0.23f;    // radians a second about the cube's own x
 constexpr float kSpinBoost = 6.0f;    // extra turn rate a click gives, fading away
 constexpr float kBoostFade = 2.5f;    // per second
 
+// The five block colours' bursts and the flashes that go with them.
+const char* const SHOW_BURSTS[] = {"PFX_GONE_RED", "PFX_GONE_GREEN", "PFX_GONE_BLUE", "PFX_GONE_YELLOW",
+                                   "PFX_GONE_PURPLE"};
+const int32_t SHOW_FLASHES[] = {FX_FLASH_RED, FX_FLASH_GREEN, FX_FLASH_BLUE, FX_FLASH_YELLOW, FX_FLASH_PURPLE};
+
 int32_t ShowBackdrop = 0;
+int32_t ShowColour = 0;
 int32_t ShowClick = 0;
 float   ShowBoost = 0.0f;
 bool    ShowRunning = false;
@@ -42,6 +59,51 @@ void SHOW_CubeProcess() {
   }
 }
 
+// A title on a dialog panel, a line under it and the hint, as a HUD would draw them.
+// A button under it spins the cube harder (Space does too).
+void SHOW_DrawTexts() {
+  TEXT_SetDepth(TEXT_UI_DEPTH);
+  UI_DrawWindow(0.5f, 0.125f, 0.27f, 0.09f, 1.0f);
+  TEXT_SetBox(0.0f, 0.1f, 1.0f, 0.2f);
+  TEXT_DrawA(SYS_ProductName, 1.0f, 1.6f, 2.1f, 'c');
+  TEXT_SetBox(0.0f, 0.18f, 1.0f, 0.25f);
+  TEXT_SetColour(0.45f, 0.48f, 0.55f);
+  TEXT_DrawA("T_SHOW_TAG", 0.9f, 0.7f, 0.95f, 'c');
+  TEXT_SetBox(0.0f, 0.83f, 1.0f, 1.0f);
+  TEXT_DrawA("T_SHOW_HINT", 1.0f, 0.65f, 0.85f, 'c');
+  UI_BeginFrame();
+  UI_SetScale(0.5f);
+  UI_Button(UiButton{nullptr, 1, "T_SHOW_SPIN", 0.5f, 0.91f, 0.0f, VK_SPACE});
+  if (WidgetState.clickedId == 1) ShowBoost += 2.0f * kSpinBoost;   // clicked, or its key
+}
+
+// A puppet that plays the animation in its first integer variable over and
+// over, blending back to the first key each time it ends.
+void SHOW_PuppetProcess() {
+  for (;;) {
+    if (!PUP_SetAnim(OBJ_Current->intVars[0], false) && OBJ_Current->puppet &&
+        OBJ_Current->puppet->finished) {
+      PUP_SetFrame(0);
+      PUP_BlendFromPose(0.4f);
+    }
+    OBJ_Wait(1);
+  }
+}
+
+void SHOW_AddPuppet(const char* mesh, const char* anim, Vector position, float scale) {
+  const int32_t row = MESH_Find(mesh);
+  const int32_t index = PUP_FindAnim(anim);
+  if (!row || !index) return;
+  Object* obj = OBJ_New(SHOW_PuppetProcess, nullptr);
+  if (!obj) return;
+  obj->transform.position = position;
+  obj->transform.scale = Vector{scale, scale, scale};
+  obj->intVars[0] = index;
+  OBJ_Current = obj;
+  OBJ_SetMesh(obj, row, true);
+  OBJ_Current = nullptr;
+}
+
 }  // namespace
 
 void SHOW_Start() {
@@ -57,6 +119,8 @@ void SHOW_Start() {
   } else {
     LOG_Write("Show : BFM_CUBE not found");
   }
+  SHOW_AddPuppet("BFM_CRANE", "PAN_CRANE_CLOSE", Vector{1.55f, 0.6f, 1.1f}, 0.75f);
+  SHOW_AddPuppet("BFM_FIGURE", "PAN_FIGURE_WAVE", Vector{-1.55f, 0.4f, -0.75f}, 0.95f);
   ViewCamera.eye = Vector{0.0f, -3.6f, 1.4f};
   ViewCamera.direction = Vector{0.0f, 3.6f, -1.4f};
   VEC_Normalise(ViewCamera.direction);
@@ -81,8 +145,15 @@ void SHOW_Screen() {
     QUAD_SetDepth(0.9997f);
     QUAD_DrawFullScreen(ShowBackdrop, true, true, false, false);
   }
-  if (MouseState.button[MOUSE_LEFT].justPressed) {
+  // The world's queues go first, as a screen flushes them before its texts.
+  MTL_RenderAll();
+  SHOW_DrawTexts();
+  if (MouseState.button[MOUSE_LEFT].justPressed && !WidgetState.mouseTaken) {
     ShowBoost += kSpinBoost;
     if (ShowClick) SND_Play(ShowClick, false, 22050, 1.0f, 0.0f);   // natural pitch
+    PFX_Spawn(PFX_Find(SHOW_BURSTS[ShowColour]), Vector{0.0f, 0.0f, 0.0f}, Vector{0.0f, 1.0f, 0.0f},
+              Vector{0.0f, 0.0f, 1.0f});
+    FX_Flash(SHOW_FLASHES[ShowColour]);
+    ShowColour = (ShowColour + 1) % 5;
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/fx.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "render/mesh.h"
@@ -366,7 +367,7 @@ void DEV_EndScene() {
 }
 
 void DEV_ReleaseBuffers() {
-  // the screen effects release their device objects here once they exist
+  FX_ReleaseDeviceObjects();
   MESH_ReleaseAll();
 }
 

@@ -78,9 +78,3 @@ void    MESH_TriangleMatrix(Matrix& out, const MeshPick& pick, bool inverse);
 
 // The archive's target for "BFM" items (kept): a refused block is freed.
 void    MESH_LoadArchiveItem(const char* cid, uint8_t* data, int32_t size);
-
-// The skinning module supplies the skin matrix of one bone of an object's
-// puppet (its mesh bone and bone state); until it does, vertices of skinned
-// models are taken at their bind positions.
-using MeshSkinMatrixFn = bool (*)(Matrix& out, Object* obj, int32_t bone);
-void    MESH_SetSkinMatrixHook(MeshSkinMatrixFn fn);

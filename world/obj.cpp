@@ -8,6 +8,8 @@
 #include <exception>
 #include <new>
 
+#include "effects/pfx.h"
+#include "effects/pup.h"
 #include "render/mesh.h"
 #include "shell/log.h"
 #include "shell/mem.h"
@@ -322,7 +324,7 @@ void OBJ_RenderAll() {
         MESH_RenderSelf();
       } else if (obj->renderType == OBJ_RENDER_PUPPET) {
         OBJ_Current = obj;
-        OBJ_Hooks.pupRenderSelf();
+        PUP_RenderSelf();
       }
     }
   }
@@ -340,9 +342,9 @@ void OBJ_Destroy() {
     OBJ_MarkDying(obj);
     return;
   }
-  OBJ_Hooks.pupFree(obj);
+  PUP_Free(obj);
   OBJ_Hooks.transAnimRemove(obj);
-  OBJ_Hooks.pfxStop(obj);
+  PFX_StopForObject(obj);
   OBJ_Current = obj;
   OBJ_Hooks.groupRemove();
   OBJ_DropStack(obj);
@@ -389,7 +391,7 @@ static void OBJ_MakePuppet(Object* obj) {
   // PUP_SetPuppet works on the current object.
   Object* was = OBJ_Current;
   OBJ_Current = obj;
-  OBJ_Hooks.pupSetPuppet();
+  PUP_SetPuppet();
   OBJ_Current = was;
 }
 
@@ -401,7 +403,7 @@ void OBJ_SetMesh(Object* obj, int32_t row, bool makePuppet) {
   obj->mesh = row;
   if (row == 0) {
     // Drawn with no mesh now: neither the copy nor the puppet has a use left.
-    if (obj->puppet) OBJ_Hooks.pupFree(obj);
+    if (obj->puppet) PUP_Free(obj);
     MESH_ReleaseCopy(previous);
     return;
   }
@@ -414,19 +416,19 @@ void OBJ_SetMesh(Object* obj, int32_t row, bool makePuppet) {
       // No free row for a copy: draw the shared row unskinned, since a
       // puppet would rewrite vertices that other objects share.
       LOG_Write("OBJ_SetMesh: no private copy of mesh row %d; the shared row is kept", (int)row);
-      if (obj->puppet) OBJ_Hooks.pupFree(obj);
+      if (obj->puppet) PUP_Free(obj);
     } else {
       obj->mesh = copy;
       if (makePuppet) {
-        if (previous != 0 && obj->puppet && bones != previousBones) OBJ_Hooks.pupFree(obj);
+        if (previous != 0 && obj->puppet && obj->puppet->boneCount != bones) PUP_Free(obj);
         if (!obj->puppet) OBJ_MakePuppet(obj);
-      } else if (obj->puppet && bones != previousBones) {
+      } else if (obj->puppet && obj->puppet->boneCount != bones) {
         // A puppet built for another bone count would index past the bones.
-        OBJ_Hooks.pupFree(obj);
+        PUP_Free(obj);
       }
     }
   } else if (previousBones > 0 || obj->puppet) {
-    OBJ_Hooks.pupFree(obj);
+    PUP_Free(obj);
   }
   MESH_ReleaseCopy(previous);
 }

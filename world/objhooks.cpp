@@ -4,16 +4,8 @@
 
 #include "world/obj.h"
 
-// Puppet module: frees the puppet and its bone states, render type 2 becomes 1.
-static void OBJ_HookPupFree(Object*) {}
-// Puppet module: makes the current object's puppet.
-static void OBJ_HookPupSetPuppet() {}
-// Bones and skinning: draws the current object's skinned copy.
-static void OBJ_HookPupRenderSelf() {}
 // Transform animations: drops the object's animations.
 static void OBJ_HookTransAnimRemove(Object*) {}
-// Particle system: stops the object's effect instances.
-static void OBJ_HookPfxStop(Object*) {}
 // Level chunks: takes the current object out of its group.
 static void OBJ_HookGroupRemove() {}
 // Collision detectors: frees the current object's detectors.
@@ -28,9 +20,8 @@ static void OBJ_HookWalkRemove() {}
 static uint32_t OBJ_HookTemplateFlags(const Template*) { return 0; }
 
 static const ObjectHooks OBJ_StandIns = {
-    OBJ_HookPupFree,       OBJ_HookPupSetPuppet, OBJ_HookPupRenderSelf, OBJ_HookTransAnimRemove,
-    OBJ_HookPfxStop,       OBJ_HookGroupRemove,  OBJ_HookDetRemove,     OBJ_HookScrStopAll,
-    OBJ_HookScrStartNamed, OBJ_HookWalkRemove,   OBJ_HookTemplateFlags,
+    OBJ_HookTransAnimRemove, OBJ_HookGroupRemove,   OBJ_HookDetRemove,  OBJ_HookScrStopAll,
+    OBJ_HookScrStartNamed,   OBJ_HookWalkRemove,    OBJ_HookTemplateFlags,
 };
 
 ObjectHooks OBJ_Hooks = OBJ_StandIns;

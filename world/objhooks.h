@@ -1,9 +1,10 @@
-// The object runtime's calls into modules that are not built yet (puppets,
-// animations, effects, groups, detectors, routines, walkers, templates).
+// The object runtime's calls into modules that are not built yet
+// (animations, groups, detectors, routines, walkers, templates).
 // Each entry starts as the stand-in in objhooks.cpp; when the owning module
 // lands, its entry goes and the runtime calls the module directly (as it
-// does the mesh table). Tests swap entries to record calls or inject
-// failures, and OBJ_ResetHooks puts the stand-ins back.
+// does the mesh table, the puppets and the particle effects). Tests swap
+// entries to record calls or inject failures, and OBJ_ResetHooks puts the
+// stand-ins back.
 #pragma once
 #include <cstdint>
 
@@ -11,11 +12,7 @@ struct Object;
 struct Template;
 
 struct ObjectHooks {
-  void     (*pupFree)(Object* obj);              // PUP_Free: puppet and bone states, puppet none
-  void     (*pupSetPuppet)();                    // PUP_SetPuppet: a puppet for the current object
-  void     (*pupRenderSelf)();                   // PUP_RenderSelf: render type 2, current object
   void     (*transAnimRemove)(Object* obj);      // TRANSANIM_RemoveForObject
-  void     (*pfxStop)(Object* obj);              // PFX_StopForObject
   void     (*groupRemove)();                     // GROUP_RemoveObject: the current object
   void     (*detRemove)(Object* obj);            // DET_Remove: detectors of the current object
   void     (*scrStopAll)(Object* obj);           // SCR_StopAllRoutines

@@ -2,7 +2,7 @@
 // shared stack, kills and destroys, the render filter, meshes and searches.
 // The modules an object calls into that are not built yet are recorded
 // through the object hooks; meshes are real rows of the mesh table, drawn on
-// the recording device.
+// the recording device, and puppets are real puppets on them.
 #include "world/obj.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/pup.h"
 #include "platform/gfx_fake.h"
 #include "render/dev.h"
 #include "render/mesh.h"
@@ -26,7 +27,7 @@
 #include "shell/paths.h"
 #include "shell/utf.h"
 #include "support/files.h"
-#include "tools/lib/bfm_write.h"
+#include "support/mesh_blocks.h"
 #include "world/objhooks.h"
 
 namespace {
@@ -115,18 +116,15 @@ class ObjMeshTest : public ObjTest {
     delete device;
   }
 
-  // A box with that many bones, loaded under the name; its row.
-  static int32_t Load(const std::string& name, int bones) {
+  // That many boxes (24 vertices each) with that many bones, loaded under
+  // the name; its row.
+  static int32_t Load(const std::string& name, int bones, int boxes = 1) {
     std::string description;
     for (int i = 0; i < bones; i++) description += "bone B" + std::to_string(i) + " 0  0 0 0  0 1 0  0 0 1  1 none\n";
-    description += "group 0\nbox 1 1 1\n";
-    BfmwMesh mesh;
-    std::string error;
-    EXPECT_TRUE(BFMW_Parse(description, &mesh, &error)) << error;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(BFMW_Build(mesh, &bytes, &error)) << error;
-    uint8_t* block = (uint8_t*)MEM_Alloc(bytes.size(), "test");
-    std::memcpy(block, bytes.data(), bytes.size());
+    description += "group 0\nskin 0 1\n";
+    for (int i = 0; i < boxes; i++) description += "box 1 1 1\n";
+    const std::vector<uint8_t> bytes = testmesh::Build(description);
+    uint8_t* block = testmesh::Tracked(bytes);
     const int32_t row = MESH_Load(name.c_str(), block, (int32_t)bytes.size());
     EXPECT_NE(row, 0) << name;
     if (!row) MEM_Free(block, "test");
@@ -601,18 +599,13 @@ TEST_F(ObjTest, NoDestroyOrNestedPassFromAProcess) {
 
 /*---- destroying ----*/
 
-void RecordPup(Object* obj) {
-  gCalls.push_back("pup");
-  obj->puppet = nullptr;
-}
-
 TEST_F(ObjMeshTest, DestroyOrderAndGlobalsCleared) {
   static Object* victim;
   static int32_t copy;
-  OBJ_Hooks.pupFree = RecordPup;
-  OBJ_Hooks.transAnimRemove = [](Object* o) { gCalls.push_back(o == victim ? "anim" : "anim?"); };
-  OBJ_Hooks.pfxStop = [](Object* o) {
-    gCalls.push_back(o->savedStack ? "pfx(stack)" : "pfx");
+  // The puppet goes first: it is gone when the next step runs.
+  OBJ_Hooks.transAnimRemove = [](Object* o) {
+    gCalls.push_back(o->puppet ? "puppet kept" : "pup");
+    gCalls.push_back(o == victim ? "anim" : "anim?");
   };
   OBJ_Hooks.groupRemove = [] { gCalls.push_back(OBJ_Current == victim ? "group" : "group?"); };
   OBJ_Hooks.detRemove = [](Object* o) {
@@ -631,11 +624,14 @@ TEST_F(ObjMeshTest, DestroyOrderAndGlobalsCleared) {
   OBJ_Newest = victim;
   victim->mesh = copy;
   victim->buffer = MEM_Calloc(64, "Test Buffer");
+  OBJ_Current = victim;
+  PUP_SetPuppet();
+  ASSERT_NE(victim->puppet, nullptr);
   Pass();   // the victim's process parks a slice
   ASSERT_NE(victim->savedStack, nullptr);
   OBJ_Kill(victim);
   Passes(4);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "anim", "pfx(stack)", "group", "det", "scr", "walk"}));
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "anim", "group", "det", "scr", "walk"}));
   EXPECT_EQ(MeshRows[copy].state, MESH_FREE);
   EXPECT_EQ(OBJ_Player, nullptr);
   EXPECT_EQ(OBJ_Newest, nullptr);
@@ -695,28 +691,10 @@ TEST_F(ObjTest, RestrictedPassTakesRenderObjectsOnly) {
 
 /*---- render pass ----*/
 
-// The draw order as the hooks see it: meshes drawn since the last puppet
-// draw are noted before each puppet and at the end.
-std::vector<std::string> gDrawn;
-std::map<int, int32_t> gRowOf;   // object id -> its mesh row
-std::set<int> gSeen;
-
-void NoteMeshesDrawn() {
-  for (const auto& [id, row] : gRowOf) {
-    if (gSeen.count(id) || !MeshRows[row].vertexBuffer) continue;
-    gSeen.insert(id);
-    gDrawn.push_back("mesh " + std::to_string(id));
-  }
-}
-
+// The draw order as the recording device sees it: every object's mesh has
+// its own number of boxes, so the vertex buffers made on the first draws
+// name the objects in the order they were drawn.
 TEST_F(ObjMeshTest, RenderFilterAndOrder) {
-  gDrawn.clear();
-  gRowOf.clear();
-  gSeen.clear();
-  OBJ_Hooks.pupRenderSelf = [] {
-    NoteMeshesDrawn();
-    gDrawn.push_back("pup " + std::to_string(OBJ_Current->intVars[0]));
-  };
   struct Case {
     int id;
     bool isStatic;
@@ -735,34 +713,32 @@ TEST_F(ObjMeshTest, RenderFilterAndOrder) {
       {8, true, OBJ_STATE_RUNNING, OBJ_RENDER_PUPPET, DFG_PERMINANT},
       {9, false, OBJ_STATE_RUNNING, 5, 0},
   };
+  std::map<uint32_t, std::string> byLength;   // vertex buffer bytes -> what drew it
   for (const Case& c : cases) {
     Object* obj = OBJ_New(nullptr, c.isStatic ? &OBJ_StaticList : &OBJ_DynamicList);
     obj->intVars[0] = c.id;
     obj->state = c.state;
+    const bool puppet = c.renderType == OBJ_RENDER_PUPPET;
+    // Every object has a row, so a draw of the wrong one would show.
+    const int32_t row = Load("BFM_" + std::to_string(c.id), puppet ? 1 : 0, c.id);
+    OBJ_Current = obj;
+    OBJ_SetMesh(obj, row, true);
+    if (puppet) {
+      ASSERT_NE(obj->puppet, nullptr);
+    }
     obj->renderType = c.renderType;
     obj->flags = c.flags;
-    // Every object has a row, so a draw of the wrong one would show.
-    obj->mesh = gRowOf[c.id] = Load("BFM_" + std::to_string(c.id), 0);
+    byLength[(uint32_t)(c.id * 24 * sizeof(PNCT_Vect))] = (puppet ? "pup " : "mesh ") + std::to_string(c.id);
   }
+  device->calls.clear();
   OBJ_RenderAll();
-  NoteMeshesDrawn();
-  EXPECT_EQ(gDrawn, (std::vector<std::string>{"mesh 7", "pup 8", "mesh 1", "pup 2"}));
+  std::vector<std::string> drawn;
+  for (const FakeGfxCall& call : device->calls)
+    if (call.name == "CreateVertexBuffer") drawn.push_back(byLength[call.a]);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"mesh 7", "pup 8", "mesh 1", "pup 2"}));
 }
 
 /*---- meshes ----*/
-
-// The puppet module's calls, recorded; a puppet is any non-null marker.
-void InstallPuppetHooks() {
-  OBJ_Hooks.pupFree = [](Object* o) {
-    if (!o->puppet) return;
-    gCalls.push_back("free");
-    o->puppet = nullptr;
-  };
-  OBJ_Hooks.pupSetPuppet = [] {
-    gCalls.push_back("puppet " + std::to_string(OBJ_Current->intVars[0]));
-    OBJ_Current->puppet = (Puppet*)OBJ_Current;
-  };
-}
 
 TEST_F(ObjMeshTest, SetMeshCases) {
   // Rows of every case: shared rows 1..5, two private copies of row 2, and
@@ -776,31 +752,30 @@ TEST_F(ObjMeshTest, SetMeshCases) {
     bool makePuppet;
     bool copyFails;      // no free row is left for a copy
     int meshAfter;
-    bool puppetAfter;
-    std::vector<std::string> calls;   // puppet calls
+    const char* puppetAfter;   // "none", "kept" (the puppet it had) or "new"
     int copiesAfter;     // private rows in the table afterwards (-1: not counted)
   };
   const Case cases[] = {
-      {"same row", RIG20, true, RIG20, true, false, RIG20, true, {}, 2},
-      {"same name and state", COPY_A, true, COPY_B, true, false, COPY_A, true, {}, 2},
-      {"none to plain", 0, false, PLAIN, false, false, PLAIN, false, {}, 2},
-      {"plain to plain", PLAIN, false, PLAIN2, true, false, PLAIN2, false, {}, 2},
-      {"none to boned, puppet", 0, false, RIG20, true, false, NEW, true, {"puppet 9"}, 3},
-      {"none to boned, no puppet", 0, false, RIG20, false, false, NEW, false, {}, 3},
-      {"boned to equal bones, puppet", RIG20, true, RIG20B, true, false, NEW, true, {}, 3},
-      {"boned to other bones, puppet", RIG20, true, RIG30, true, false, NEW, true, {"free", "puppet 9"}, 3},
-      {"boned to equal bones, no puppet flag", RIG20, true, RIG20B, false, false, NEW, true, {}, 3},
-      {"boned to other bones, no puppet flag", RIG20, true, RIG30, false, false, NEW, false, {"free"}, 3},
-      {"boned without puppet, asked for one", RIG20, false, RIG20B, true, false, NEW, true, {"puppet 9"}, 3},
-      {"boned to plain", RIG20, true, PLAIN, true, false, PLAIN, false, {"free"}, 2},
-      {"to row 0", RIG20, true, 0, false, false, 0, false, {"free"}, 2},
-      {"copy fails", PLAIN, false, RIG20, true, true, RIG20, false, {}, -1},
-      {"copy fails with a puppet", RIG20, true, RIG30, true, true, RIG30, false, {"free"}, -1},
+      {"same row", RIG20, true, RIG20, true, false, RIG20, "kept", 2},
+      {"same name and state", COPY_A, true, COPY_B, true, false, COPY_A, "kept", 2},
+      {"none to plain", 0, false, PLAIN, false, false, PLAIN, "none", 2},
+      {"plain to plain", PLAIN, false, PLAIN2, true, false, PLAIN2, "none", 2},
+      {"none to boned, puppet", 0, false, RIG20, true, false, NEW, "new", 3},
+      {"none to boned, no puppet", 0, false, RIG20, false, false, NEW, "none", 3},
+      {"boned to equal bones, puppet", RIG20, true, RIG20B, true, false, NEW, "kept", 3},
+      {"boned to other bones, puppet", RIG20, true, RIG30, true, false, NEW, "new", 3},
+      {"boned to equal bones, no puppet flag", RIG20, true, RIG20B, false, false, NEW, "kept", 3},
+      {"boned to other bones, no puppet flag", RIG20, true, RIG30, false, false, NEW, "none", 3},
+      {"boned without puppet, asked for one", RIG20, false, RIG20B, true, false, NEW, "new", 3},
+      {"boned to plain", RIG20, true, PLAIN, true, false, PLAIN, "none", 2},
+      {"to row 0", RIG20, true, 0, false, false, 0, "none", 2},
+      {"copy fails", PLAIN, false, RIG20, true, true, RIG20, "none", -1},
+      {"copy fails with a puppet", RIG20, true, RIG30, true, true, RIG30, "none", -1},
       // A private copy goes with the change; the new copy is made first, so
       // it cannot land in the row being left.
-      {"private copy to plain", COPY_A, true, PLAIN, true, false, PLAIN, false, {"free"}, 1},
-      {"private copy to other bones", COPY_A, true, RIG30, true, false, NEW, true, {"free", "puppet 9"}, 2},
-      {"private copy to row 0", COPY_A, true, 0, false, false, 0, false, {"free"}, 1},
+      {"private copy to plain", COPY_A, true, PLAIN, true, false, PLAIN, "none", 1},
+      {"private copy to other bones", COPY_A, true, RIG30, true, false, NEW, "new", 2},
+      {"private copy to row 0", COPY_A, true, 0, false, false, 0, "none", 1},
   };
   for (const Case& c : cases) {
     MESH_Reset();
@@ -813,18 +788,26 @@ TEST_F(ObjMeshTest, SetMeshCases) {
     ASSERT_EQ(MESH_Copy(RIG20, nullptr), COPY_B);
     if (c.copyFails)
       while (MESH_Copy(PLAIN, nullptr)) {}
-    InstallPuppetHooks();
-    gCalls.clear();
     Object* obj = OBJ_New(nullptr, nullptr);
     obj->intVars[0] = 9;
     obj->mesh = c.from;
-    obj->puppet = c.hadPuppet ? (Puppet*)obj : nullptr;
+    obj->renderType = OBJ_RENDER_MESH;
+    if (c.hadPuppet) {
+      OBJ_Current = obj;
+      PUP_SetPuppet();
+      ASSERT_NE(obj->puppet, nullptr) << c.what;
+      obj->puppet->speed = 99;   // marks the puppet it had
+    }
     Object* bystander = OBJ_New(nullptr, nullptr);
     OBJ_Current = bystander;
     OBJ_SetMesh(obj, c.to, c.makePuppet);
     EXPECT_EQ(obj->mesh, c.meshAfter) << c.what;
-    EXPECT_EQ(obj->puppet != nullptr, c.puppetAfter) << c.what;
-    EXPECT_EQ(gCalls, c.calls) << c.what;
+    const std::string puppet = !obj->puppet ? "none" : obj->puppet->speed == 99 ? "kept" : "new";
+    EXPECT_EQ(puppet, c.puppetAfter) << c.what;
+    EXPECT_EQ(obj->renderType, obj->puppet ? OBJ_RENDER_PUPPET : OBJ_RENDER_MESH) << c.what;
+    if (obj->puppet) {
+      EXPECT_EQ(PUP_BoneCount(obj), MESH_BoneCount(obj->mesh)) << c.what;
+    }
     EXPECT_EQ(OBJ_Current, bystander) << c.what;   // made current only for the puppet
     if (c.copiesAfter >= 0) {
       EXPECT_EQ(Copies(), c.copiesAfter) << c.what;
@@ -833,9 +816,8 @@ TEST_F(ObjMeshTest, SetMeshCases) {
       EXPECT_EQ(MeshRows[NEW].state, MESH_COPY) << c.what;
     }
     for (int32_t row = PLAIN; row <= PLAIN2; row++) EXPECT_EQ(MeshRows[row].state, MESH_LOADED) << c.what;
-    obj->puppet = nullptr;
+    PUP_Free(obj);
     obj->mesh = 0;
-    OBJ_ResetHooks();
   }
   EXPECT_NE(Log().find("OBJ_SetMesh: no private copy of mesh row 2; the shared row is kept"), std::string::npos);
 }

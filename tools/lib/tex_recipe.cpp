@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "tools/lib/recipe.h"
 
@@ -37,6 +38,64 @@ struct Canvas {
 
 void Mix(const float* a, const float* b, float t, float* out) {
   for (int i = 0; i < 4; i++) out[i] = a[i] + (b[i] - a[i]) * t;
+}
+
+// Light added to a pixel: the colour times its alpha times k; the alpha
+// grows as light does, so the sprite also reads on an alpha material.
+void AddLight(Canvas& canvas, int x, int y, const float* c, float k) {
+  if (!(k > 0.0f)) return;
+  uint8_t* p = canvas.At(x, y);
+  const float a = c[3] / 255.0f * std::min(k, 1.0f);
+  for (int i = 0; i < 3; i++) p[i] = Clamp8(p[i] + c[i] * a);
+  p[3] = Clamp8(p[3] + (255.0f - p[3]) * a);
+}
+
+// The colour blended at a share of its alpha.
+void BlendCovered(Canvas& canvas, int x, int y, const float* c, float coverage) {
+  if (coverage <= 0.0f) return;
+  const float covered[4] = {c[0], c[1], c[2], c[3] * std::min(coverage, 1.0f)};
+  canvas.Blend(x, y, covered);
+}
+
+// Signed distance from a pixel centre to a rounded rectangle (negative inside).
+float RoundRectDistance(float px, float py, const float* r, float radius) {
+  const float hx = r[2] * 0.5f, hy = r[3] * 0.5f;
+  radius = std::clamp(radius, 0.0f, std::min(hx, hy));
+  const float qx = std::fabs(px - (r[0] + hx)) - (hx - radius), qy = std::fabs(py - (r[1] + hy)) - (hy - radius);
+  const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+  return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - radius;
+}
+
+float EdgeCoverage(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
+
+bool InsidePolygon(const std::vector<float>& xy, float x, float y) {
+  bool inside = false;
+  const size_t n = xy.size() / 2;
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const float xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
+
+// A polygon's share of each pixel, from 4 x 4 samples.
+void FillPolygon(Canvas& canvas, const std::vector<float>& xy, const float* colour) {
+  float minX = xy[0], maxX = xy[0], minY = xy[1], maxY = xy[1];
+  for (size_t i = 0; i < xy.size(); i += 2) {
+    minX = std::min(minX, xy[i]);
+    maxX = std::max(maxX, xy[i]);
+    minY = std::min(minY, xy[i + 1]);
+    maxY = std::max(maxY, xy[i + 1]);
+  }
+  const int x0 = std::max(0, (int)minX - 1), x1 = std::min(canvas.img.width, (int)maxX + 2);
+  const int y0 = std::max(0, (int)minY - 1), y1 = std::min(canvas.img.height, (int)maxY + 2);
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) {
+      int hits = 0;
+      for (int sy = 0; sy < 4; sy++)
+        for (int sx = 0; sx < 4; sx++) hits += InsidePolygon(xy, x + (sx + 0.5f) / 4.0f, y + (sy + 0.5f) / 4.0f);
+      BlendCovered(canvas, x, y, colour, (float)hits / 16.0f);
+    }
 }
 
 }  // namespace
@@ -116,6 +175,99 @@ bool TEXR_Render(std::string_view recipe, RgbaImage* image, std::string* error) 
           uint8_t* p = canvas.At(x, y);
           for (int i = 0; i < 3; i++) p[i] = Clamp8(p[i] * k);
         }
+    } else if (c == "brushed") {
+      // Brushed metal: every column lightened or darkened by its own
+      // streak, with fine grain smeared down the column (a cylinder's
+      // picture runs down its length, so the grain follows the length).
+      if (!RECIPE_Numbers(l, 0, 2, v, error)) return false;
+      const float strength = std::clamp(v[0], 0.0f, 1.0f);
+      uint32_t state = (uint32_t)v[1] * 2654435761u + 1u;
+      auto noise = [&state]() {
+        state = state * 214013u + 2531011u;
+        return (float)((state >> 16) & 0x7FFF) / 16383.5f - 1.0f;
+      };
+      std::vector<float> grain((size_t)h);
+      for (int x = 0; x < w; x++) {
+        const float streak = noise();
+        for (float& g : grain) g = noise();
+        for (int y = 0; y < h; y++) {
+          float smeared = 0;
+          for (int k = -3; k <= 3; k++) smeared += grain[(size_t)((y + k + h) % h)];
+          const float f = 1.0f + strength * (0.6f * streak + 0.4f * smeared / 7.0f);
+          uint8_t* p = canvas.At(x, y);
+          for (int i = 0; i < 3; i++) p[i] = Clamp8(p[i] * f);
+        }
+      }
+    } else if (c == "glow" || c == "ring") {
+      // glow CX CY RADIUS FALLOFF R G B A: (1 - d / radius) ^ falloff.
+      // ring CX CY RADIUS WIDTH R G B A: a soft band at the radius.
+      if (!RECIPE_Numbers(l, 0, 8, v, error)) return false;
+      const float cx = v[0], cy = v[1], radius = std::max(v[2], 0.001f), shape = std::max(v[3], 0.001f);
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+          const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+          float k;
+          if (c == "glow") k = d < radius ? std::pow(1.0f - d / radius, shape) : 0.0f;
+          else k = std::exp(-((d - radius) / shape) * ((d - radius) / shape));
+          AddLight(canvas, x, y, v + 4, k);
+        }
+    } else if (c == "rays") {
+      // rays CX CY LENGTH WIDTH COUNT ANGLE R G B A: thin rays from the
+      // centre, fading along their length; the first at ANGLE degrees.
+      if (!RECIPE_Numbers(l, 0, 10, v, error)) return false;
+      const float cx = v[0], cy = v[1], length = std::max(v[2], 0.001f), width = std::max(v[3], 0.001f);
+      const int count = std::clamp((int)v[4], 1, 64);
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+          const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+          float k = 0.0f;
+          for (int r = 0; r < count; r++) {
+            const float angle = (v[5] + 360.0f * (float)r / (float)count) * 3.14159265f / 180.0f;
+            const float along = dx * std::cos(angle) + dy * std::sin(angle);
+            const float across = -dx * std::sin(angle) + dy * std::cos(angle);
+            if (along < 0.0f || along > length) continue;
+            const float fade = 1.0f - along / length;
+            const float taper = width * (0.35f + 0.65f * fade);
+            k += fade * fade * std::exp(-(across / taper) * (across / taper));
+          }
+          AddLight(canvas, x, y, v + 6, k);
+        }
+    } else if (c == "roundrect" || c == "roundgradient" || c == "roundframe") {
+      const bool gradient = c == "roundgradient", frame = c == "roundframe";
+      const size_t n = gradient ? 13 : frame ? 10 : 9;
+      if (!RECIPE_Numbers(l, 0, n, v, error)) return false;
+      const float* colour = v + (frame ? 6 : 5);
+      const float thickness = frame ? v[5] : 0.0f;
+      int x0, y0, x1, y1;
+      if (!canvas.Clip(v, &x0, &y0, &x1, &y1)) continue;
+      float m[4];
+      for (int y = y0; y < y1; y++) {
+        if (gradient) Mix(v + 5, v + 9, v[3] > 1 ? std::clamp((y - v[1]) / (v[3] - 1), 0.0f, 1.0f) : 0.0f, m);
+        for (int x = x0; x < x1; x++) {
+          const float d = RoundRectDistance(x + 0.5f, y + 0.5f, v, v[4]);
+          float coverage = EdgeCoverage(d);
+          if (frame) coverage -= EdgeCoverage(d + thickness);
+          BlendCovered(canvas, x, y, gradient ? m : colour, coverage);
+        }
+      }
+    } else if (c == "polygon") {
+      if (l.words.size() < 10 || l.words.size() % 2)
+        return (*error = where + "polygon needs a colour and three corners or more", false);
+      std::vector<float> numbers(l.words.size());
+      if (!RECIPE_Numbers(l, 0, numbers.size(), numbers.data(), error)) return false;
+      FillPolygon(canvas, std::vector<float>(numbers.begin() + 4, numbers.end()), numbers.data());
+    } else if (c == "star") {
+      if (!RECIPE_Numbers(l, 0, 9, v, error)) return false;
+      const int points = (int)v[4];
+      if (points < 3 || points > 64) return (*error = where + "a star has 3 to 64 points", false);
+      std::vector<float> xy;
+      for (int i = 0; i < 2 * points; i++) {
+        const float radius = i % 2 ? v[3] : v[2];
+        const float angle = 3.14159265f * (float)i / (float)points - 1.5707963f;   // the first point upwards
+        xy.push_back(v[0] + radius * std::cos(angle));
+        xy.push_back(v[1] + radius * std::sin(angle));
+      }
+      FillPolygon(canvas, xy, v + 5);
     } else {
       return (*error = where + "unknown command " + c, false);
     }
