@@ -31,6 +31,7 @@
 #include "platform/gfx.h"
 #include "platform/window.h"
 #include "render/dev.h"
+#include "tests/support/gfx_params.h"
 
 GfxSystem* GFX_CreateGLSystemBefore();   // the earlier device, compiled in by the script
 uint64_t BenchBeforeGlCalls = 0;         // its calls, counted by the script's wrappers
@@ -103,16 +104,8 @@ void Cube(std::vector<PNCT>& v, std::vector<uint16_t>& idx) {
 }
 
 bool Setup(Bench& b, GfxSystem* system, PlatformWindow* window) {
-  GfxPresentParameters pp;
-  pp.backBufferWidth = W;
-  pp.backBufferHeight = H;
-  pp.backBufferFormat = GFXFMT_X8R8G8B8;
-  pp.backBufferCount = 1;
+  GfxPresentParameters pp = WindowedParameters(window, W, H);
   pp.swapEffect = GFX_SWAP_COPY;   // no wait for the display
-  pp.window = window;
-  pp.windowed = 1;
-  pp.enableAutoDepthStencil = 1;
-  pp.autoDepthStencilFormat = GFXFMT_D16;
   if (!system || GFX_Failed(system->CreateDevice(0, GFX_DEVTYPE_HAL, window, 0, &pp, &b.device))) return false;
   b.device->Reset(&pp);
   std::vector<PNCT> vertices;
@@ -321,27 +314,19 @@ struct Result {
   std::vector<uint32_t> picture[2];
 };
 
-bool WriteAll(int fd, const void* data, size_t n) {
-  const char* p = static_cast<const char*>(data);
+// All n bytes through read or write, however the pipe splits them.
+template <typename Io, typename Byte>
+bool Whole(Io io, int fd, Byte* p, size_t n) {
   while (n) {
-    const ssize_t k = write(fd, p, n);
+    const ssize_t k = io(fd, p, n);
     if (k <= 0) return false;
     p += k;
     n -= (size_t)k;
   }
   return true;
 }
-
-bool ReadAll(int fd, void* data, size_t n) {
-  char* p = static_cast<char*>(data);
-  while (n) {
-    const ssize_t k = read(fd, p, n);
-    if (k <= 0) return false;
-    p += k;
-    n -= (size_t)k;
-  }
-  return true;
-}
+bool WriteAll(int fd, const void* data, size_t n) { return Whole(write, fd, static_cast<const char*>(data), n); }
+bool ReadAll(int fd, void* data, size_t n) { return Whole(read, fd, static_cast<char*>(data), n); }
 
 void WriteSamples(int fd, const std::vector<double>& v) { WriteAll(fd, v.data(), v.size() * sizeof(double)); }
 bool ReadSamples(int fd, std::vector<double>& v) {

@@ -4,8 +4,11 @@
 // left-handed row-vector matrices loaded as given, depth 0..1, pre-transformed
 // vertices in pixels with pixel centres on integer coordinates, BGRA vertex
 // colours, MODULATE2X, D3D's default states after creation and every reset,
-// and clears that ignore the depth-write state. A recording fake of the same
-// interface lives in gfx_fake.h.
+// and clears that ignore the depth-write state. It sends OpenGL only what
+// changed since the last draw, and draws straight into the window while the
+// window shows the back buffer pixel for pixel (otherwise off screen, copied
+// by Present); ZEMBROLA_GFX_OFFSCREEN=1 in the environment keeps the copy.
+// A recording fake of the same interface lives in gfx_fake.h.
 #pragma once
 #include <cstdint>
 

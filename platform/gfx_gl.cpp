@@ -190,6 +190,7 @@ void GlDevice::ChooseTarget() {
   }
   direct = straight;
   targetChosen = true;
+  if (direct) DestroyBackBuffer();
   gl.BindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : fbo);
   // The window's rows run upwards: flipping the clip origin puts the top row
   // first there too, so both targets see the same coordinates and fill rule.
@@ -234,7 +235,9 @@ void GlDevice::SetDefaults() {
   dirty = DIRTY_ALL;
   drawnRhw = -1;
   lightsDirty = true;
+  // OpenGL's matrices and light positions were made from the old matrices.
   gls.projection = gls.modelview = GlMatrix::Unknown;
+  for (GlLightShadow& l : gls.lights) l.positionCurrent = false;
 }
 
 // OpenGL state that never changes afterwards, or that D3D has no

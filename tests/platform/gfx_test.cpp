@@ -2,6 +2,7 @@
 // back and compared with what Direct3D 8's rules give.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,21 @@ protected:
                        {-half, -half, z, 0, 0, -1, colour, 0, 1}, {half, -half, z, 0, 0, -1, colour, 1, 1}};
     d->SetVertexShader(GFXFVF_PNCT);
     ASSERT_EQ(d->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, v, sizeof(PNCT)), GFX_OK);
+  }
+
+  // WorldQuad's corners as a buffer's vertices.
+  static std::array<PNCT, 4> QuadCorners(float half, float z, uint32_t colour) {
+    return {{{-half, half, z, 0, 0, -1, colour, 0, 0}, {half, half, z, 0, 0, -1, colour, 1, 0},
+             {-half, -half, z, 0, 0, -1, colour, 0, 1}, {half, -half, z, 0, 0, -1, colour, 1, 1}}};
+  }
+
+  // Fills a whole buffer through a discarding lock.
+  template <class B>
+  static void Fill(B* buffer, const void* data, size_t bytes) {
+    void* p = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &p, GFXLOCK_DISCARD), GFX_OK);
+    std::memcpy(p, data, bytes);
+    ASSERT_EQ(buffer->Unlock(), GFX_OK);
   }
 
   GfxTexture* SolidTexture(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
@@ -546,17 +562,10 @@ TEST_F(GfxTest, BuffersMadeAfterAReleaseDrawTheirOwnData) {
     GfxIndexBuffer* ib = nullptr;
     ASSERT_EQ(d->CreateVertexBuffer(4 * sizeof(PNCT), GFXUSAGE_WRITEONLY, GFXFVF_PNCT, GFXPOOL_DEFAULT, &vb), GFX_OK);
     ASSERT_EQ(d->CreateIndexBuffer(6 * 2, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_DEFAULT, &ib), GFX_OK);
-    const uint32_t c = colours[round];
-    const PNCT v[4] = {{-0.5f, 0.5f, 0.5f, 0, 0, -1, c, 0, 0}, {0.5f, 0.5f, 0.5f, 0, 0, -1, c, 1, 0},
-                       {-0.5f, -0.5f, 0.5f, 0, 0, -1, c, 0, 1}, {0.5f, -0.5f, 0.5f, 0, 0, -1, c, 1, 1}};
+    const std::array<PNCT, 4> v = QuadCorners(0.5f, 0.5f, colours[round]);
     const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
-    void* p = nullptr;
-    ASSERT_EQ(vb->Lock(0, 0, &p, GFXLOCK_DISCARD), GFX_OK);
-    std::memcpy(p, v, sizeof v);
-    ASSERT_EQ(vb->Unlock(), GFX_OK);
-    ASSERT_EQ(ib->Lock(0, 0, &p, GFXLOCK_DISCARD), GFX_OK);
-    std::memcpy(p, idx, sizeof idx);
-    ASSERT_EQ(ib->Unlock(), GFX_OK);
+    Fill(vb, v.data(), sizeof v);
+    Fill(ib, idx, sizeof idx);
     d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     d->SetVertexShader(GFXFVF_PNCT);
     d->SetStreamSource(0, vb, sizeof(PNCT));
@@ -581,12 +590,8 @@ TEST_F(GfxTest, RewrittenBuffersDrawTheNewData) {
   ASSERT_EQ(d->CreateVertexBuffer(4 * sizeof(PNCT), GFXUSAGE_WRITEONLY, GFXFVF_PNCT, GFXPOOL_DEFAULT, &still), GFX_OK);
   for (GfxVertexBuffer* b : {vb, still}) {
     for (uint32_t c : {0xFF0000FFu, 0xFFFFFF00u}) {
-      const PNCT v[4] = {{-0.5f, 0.5f, 0.5f, 0, 0, -1, c, 0, 0}, {0.5f, 0.5f, 0.5f, 0, 0, -1, c, 1, 0},
-                         {-0.5f, -0.5f, 0.5f, 0, 0, -1, c, 0, 1}, {0.5f, -0.5f, 0.5f, 0, 0, -1, c, 1, 1}};
-      void* p = nullptr;
-      ASSERT_EQ(b->Lock(0, 0, &p, GFXLOCK_DISCARD), GFX_OK);
-      std::memcpy(p, v, sizeof v);
-      ASSERT_EQ(b->Unlock(), GFX_OK);
+      const std::array<PNCT, 4> v = QuadCorners(0.5f, 0.5f, c);
+      Fill(b, v.data(), sizeof v);
       d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
       d->SetVertexShader(GFXFVF_PNCT);
       d->SetStreamSource(0, b, sizeof(PNCT));
@@ -621,16 +626,10 @@ TEST_F(GfxTest, ASteadyFrameOfIdenticalDrawsSendsOnlyWhatChanges) {
   GfxIndexBuffer* ib = nullptr;
   ASSERT_EQ(d->CreateVertexBuffer(4 * sizeof(PNCT), GFXUSAGE_WRITEONLY, GFXFVF_PNCT, GFXPOOL_DEFAULT, &vb), GFX_OK);
   ASSERT_EQ(d->CreateIndexBuffer(6 * 2, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_DEFAULT, &ib), GFX_OK);
-  const PNCT v[4] = {{-0.1f, 0.1f, 0.5f, 0, 0, -1, 0xFF808080, 0, 0}, {0.1f, 0.1f, 0.5f, 0, 0, -1, 0xFF808080, 1, 0},
-                     {-0.1f, -0.1f, 0.5f, 0, 0, -1, 0xFF808080, 0, 1}, {0.1f, -0.1f, 0.5f, 0, 0, -1, 0xFF808080, 1, 1}};
+  const std::array<PNCT, 4> v = QuadCorners(0.1f, 0.5f, 0xFF808080);
   const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
-  void* p = nullptr;
-  ASSERT_EQ(vb->Lock(0, 0, &p, GFXLOCK_DISCARD), GFX_OK);
-  std::memcpy(p, v, sizeof v);
-  vb->Unlock();
-  ASSERT_EQ(ib->Lock(0, 0, &p, GFXLOCK_DISCARD), GFX_OK);
-  std::memcpy(p, idx, sizeof idx);
-  ib->Unlock();
+  Fill(vb, v.data(), sizeof v);
+  Fill(ib, idx, sizeof idx);
   GfxTexture* t = SolidTexture(200, 150, 100);
   GfxLight light = {};
   light.type = GFXLIGHT_DIRECTIONAL;
@@ -738,6 +737,18 @@ TEST_F(GfxTest, LightsStayInTheWorldWhenTheViewChangesBetweenDraws) {
   d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
   WorldQuad(0.05f, 0.5f, 0xFFC8C8C8);
   EXPECT_NEAR(Channel(Pixel(32, 24), 16), lit(2.25f), 3);
+
+  // A reset puts the view back to identity: the same light is 2 away again.
+  d->EndScene();
+  GfxPresentParameters pp = Windowed(W, H);
+  ASSERT_EQ(d->Reset(&pp), GFX_OK);
+  ASSERT_EQ(d->BeginScene(), GFX_OK);
+  d->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, GFXMCS_COLOR1);
+  d->SetLight(0, light);
+  d->LightEnable(0, true);
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  WorldQuad(0.05f, 0.5f, 0xFFC8C8C8);
+  EXPECT_NEAR(Channel(Pixel(32, 24), 16), lit(2.0f), 3);
 }
 
 /*---- the image loader ----*/
