@@ -369,6 +369,7 @@ int Child(int which, Fill fill, int fd) {
 bool RunChild(int which, Fill fill, Result& out, bool keepPicture) {
   int fds[2];
   if (pipe(fds) != 0) return false;
+  std::fflush(stdout);   // or the child's copy of the buffer comes out again
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
