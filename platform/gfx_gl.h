@@ -36,7 +36,7 @@ namespace gfx_gl {
   X(UnmapBuffer) X(GenFramebuffers) X(DeleteFramebuffers) X(BindFramebuffer) X(FramebufferRenderbuffer)      \
   X(CheckFramebufferStatus) X(GenRenderbuffers) X(DeleteRenderbuffers) X(BindRenderbuffer)                   \
   X(RenderbufferStorage) X(BlitFramebuffer) X(GetFramebufferAttachmentParameteriv) X(Viewport) X(Scissor)    \
-  X(ClearColor) X(ClearDepth) X(Clear) X(ReadPixels) X(Finish) X(GetError) X(GetIntegerv) X(GetFloatv)      \
+  X(ClearColor) X(ClearDepth) X(Clear) X(ReadPixels) X(GetError) X(GetIntegerv) X(GetFloatv)      \
   X(GetString)
 
 // Entry points a context may lack; the device checks before it calls them.
