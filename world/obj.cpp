@@ -417,8 +417,14 @@ void OBJ_SetMesh(Object* obj, int32_t row, bool makePuppet) {
     } else {
       obj->mesh = copy;
       if (makePuppet) {
-        if (previous != 0 && obj->puppet && bones != previousBones) OBJ_Hooks.pupFree(obj);
-        if (!obj->puppet) OBJ_MakePuppet(obj);
+        // Made for a first mesh, made again for another bone count; with
+        // the same bone count the object keeps what it has.
+        if (previous == 0) {
+          if (!obj->puppet) OBJ_MakePuppet(obj);
+        } else if (bones != previousBones) {
+          if (obj->puppet) OBJ_Hooks.pupFree(obj);
+          OBJ_MakePuppet(obj);
+        }
       } else if (obj->puppet && bones != previousBones) {
         // A puppet built for another bone count would index past the bones.
         OBJ_Hooks.pupFree(obj);
