@@ -906,6 +906,62 @@ TEST_F(ObjTest, SoakTwoThousandProcesses) {
   EXPECT_TRUE(OBJ_DynamicList.Empty());
 }
 
+/*---- exceptions held across waits ----*/
+
+struct Held : std::runtime_error {
+  static inline int live = 0;
+  explicit Held(const char* what) : std::runtime_error(what) { live++; }
+  Held(const Held& other) : std::runtime_error(other) { live++; }
+  ~Held() override { live--; }
+};
+
+std::vector<std::string> gHandled;
+
+// Waits inside its handler, then names the exception it is handling.
+void WaitInAHandler() {
+  try {
+    throw Held(OBJ_Current->intVars[0] == 1 ? "one" : "two");
+  } catch (const Held&) {
+    OBJ_Wait(1);
+    try {
+      throw;
+    } catch (const Held& again) {
+      gHandled.push_back(again.what());
+    }
+  }
+  for (;;) OBJ_Wait(1);
+}
+
+TEST_F(ObjTest, ProcessesWaitingInHandlersKeepTheirOwnExceptions) {
+  Held::live = 0;
+  gHandled.clear();
+  Object* one = OBJ_New(WaitInAHandler, nullptr);
+  Object* two = OBJ_New(WaitInAHandler, nullptr);
+  one->intVars[0] = 1;
+  two->intVars[0] = 2;
+  Pass();   // both wait inside their handlers
+  EXPECT_EQ(Held::live, 2);
+  EXPECT_EQ(std::current_exception(), nullptr);
+  Pass();
+  EXPECT_EQ(gHandled, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(Held::live, 0);
+}
+
+// Destroyed while it waits in a handler: its exception ends with it and the
+// main code is left handling nothing.
+TEST_F(ObjTest, DestroyingAProcessWaitingInAHandlerEndsItsException) {
+  Held::live = 0;
+  gHandled.clear();
+  Object* obj = OBJ_New(WaitInAHandler, nullptr);
+  obj->intVars[0] = 1;
+  Pass();
+  ASSERT_EQ(Held::live, 1);
+  OBJ_DestroyAll();
+  EXPECT_EQ(Held::live, 0);
+  EXPECT_EQ(std::current_exception(), nullptr);
+  EXPECT_TRUE(gHandled.empty());
+}
+
 /*---- overflow ----*/
 
 volatile int gBottom = 1 << 30;
@@ -927,10 +983,13 @@ TEST_F(ObjTest, StackOverflowIsAFatalReport) {
   // Forked, so that the child's log entry lands in this test's folder.
   GTEST_FLAG_SET(death_test_style, "fast");
   OBJ_New(OverflowProcess, nullptr);
-  EXPECT_EXIT(OBJ_UpdateAll(false), ::testing::ExitedWithCode(FIB_OVERFLOW_EXIT_CODE), "process stack overflow");
+  EXPECT_EXIT(OBJ_UpdateAll(false), ::testing::ExitedWithCode(FIB_OVERFLOW_EXIT_CODE),
+              "process stack overflow(.|\n)*Process stack overflow : a process used more than");
   std::string log = Log();
-  EXPECT_NE(log.find("FATAL"), std::string::npos) << log;
-  EXPECT_NE(log.find("Process stack overflow"), std::string::npos) << log;
+  EXPECT_NE(log.find("\\/ FATAL \\/"), std::string::npos) << log;
+  EXPECT_NE(log.find("Process stack overflow : a process used more than the 1048476-byte shared stack"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace
