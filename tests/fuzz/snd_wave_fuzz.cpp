@@ -2,6 +2,8 @@
 // an archive item. They are refused, or exactly the PCM inside them reaches
 // the sound device (which here only reads it).
 // fuzz-sources: sound/snd.cpp
+// fuzz-seeds: build/content/gen/sounds/*.wav build-fuzz/seeds/wav/*
+// fuzz-cover: SND_ParseWave SND_LoadWave
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
