@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/score.h"
 #include "game/show.h"
 #include "platform/gfx.h"
 #include "render/dev.h"
@@ -78,7 +79,7 @@ void GAME_InitSystems() {
   GAME_ReadCaptureRequest();
   // custom level folder step here ("Custom", "Zembrola")
   CODE_LoadFlags();
-  // score tag step here ("VRAX")
+  SCORE_SetTag("VRAX");
   // tracker reset step here
   // widget reset step here
   // HUD start-up step here

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/clipboard.h"
 #include "shell/utf.h"
 
 static OS_BoxHook       os_boxHook;
@@ -41,9 +42,7 @@ static bool OS_HaveDisplay() {
 void OS_SetBoxParent(SDL_Window* window) { os_boxParent = window; }
 void OS_SetBoxHook(OS_BoxHook hook) { os_boxHook = hook; }
 
-static int OS_DefaultAnswer(uint32_t flags) {
-  return (flags & OS_BOX_OKCANCEL) ? OS_ID_CANCEL : OS_ID_OK;
-}
+int OS_UnattendedAnswer(uint32_t flags) { return (flags & OS_BOX_OKCANCEL) ? OS_ID_CANCEL : OS_ID_OK; }
 
 int OS_MessageBox(const char* caption, const char* text, uint32_t flags) {
   if (!caption) caption = "";
@@ -51,7 +50,7 @@ int OS_MessageBox(const char* caption, const char* text, uint32_t flags) {
   if (os_boxHook) return os_boxHook(caption, text, flags);
   if (OS_InTest() || !OS_HaveDisplay()) {
     fprintf(stderr, "[%s]\n%s\n", caption, text);
-    return OS_DefaultAnswer(flags);
+    return OS_UnattendedAnswer(flags);
   }
   SDL_MessageBoxButtonData buttons[2];
   int count = 0;
@@ -75,7 +74,7 @@ int OS_MessageBox(const char* caption, const char* text, uint32_t flags) {
   int pressed = -1;
   if (SDL_ShowMessageBox(&data, &pressed) != 0) {
     fprintf(stderr, "[%s]\n%s\n", caption, text);
-    return OS_DefaultAnswer(flags);
+    return OS_UnattendedAnswer(flags);
   }
   // Closing the box counts as Cancel (as Esc does).
   if (pressed == OS_ID_OK) return OS_ID_OK;
@@ -90,6 +89,10 @@ int OS_SetClipboardText(const char* text) {
   if (!text) text = "";
   if (os_clipHook) return os_clipHook(text);
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return OS_CLIP_CANT_OPEN;
+  // On X11 the clipboard is served by a process of its own, so that it
+  // survives the game; SDL's serves it only while the game pumps events.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && strcmp(driver, "x11") == 0 && CLIP_ServeText(text, strlen(text))) return OS_CLIP_OK;
   return SDL_SetClipboardText(text) == 0 ? OS_CLIP_OK : OS_CLIP_CANT_COPY;
 }
 

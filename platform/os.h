@@ -28,6 +28,9 @@ enum : int { OS_ID_OK = 1, OS_ID_CANCEL = 2 };
 // cannot be shown, it never blocks: the texts go to stderr and the answer is
 // OK for an OK box and Cancel for an OK/Cancel box.
 int  OS_MessageBox(const char* caption, const char* text, uint32_t flags);
+// The answer a box gets when nobody can answer it: OK for an OK box, Cancel
+// (as if it were closed) for an OK/Cancel box.
+int  OS_UnattendedAnswer(uint32_t flags);
 // The window boxes are put in front of; none until the window exists.
 void OS_SetBoxParent(SDL_Window* window);
 
@@ -40,8 +43,8 @@ void OS_SetBoxHook(OS_BoxHook hook);
 enum : int { OS_CLIP_OK = 0, OS_CLIP_CANT_OPEN = 1, OS_CLIP_CANT_COPY = 2 };
 // Puts a UTF-8 text on the clipboard. OS_CLIP_CANT_OPEN when there is no
 // clipboard to talk to (video not started, no display), OS_CLIP_CANT_COPY when
-// the copy itself fails. On X11 the text lives as long as the process unless a
-// clipboard manager takes it over.
+// the copy itself fails. On X11 a process of our own serves it, so the text
+// stays on the clipboard after the game has ended, until something else is copied.
 int  OS_SetClipboardText(const char* text);
 
 using OS_ClipboardHook = int (*)(const char* text);

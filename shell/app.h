@@ -53,5 +53,8 @@ void WIN_PumpMessages();
 int  WIN_MainLoop();       // until quit; gives 1
 
 bool TIME_Update();        // one poll; true when a frame is due
+// Between polls that gave no frame: sleeps until just before the next frame
+// is due by the time gathered so far; the last fraction is left to the polls.
+void TIME_WaitForFrame();
 void TIME_ResetWarmup();   // warm-up back to 10 frames
 void TIME_Reset();         // resets the game timing

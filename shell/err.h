@@ -12,6 +12,9 @@ void ERR_CheckSupportKey();               // Shift+Ctrl+F5, every frame
 void ERR_SupportKey(int32_t modifierBits, int32_t keyPressed);
 const char* ERR_RememberedCode();         // first component code of the run, "" when none
 void ERR_ResetState();                    // forgets the code and the fatal-shown flag (tests only)
+// For runs nobody watches (scripted runs): every message box is logged and
+// answered with its default at once instead of waiting. Off gives the real boxes back.
+void ERR_SetUnattended(bool on);
 
 void SYS_LogSupportInfo();
 int  SYS_OpenURL(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -101,6 +103,17 @@ TEST_F(OsTest, ClipboardWithoutVideoCannotOpen) {
   EXPECT_EQ(OS_SetClipboardText("log"), OS_CLIP_CANT_OPEN);
 }
 
+// The processes serving the clipboard that were started with the mark.
+int ServersWith(const std::string& mark) {
+  int found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string environ = testfiles::ReadFile(entry.path() / "environ");
+    if (environ.find(mark) != std::string::npos && environ.find("ZEMBROLA_CLIPBOARD_SERVER=1") != std::string::npos)
+      found++;
+  }
+  return found;
+}
+
 TEST_F(OsTest, ClipboardHoldsTheTextOnARealDisplay) {
   const char* display = getenv("DISPLAY");
   if (!display || !display[0]) GTEST_SKIP() << "no display";
@@ -111,7 +124,50 @@ TEST_F(OsTest, ClipboardHoldsTheTextOnARealDisplay) {
   ASSERT_NE(back, nullptr);
   EXPECT_STREQ(back, text);
   SDL_free(back);
+  SDL_SetClipboardText("");   // taken over: the server ends
+  SDL_PumpEvents();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The log put on the clipboard by a game that has ended is still there for
+// the next program that asks, a small one and one as big as a full log;
+// the process serving it ends once another program takes the clipboard.
+TEST_F(OsTest, TheClipboardOutlivesTheGameThatSetIt) {
+  const char* display = getenv("DISPLAY");
+  if (!display || !display[0]) GTEST_SKIP() << "no display";
+  std::string big;
+  while (big.size() < 520000) big += "00:12.34 : a line of the log as it was written, to fill the clipboard\n";
+  for (const std::string& text : {std::string("00:00.00 : Zembrola v1.21.4\n\xC3\xA9"), big}) {
+    const std::string mark = "ZEMBROLA_CLIPBOARD_TEST=" + std::to_string(getpid()) + "-" + std::to_string(text.size());
+    pid_t game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+      putenv(const_cast<char*>(mark.c_str()));
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) _exit(2);
+      const int result = OS_SetClipboardText(text.c_str());
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      _exit(result == OS_CLIP_OK ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(game, &status, 0), game);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the clipboard was not set";
+    EXPECT_EQ(ServersWith(mark), 1);
+
+    // Another X client, after the game is gone.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    char* back = SDL_GetClipboardText();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::string(back).size(), text.size());
+    EXPECT_TRUE(std::string(back) == text) << std::string(back).substr(0, 300);
+    SDL_free(back);
+    SDL_SetClipboardText("someone else's");
+    for (int i = 0; i < 100 && ServersWith(mark) > 0; i++) {
+      SDL_PumpEvents();   // sends what SDL has queued for the display
+      usleep(20000);
+    }
+    EXPECT_EQ(ServersWith(mark), 0) << "the server stayed after losing the clipboard";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
 }
 
 TEST_F(OsTest, DataAndConfigFoldersFollowXdg) {
