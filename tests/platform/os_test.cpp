@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +105,46 @@ TEST_F(OsTest, ClipboardWithoutVideoCannotOpen) {
   EXPECT_EQ(OS_SetClipboardText("log"), OS_CLIP_CANT_OPEN);
 }
 
+// An X display of the test's own: nothing else running on the shared test
+// display can take its clipboard in between. Ends with the object.
+class OwnDisplay {
+ public:
+  OwnDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             (char*)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (pid_ > 0 && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+    const char* was = getenv("DISPLAY");
+    previous_ = was ? was : "";
+    if (!name_.empty()) setenv("DISPLAY", name_.c_str(), 1);
+  }
+  ~OwnDisplay() {
+    setenv("DISPLAY", previous_.c_str(), 1);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Ready() const { return !name_.empty(); }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_, previous_;
+};
+
 // The processes serving the clipboard that were started with the mark.
 int ServersWith(const std::string& mark) {
   int found = 0;
@@ -117,6 +159,8 @@ int ServersWith(const std::string& mark) {
 TEST_F(OsTest, ClipboardHoldsTheTextOnARealDisplay) {
   const char* display = getenv("DISPLAY");
   if (!display || !display[0]) GTEST_SKIP() << "no display";
+  OwnDisplay own;
+  if (!own.Ready()) GTEST_SKIP() << "no Xvfb to start a display of the test's own";
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   const char* text = "00:00.00 : Zembrola v1.21.4 (Harrowfen Studio)\n\xC3\xA9";
   EXPECT_EQ(OS_SetClipboardText(text), OS_CLIP_OK);
@@ -135,6 +179,8 @@ TEST_F(OsTest, ClipboardHoldsTheTextOnARealDisplay) {
 TEST_F(OsTest, TheClipboardOutlivesTheGameThatSetIt) {
   const char* display = getenv("DISPLAY");
   if (!display || !display[0]) GTEST_SKIP() << "no display";
+  OwnDisplay own;
+  if (!own.Ready()) GTEST_SKIP() << "no Xvfb to start a display of the test's own";
   std::string big;
   while (big.size() < 520000) big += "00:12.34 : a line of the log as it was written, to fill the clipboard\n";
   for (const std::string& text : {std::string("00:00.00 : Zembrola v1.21.4\n\xC3\xA9"), big}) {
