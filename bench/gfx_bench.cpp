@@ -20,7 +20,6 @@
 #include "platform/gfx.h"
 #include "platform/window.h"
 #include "render/dev.h"
-#include "render/state.h"
 
 namespace {
 

@@ -1,22 +1,27 @@
-// Start-up, frame, level-end and shutdown orders. The order is the design:
+// The entry point and the start-up, frame, level-end and shutdown orders. The order is the design:
 // later steps read what earlier ones set up. Steps of modules that are not
 // part of the game yet are marked where they belong.
 #include "game/game.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "board/score.h"
+#include "effects/fx.h"
+#include "effects/pfx.h"
+#include "effects/pup.h"
+#include "game/player.h"
 #include "game/show.h"
 #include "platform/gfx.h"
+#include "platform/window.h"
 #include "render/dev.h"
 #include "render/mesh.h"
 #include "render/mtl.h"
 #include "render/quad.h"
-#include "render/state.h"
 #include "render/tex.h"
 #include "render/view.h"
 #include "shell/app.h"
@@ -30,11 +35,16 @@
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "shell/mouse.h"
+#include "shell/reg.h"
+#include "shell/sys.h"
 #include "shell/utf.h"
 #include "sound/snd.h"
+#include "ui/options.h"
 #include "world/obj.h"
 
 namespace {
+
+constexpr const char* REGISTRY_KEY = "Software\\HarrowfenStudio\\Zembrola";
 
 // ZEMBROLA_SCREENSHOT=<file> (with ZEMBROLA_SCREENSHOT_AT=<frame>, default
 // 20) writes that frame's back buffer as a PPM image: headless runs check
@@ -73,7 +83,95 @@ void GAME_CaptureIfAsked() {
     LOG_Write("Screenshot : could not write \"%s\"", UTF_ToUtf8(CapturePath).c_str());
 }
 
+// The effects the archive holds in one colour and the variants made of
+// them: a fresh copy of the base with one particle material swapped.
+struct EffectVariant {
+  const char* base;
+  const char* variant;
+  const char* from;
+  const char* to;
+};
+const EffectVariant GAME_EFFECT_VARIANTS[] = {
+  {"PFX_GONE_RED", "PFX_GONE_GREEN", "MTL_PFX_RED", "MTL_PFX_GREEN"},
+  {"PFX_GONE_RED", "PFX_GONE_BLUE", "MTL_PFX_RED", "MTL_PFX_BLUE"},
+  {"PFX_GONE_RED", "PFX_GONE_YELLOW", "MTL_PFX_RED", "MTL_PFX_YELLOW"},
+  {"PFX_GONE_RED", "PFX_GONE_PURPLE", "MTL_PFX_RED", "MTL_PFX_PURPLE"},
+  {"PFX_FIREWORK01", "PFX_FIREWORK01A", "MTL_PFX_GREEN", "MTL_PFX_RED"},
+  {"PFX_FIREWORK01", "PFX_FIREWORK01B", "MTL_PFX_GREEN", "MTL_PFX_BLUE"},
+  {"PFX_FIREWORK01", "PFX_FIREWORK01C", "MTL_PFX_GREEN", "MTL_PFX_YELLOW"},
+  {"PFX_FIREWORK01", "PFX_FIREWORK01D", "MTL_PFX_GREEN", "MTL_PFX_PURPLE"},
+  {"PFX_FIREWORK02", "PFX_FIREWORK02A", "MTL_PFX_GREEN", "MTL_PFX_RED"},
+  {"PFX_FIREWORK02", "PFX_FIREWORK02B", "MTL_PFX_GREEN", "MTL_PFX_BLUE"},
+  {"PFX_FIREWORK02", "PFX_FIREWORK02C", "MTL_PFX_GREEN", "MTL_PFX_YELLOW"},
+  {"PFX_FIREWORK02", "PFX_FIREWORK02D", "MTL_PFX_GREEN", "MTL_PFX_PURPLE"},
+  {"PFX_SPRAY_RED", "PFX_SPRAY_GREEN", "MTL_PFX_RED", "MTL_PFX_GREEN"},
+  {"PFX_SPRAY_RED", "PFX_SPRAY_BLUE", "MTL_PFX_RED", "MTL_PFX_BLUE"},
+  {"PFX_SPRAY_RED", "PFX_SPRAY_YELLOW", "MTL_PFX_RED", "MTL_PFX_YELLOW"},
+  {"PFX_SPRAY_RED", "PFX_SPRAY_PURPLE", "MTL_PFX_RED", "MTL_PFX_PURPLE"},
+};
+
 }  // namespace
+
+void GAME_OnPfxChunk() {
+  // The effect keeps a copy of what it needs; the kept item goes.
+  LmoItem& item = LmoCurrentItem;
+  PFX_Register(item.cid, item.data, item.size);
+  if (item.data) MEM_Free(item.data, item.cid);
+  item.data = nullptr;
+}
+
+void GAME_MakeEffectVariants() {
+  for (const EffectVariant& v : GAME_EFFECT_VARIANTS) {
+    PFX_LoadVariant(v.base, v.variant);
+    PFX_SwapMaterial(PFX_Find(v.variant), MTL_Find(v.from), MTL_Find(v.to));
+  }
+}
+
+int WinMain(void* instance) {
+  APP_SetGameEntry(GAME_LoopCall);
+  // Nobody answers a box in a scripted run: they are logged and answered.
+  if (APP_IsScripted()) ERR_SetUnattended(true);
+  // Video comes first: the settings read the desktop size and message boxes
+  // must work before the window exists. Without a display nothing could be
+  // seen: say so where the game was started, and stop.
+  if (!WND_InitSystem()) {
+    std::fprintf(stderr, "%s: no display could be opened (%s)\n", SYS_ProductName, WND_LastError());
+    return 0;
+  }
+  REG_Init(REGISTRY_KEY);
+  if (!SYS_InitPaths()) return 0;
+  OPTIONS_ClearOpen();
+  if (!WIN_CreateWindow(instance)) return 0;
+  GAME_InitSystems();
+  if (AppState.quit) return 0;
+  GAME_Start();
+  if (AppState.quit) return 0;
+  AppState.accelerators = WND_LoadAccelerators(WND_ACCEL_GAME);
+  const int result = WIN_MainLoop();
+  PLAYER_Save(nullptr);
+  GAME_Shutdown();
+  return result;
+}
+
+bool GAME_LoopCall(int32_t call) {
+  switch (call) {
+    case APP_CALL_FRAME:
+      SND_Update();
+      if (!TestRestore()) return false;
+      GAME_Frame();
+      return true;
+    case APP_CALL_SOUND:
+      SND_Update();
+      return false;
+    case APP_CALL_MAXIMISE:
+      DEV_Reset("Maximize");
+      return false;
+    case APP_CALL_INPUT_LOST:
+      return DEV_IsLost();
+    default:
+      return false;
+  }
+}
 
 void GAME_InitSystems() {
   GAME_ReadCaptureRequest();
@@ -82,21 +180,21 @@ void GAME_InitSystems() {
   SCORE_SetTag("VRAX");
   // tracker reset step here
   // widget reset step here
-  // HUD start-up step here
+  FX_InitHud();   // the HUD's start-up
   TIME_Reset();
   MEM_F_Init();
   DEV_ResetStateCache();
   MTL_Init();
   // script start-up step here
   MESH_Reset();
-  // puppet reset step here
+  PUP_Reset();
   OBJ_InitLists();
   // walker reset step here
-  // particle reset step here
+  PFX_Reset();
   SND_Init();   // a failure only disables sound
   // leech reset step here
   QUAD_InitRHW();
-  // screen effects start-up step here
+  FX_Init();
   MAT_InitIdentity();
   TEX_Init();
   DEV_Init();
@@ -117,13 +215,15 @@ void GAME_Init() {
   TEX_AddPointFiltered("TEX_SELECTION01");
   if (!LMO_Init()) return;
   // splash screens step here: false ends GAME_Init
-  // LED, PFX and LVL content types step here (level lists, particle effects, level chunks)
+  // LED content type step here (level lists)
+  LMO_AddFileType("PFX", GAME_OnPfxChunk, 1);
+  // LVL content type step here (level chunks)
   if (!LMO_LoadAll()) return;
   SYS_LogSupportInfo();
   // interface sounds step here (SND_UI_SELECT, SND_UI_CLICK)
   // language table and fonts step here
   // players step here ("Players"), with the welcome page when there is no player
-  // particle colour variants step here
+  GAME_MakeEffectVariants();
   // level editor intro flag step here
   // game kind 0 and the title mode step here; until the title exists the
   // start-up ends in the sample scene
@@ -154,6 +254,10 @@ void GAME_Frame() {
     // and the frame flushes them itself
     SHOW_Screen();
     MTL_RenderAll();
+    // The game mode screens draw these after their branch; until then the
+    // frame does.
+    FX_DrawFlashes();
+    FX_DrawScreenEffects();
     // The front end checks the support key every frame; until it exists
     // the frame does.
     ERR_CheckSupportKey();
@@ -181,8 +285,8 @@ void GAME_UpdateWorld() {
   OBJ_UpdateAll(false);
   // leeches below priority 100 step here
   // detectors step here
-  // puppets step here
-  // particles step here (scaled frame seconds)
+  PUP_UpdateAll();
+  PFX_Update(FrameTimer.scaledFrameSeconds);
   // disco step here
 }
 
@@ -191,7 +295,7 @@ void GAME_DrawWorld() {
   OBJ_RenderAll();
   // cloth step here
   // streamers step here
-  // particle renderer step here
+  PFX_Render();
 }
 
 void GAME_ClearLevel() {
@@ -199,7 +303,7 @@ void GAME_ClearLevel() {
   // item links at end step here
   // script routines cleared here
   OBJ_DestroyAll();
-  // particles freed here
+  PFX_FreeAll();
   SND_Reset();
   // leeches cleared here
   MESH_FreeCopies();

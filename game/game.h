@@ -1,6 +1,14 @@
 // The order in which the game's modules start, run each frame, end a level
-// and shut down. WinMain drives it; the main loop calls GAME_Frame.
+// and shut down. WinMain drives it; the shell's main loop reaches the game
+// only through GAME_LoopCall, which WinMain registers.
 #pragma once
+#include <cstdint>
+
+// The entry point. Gives 0 when start-up stops, else the main loop's 1.
+int  WinMain(void* instance);
+// The loop side's one entry into the game (APP_CALL_* of shell/app.h): the
+// frame, the sound following the focus, the maximise reset, the lost device.
+bool GAME_LoopCall(int32_t call);
 
 void GAME_InitSystems();   // module start-up after the window exists, ending with the device
 void GAME_Start();         // GAME_Init, then the per-run resets
@@ -10,3 +18,5 @@ void GAME_UpdateWorld();   // the world's per-frame update
 void GAME_DrawWorld();     // the 3D world's draw
 void GAME_ClearLevel();    // ends everything of the current level
 void GAME_Shutdown();      // sound, device and log closed; the log last
+void GAME_OnPfxChunk();    // the archive's loader of PFX items: the current item becomes an effect
+void GAME_MakeEffectVariants();   // the colour variants of the one-colour effects

@@ -1,13 +1,17 @@
 // The scene start-up ends in until the title and the game modes exist: the
-// loading backdrop, the sample cube turning under a light, and the interface
-// click on the left button. It shows the device, textures, materials, meshes,
-// object processes and sound working together.
+// loading backdrop, the sample cube turning under a light, and on the left
+// button the interface click with a burst and flash in the next block
+// colour. It shows the device, textures, materials, meshes, object
+// processes, effects and sound working together, with two puppets playing
+// their animations beside the cube.
 #include "game/show.h"
 
+#include "effects/fx.h"
+#include "effects/pfx.h"
+#include "effects/pup.h"
 #include "render/dev.h"
 #include "render/mesh.h"
 #include "render/quad.h"
-#include "render/state.h"
 #include "render/tex.h"
 #include "render/vec.h"
 #include "render/view.h"
@@ -24,7 +28,13 @@ constexpr float kTiltRate = 0.23f;    // radians a second about the cube's own x
 constexpr float kSpinBoost = 6.0f;    // extra turn rate a click gives, fading away
 constexpr float kBoostFade = 2.5f;    // per second
 
+// The five block colours' bursts and the flashes that go with them.
+const char* const SHOW_BURSTS[] = {"PFX_GONE_RED", "PFX_GONE_GREEN", "PFX_GONE_BLUE", "PFX_GONE_YELLOW",
+                                   "PFX_GONE_PURPLE"};
+const int32_t SHOW_FLASHES[] = {FX_FLASH_RED, FX_FLASH_GREEN, FX_FLASH_BLUE, FX_FLASH_YELLOW, FX_FLASH_PURPLE};
+
 int32_t ShowBackdrop = 0;
+int32_t ShowColour = 0;
 int32_t ShowClick = 0;
 float   ShowBoost = 0.0f;
 bool    ShowRunning = false;
@@ -42,6 +52,33 @@ void SHOW_CubeProcess() {
   }
 }
 
+// A puppet that plays the animation in its first integer variable over and
+// over, blending back to the first key each time it ends.
+void SHOW_PuppetProcess() {
+  for (;;) {
+    if (!PUP_SetAnim(OBJ_Current->intVars[0], false) && OBJ_Current->puppet &&
+        OBJ_Current->puppet->finished) {
+      PUP_SetFrame(0);
+      PUP_BlendFromPose(0.4f);
+    }
+    OBJ_Wait(1);
+  }
+}
+
+void SHOW_AddPuppet(const char* mesh, const char* anim, Vector position, float scale) {
+  const int32_t row = MESH_Find(mesh);
+  const int32_t index = PUP_FindAnim(anim);
+  if (!row || !index) return;
+  Object* obj = OBJ_New(SHOW_PuppetProcess, nullptr);
+  if (!obj) return;
+  obj->transform.position = position;
+  obj->transform.scale = Vector{scale, scale, scale};
+  obj->intVars[0] = index;
+  OBJ_Current = obj;
+  OBJ_SetMesh(obj, row, true);
+  OBJ_Current = nullptr;
+}
+
 }  // namespace
 
 void SHOW_Start() {
@@ -57,6 +94,8 @@ void SHOW_Start() {
   } else {
     LOG_Write("Show : BFM_CUBE not found");
   }
+  SHOW_AddPuppet("BFM_CRANE", "PAN_CRANE_CLOSE", Vector{1.55f, 0.6f, 1.1f}, 0.75f);
+  SHOW_AddPuppet("BFM_FIGURE", "PAN_FIGURE_WAVE", Vector{-1.55f, 0.4f, -0.75f}, 0.95f);
   ViewCamera.eye = Vector{0.0f, -3.6f, 1.4f};
   ViewCamera.direction = Vector{0.0f, 3.6f, -1.4f};
   VEC_Normalise(ViewCamera.direction);
@@ -81,5 +120,9 @@ void SHOW_Screen() {
   if (MouseState.button[MOUSE_LEFT].justPressed) {
     ShowBoost += kSpinBoost;
     if (ShowClick) SND_Play(ShowClick, false, 22050, 1.0f, 0.0f);   // natural pitch
+    PFX_Spawn(PFX_Find(SHOW_BURSTS[ShowColour]), Vector{0.0f, 0.0f, 0.0f}, Vector{0.0f, 1.0f, 0.0f},
+              Vector{0.0f, 0.0f, 1.0f});
+    FX_Flash(SHOW_FLASHES[ShowColour]);
+    ShowColour = (ShowColour + 1) % 5;
   }
 }

@@ -454,22 +454,36 @@ AudioResult Voice::Unlock(void* p1, uint32_t n1, void* p2, uint32_t n2) {
 
 }  // namespace
 
+/*---- result names ----*/
+
+// The sound's part of the result-name registry, filled once.
+static void AUD_RegisterNames() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  static const struct {
+    AudioResult code;
+    const char* name;
+  } names[] = {
+      {AUDIO_OK, "DS_OK"},
+      {AUDIOERR_INVALIDPARAM, "DSERR_INVALIDPARAM"},
+      {AUDIOERR_OUTOFMEMORY, "DSERR_OUTOFMEMORY"},
+      {AUDIOERR_NODRIVER, "DSERR_NODRIVER"},
+      {AUDIOERR_ALLOCATED, "DSERR_ALLOCATED"},
+      {AUDIOERR_BUFFERLOST, "DSERR_BUFFERLOST"},
+      {AUDIOERR_INVALIDCALL, "DSERR_INVALIDCALL"},
+      {AUDIOERR_FAIL, "E_FAIL"},
+      {AUDIOERR_NOTIMPL, "E_NOTIMPL"},
+      {AUDIOERR_NOTINITIALIZED, "CO_E_NOTINITIALIZED"},
+  };
+  for (const auto& n : names) OS_RegisterResultName(n.code, n.name, OS_RESULTS_AUDIO);
+}
+
 /*---- the public calls ----*/
 
 const char* AUD_ResultName(AudioResult result) {
-  switch (result) {
-    case AUDIO_OK:                return "DS_OK";
-    case AUDIOERR_INVALIDPARAM:   return "DSERR_INVALIDPARAM";
-    case AUDIOERR_OUTOFMEMORY:    return "DSERR_OUTOFMEMORY";
-    case AUDIOERR_NODRIVER:       return "DSERR_NODRIVER";
-    case AUDIOERR_ALLOCATED:      return "DSERR_ALLOCATED";
-    case AUDIOERR_BUFFERLOST:     return "DSERR_BUFFERLOST";
-    case AUDIOERR_INVALIDCALL:    return "DSERR_INVALIDCALL";
-    case AUDIOERR_FAIL:           return "E_FAIL";
-    case AUDIOERR_NOTIMPL:        return "E_NOTIMPL";
-    case AUDIOERR_NOTINITIALIZED: return "CO_E_NOTINITIALIZED";
-    default:                      return nullptr;
-  }
+  AUD_RegisterNames();
+  return OS_ResultName(result, OS_RESULTS_AUDIO);
 }
 
 const char* AUD_ErrorText() { return AudioLastError.c_str(); }
@@ -483,19 +497,6 @@ float AUD_VolumeGain(int32_t volume) {
 void AUD_PanGains(int32_t pan, float* left, float* right) {
   *left = AUD_VolumeGain(std::min(0, -pan));
   *right = AUD_VolumeGain(std::min(0, pan));
-}
-
-// The shared result-name table learns our failure names once; a name another
-// layer gave the same code first is kept.
-static void AUD_RegisterNames() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  const AudioResult codes[] = {AUDIOERR_INVALIDPARAM, AUDIOERR_OUTOFMEMORY, AUDIOERR_NODRIVER,
-                               AUDIOERR_ALLOCATED, AUDIOERR_BUFFERLOST, AUDIOERR_INVALIDCALL,
-                               AUDIOERR_FAIL, AUDIOERR_NOTIMPL, AUDIOERR_NOTINITIALIZED};
-  for (AudioResult c : codes)
-    if (!OS_ResultName(c)) OS_RegisterResultName(c, AUD_ResultName(c));
 }
 
 void AUD_SetCreateHook(AudioResult (*hook)(AudioDevice**)) { AudioCreateHook = hook; }

@@ -21,8 +21,8 @@ constexpr AudioResult AUDIOERR_FAIL            = (int32_t)0x80004005;
 constexpr AudioResult AUDIOERR_NOTIMPL         = (int32_t)0x80004001;
 constexpr AudioResult AUDIOERR_NOTINITIALIZED  = (int32_t)0x800401F0;
 
-// The name of a result ("DS_OK", "DSERR_INVALIDPARAM", "E_FAIL", ...), or none
-// for a code that is not a sound result.
+// The name of a result in the sound's terms ("DS_OK", "DSERR_INVALIDPARAM",
+// "E_FAIL", ...) from the result-name registry, or none for an unknown code.
 const char* AUD_ResultName(AudioResult result);
 
 // The platform's own words for the last failure of AUD_Create (for the log).

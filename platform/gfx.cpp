@@ -38,13 +38,16 @@ GfxSystem* realSystem = nullptr;
 }  // namespace
 
 const char* GFX_ResultName(GfxResult result) {
-  for (const ResultName& r : RESULT_NAMES)
-    if (r.code == result) return r.name;
-  return "Unknown";
+  GFX_RegisterResultNames();
+  const char* name = OS_ResultName(result, OS_RESULTS_GFX);
+  return name ? name : "Unknown";
 }
 
 void GFX_RegisterResultNames() {
-  for (const ResultName& r : RESULT_NAMES) OS_RegisterResultName(r.code, r.name);
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const ResultName& r : RESULT_NAMES) OS_RegisterResultName(r.code, r.name, OS_RESULTS_GFX);
 }
 
 /*---- vertex formats ----*/
@@ -83,6 +86,7 @@ uint32_t GFX_VertexCount(uint32_t type, uint32_t primitiveCount) {
 
 GfxSystem* GFX_Direct3DCreate(uint32_t sdkVersion) {
   if (sdkVersion != GFX_SDK_VERSION) return nullptr;
+  GFX_RegisterResultNames();
   if (overrideSystem) return overrideSystem;
   if (!realSystem) realSystem = GFX_CreateGLSystem();
   return realSystem;

@@ -36,7 +36,8 @@ constexpr GfxResult GFXERR_INVALIDDATA          = (int32_t)0x88760B59u;   // the
 inline bool GFX_Failed(GfxResult result) { return result < 0; }
 // The symbolic name ("D3DERR_DEVICELOST", "S_OK", ...); "Unknown" for others.
 const char* GFX_ResultName(GfxResult result);
-// Registers every name above with the shell's result-name table (OS_RegisterResultName).
+// Fills the device's part of the result-name registry (OS_RegisterResultName)
+// once; GFX_Direct3DCreate does it, so do the lookups here.
 void GFX_RegisterResultNames();
 
 /*---- formats ----*/

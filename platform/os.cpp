@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "platform/clipboard.h"
-#include "shell/utf.h"
+#include "platform/text.h"
 
 static OS_BoxHook       os_boxHook;
 static OS_ClipboardHook os_clipHook;
@@ -227,7 +227,7 @@ static std::string OS_XdgFolder(const char* variable, const char* fallback) {
 }
 
 std::string OS_AppDataFolder() { return OS_XdgFolder("XDG_DATA_HOME", ".local/share"); }
-std::u16string OS_AppDataFolderWide() { return UTF_FromUtf8(OS_AppDataFolder()); }
+std::u16string OS_AppDataFolderWide() { return TEXT_FromUtf8(OS_AppDataFolder()); }
 std::string OS_ConfigFolder() { return OS_XdgFolder("XDG_CONFIG_HOME", ".config"); }
 
 /*---- file system ----*/
@@ -412,27 +412,38 @@ bool OS_SyncFile(FILE* file) {
 struct OsResultName {
   int32_t     code;
   const char* name;
+  int32_t     part;
 };
 
 static constexpr int OS_MAX_RESULT_NAMES = 256;
 static OsResultName os_resultNames[OS_MAX_RESULT_NAMES] = {
-  {0, "S_OK"},
-  {1, "S_FALSE"},
-  {(int32_t)0x80004001, "E_NOTIMPL"},
-  {(int32_t)0x80004005, "E_FAIL"},
-  {(int32_t)0x8007000E, "E_OUTOFMEMORY"},
-  {(int32_t)0x80070057, "E_INVALIDARG"},
+  {0, "S_OK", OS_RESULTS_SYSTEM},
+  {1, "S_FALSE", OS_RESULTS_SYSTEM},
+  {(int32_t)0x80004001, "E_NOTIMPL", OS_RESULTS_SYSTEM},
+  {(int32_t)0x80004005, "E_FAIL", OS_RESULTS_SYSTEM},
+  {(int32_t)0x8007000E, "E_OUTOFMEMORY", OS_RESULTS_SYSTEM},
+  {(int32_t)0x80070057, "E_INVALIDARG", OS_RESULTS_SYSTEM},
 };
 static int os_resultNameCount = 6;
 
-void OS_RegisterResultName(int32_t code, const char* name) {
+static OsResultName* OS_FindResult(int32_t code, int32_t part) {
   for (int i = 0; i < os_resultNameCount; i++) {
-    if (os_resultNames[i].code == code) { os_resultNames[i].name = name; return; }
+    if (os_resultNames[i].code == code && os_resultNames[i].part == part) return &os_resultNames[i];
   }
-  if (os_resultNameCount < OS_MAX_RESULT_NAMES) os_resultNames[os_resultNameCount++] = {code, name};
+  return nullptr;
 }
 
-const char* OS_ResultName(int32_t code) {
+void OS_RegisterResultName(int32_t code, const char* name, int32_t part) {
+  if (OsResultName* known = OS_FindResult(code, part)) {
+    known->name = name;
+    return;
+  }
+  if (os_resultNameCount < OS_MAX_RESULT_NAMES) os_resultNames[os_resultNameCount++] = {code, name, part};
+}
+
+const char* OS_ResultName(int32_t code, int32_t part) {
+  if (const OsResultName* own = OS_FindResult(code, part)) return own->name;
+  if (const OsResultName* common = OS_FindResult(code, OS_RESULTS_SYSTEM)) return common->name;
   for (int i = 0; i < os_resultNameCount; i++) {
     if (os_resultNames[i].code == code) return os_resultNames[i].name;
   }

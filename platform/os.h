@@ -119,8 +119,14 @@ bool OS_SyncFile(FILE* file);
 
 /*---- result-code names ----*/
 
-// The device and sound layers register the names of their result codes
-// (registering a code again replaces its name; the name must live for the run).
-void OS_RegisterResultName(int32_t code, const char* name);
-// The registered name, or none for an unknown code.
-const char* OS_ResultName(int32_t code);
+// One registry of result-code names, filled by each platform part with its
+// own names (the system's common ones here, the device's and the sound's at
+// their first use). One code may carry another name in a part (0 is "S_OK"
+// in general, "DS_OK" for the sound).
+enum : int32_t { OS_RESULTS_SYSTEM = 0, OS_RESULTS_GFX = 1, OS_RESULTS_AUDIO = 2 };
+// Registering a code again in the same part replaces its name; the name must
+// live for the run.
+void OS_RegisterResultName(int32_t code, const char* name, int32_t part = OS_RESULTS_SYSTEM);
+// The part's name for the code, else the common name, else the first name
+// any part gave it; none for an unknown code.
+const char* OS_ResultName(int32_t code, int32_t part = OS_RESULTS_SYSTEM);

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/os.h"
-#include "shell/utf.h"
+#include "platform/text.h"
 
 struct PlatformWindow {
   SDL_Window* sdl = nullptr;
@@ -121,7 +121,7 @@ static void SetIcon(SDL_Window* window) {
 
 PlatformWindow* WND_Create(const char16_t* title, int32_t iconResource) {
   if (TheWindowMade) return &TheWindow;
-  SDL_Window* sdl = SDL_CreateWindow(UTF_ToUtf8(title ? title : u"").c_str(), 0, 0, 1, 1,
+  SDL_Window* sdl = SDL_CreateWindow(TEXT_ToUtf8(title ? title : u"").c_str(), 0, 0, 1, 1,
                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
   if (!sdl) {
     SetError("SDL_CreateWindow");
@@ -414,7 +414,7 @@ static void TranslateKey(const SDL_KeyboardEvent& key) {
 // event's buffer is read no further than its end.
 static void TranslateText(const char* text, size_t cap) {
   const uint32_t message = AltContext(LastMods) ? MSG_SYSCHAR : MSG_CHAR;
-  for (char16_t unit : UTF_FromUtf8(std::string_view(text, strnlen(text, cap)))) Post(message, unit, 1);
+  for (char16_t unit : TEXT_FromUtf8(std::string_view(text, strnlen(text, cap)))) Post(message, unit, 1);
 }
 
 static uint32_t ButtonMessage(uint8_t button, bool down) {

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/fx.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "render/mesh.h"
 #include "render/mtl.h"
 #include "render/quad.h"
-#include "render/state.h"
 #include "render/view.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
@@ -46,7 +46,9 @@ static void DEV_ViewTransform(ViewTransformId which, const Matrix& m) {
 }
 
 void DEV_Init() {
-  GFX_RegisterResultNames();
+  // The shell's report path and mouse read the device through these.
+  ERR_SetWindowedEntry(SetToWindowed);
+  MOUSE_SetPresentRectEntry(DEV_GetPresentRect);
   DEV_FlashClear = Config.testForHoles;
 
   DEV_System = GFX_Direct3DCreate(GFX_SDK_VERSION);
@@ -324,6 +326,11 @@ void DEV_SetInactive() {
 
 bool DEV_IsLost() { return DEV_DeviceLost != 0; }
 
+void DEV_GetPresentRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
+  *x = *y = *width = *height = 0;
+  if (DEV_Device) DEV_Device->GetPresentRect(x, y, width, height);
+}
+
 /*---- the frame ----*/
 
 void DEV_SetViewport(int32_t width, int32_t height) {
@@ -362,7 +369,7 @@ void DEV_EndScene() {
 }
 
 void DEV_ReleaseBuffers() {
-  // the screen effects release their device objects here once they exist
+  FX_ReleaseDeviceObjects();
   MESH_ReleaseAll();
 }
 

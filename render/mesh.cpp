@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/bone.h"
 #include "render/dev.h"
 #include "render/mtl.h"
 #include "shell/err.h"
@@ -19,8 +20,6 @@
 MeshRow MeshRows[MESH_ROWS];
 int32_t MESH_HighWater = 0;
 int32_t MESH_FindCount = 0;
-
-static MeshSkinMatrixFn MeshSkinMatrix = nullptr;
 
 static constexpr int32_t MESH_LAST_ROW = MESH_ROWS - 1;   // always empty: ends the free-row search
 
@@ -128,6 +127,11 @@ bool MESH_IsNamed(const char* name, Object* obj) {
   if (!obj) obj = OBJ_Current;
   if (!obj || !name || !MESH_ValidRow(obj->mesh)) return false;
   return std::strcmp(MeshRows[obj->mesh].name, name) == 0;
+}
+
+bool MESH_SameKind(int32_t a, int32_t b) {
+  if (!MESH_ValidRow(a) || !MESH_ValidRow(b)) return false;
+  return MeshRows[a].state == MeshRows[b].state && std::strcmp(MeshRows[a].name, MeshRows[b].name) == 0;
 }
 
 void MESH_Release(int32_t row) {
@@ -256,8 +260,6 @@ float MESH_Radius(int32_t row) { return MESH_View(row).Radius(); }
 
 int32_t MESH_BoneCount(int32_t row) { return MESH_View(row).BoneCount(); }
 
-void MESH_SetSkinMatrixHook(MeshSkinMatrixFn fn) { MeshSkinMatrix = fn; }
-
 void MESH_NearestTriangle(MeshPick& pick, Object* obj, Object* other) {
   if (!obj || !other) return;
   const BfmView view = MESH_View(obj->mesh);
@@ -304,7 +306,7 @@ bool MESH_GetVertex(Vector& out, Object* obj, int32_t vertex) {
     } else {
       const Vector bind = view.BindPositions()[vertex];
       Matrix skin;
-      if (MeshSkinMatrix && MeshSkinMatrix(skin, obj, bone)) MAT_ApplyToPoint(skin, bind, local);
+      if (PUP_SkinMatrixOf(skin, obj, bone)) MAT_ApplyToPoint(skin, bind, local);
       else local = bind;
     }
   } else {

@@ -49,6 +49,9 @@ int32_t MESH_Load(const char* name, uint8_t* block, int32_t size);
 // A private copy of a row's block (name none: the source's); 0 when no row is free.
 int32_t MESH_Copy(int32_t row, const char* name);
 bool    MESH_IsNamed(const char* name, Object* obj);   // obj none: the current object
+// Same name and same row state (a private copy is never the kind of its
+// shared source); false when either row is none or out of range.
+bool    MESH_SameKind(int32_t a, int32_t b);
 void    MESH_Release(int32_t row);     // releases the row's device buffers
 void    MESH_ReleaseAll();             // every row, before a device reset
 void    MESH_Unload(int32_t row);      // buffers, block and row
@@ -75,9 +78,3 @@ void    MESH_TriangleMatrix(Matrix& out, const MeshPick& pick, bool inverse);
 
 // The archive's target for "BFM" items (kept): a refused block is freed.
 void    MESH_LoadArchiveItem(const char* cid, uint8_t* data, int32_t size);
-
-// The skinning module supplies the skin matrix of one bone of an object's
-// puppet (its mesh bone and bone state); until it does, vertices of skinned
-// models are taken at their bind positions.
-using MeshSkinMatrixFn = bool (*)(Matrix& out, Object* obj, int32_t bone);
-void    MESH_SetSkinMatrixHook(MeshSkinMatrixFn fn);

@@ -9,7 +9,6 @@
 #include "render/bfm.h"
 #include "render/dev.h"
 #include "render/mesh.h"
-#include "render/state.h"
 #include "render/tex.h"
 #include "shell/err.h"
 #include "shell/lmo.h"

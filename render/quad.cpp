@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "render/dev.h"
-#include "render/state.h"
 #include "render/tex.h"
 #include "shell/cfg.h"
 #include "shell/mouse.h"

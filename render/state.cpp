@@ -1,12 +1,12 @@
 // The render-state cache: a shadow copy of what the device holds, so that
 // the many unchanged sets of every material, quad and text draw cost
-// nothing. Also the blend modes, switches, lights and fog on top of it.
-#include "render/state.h"
+// nothing. Also the blend modes, switches, lights and fog on top of it. Part
+// of the device module: its calls are declared in render/dev.h.
+#include "render/dev.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "render/dev.h"
 #include "render/tex.h"
 #include "shell/log.h"
 

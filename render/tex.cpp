@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "render/dev.h"
-#include "render/state.h"
 #include "shell/err.h"
 #include "shell/lmo.h"
 #include "shell/log.h"

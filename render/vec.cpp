@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "render/maths.h"
+#include "shell/maths.h"
 
 Matrix MatIdentity = {{{1.0f, 0.0f, 0.0f, 0.0f},
                        {0.0f, 1.0f, 0.0f, 0.0f},
@@ -103,6 +103,15 @@ int VEC_DominantAxis(const Vector& v) {
   if (ax >= ay && ax >= az) return v.x >= 0.0f ? 0 : 10;
   if (ax <= ay && ay >= az) return v.y >= 0.0f ? 1 : 11;
   return v.z >= 0.0f ? 2 : 12;
+}
+
+float MATH_Angle2D(const Vector& v) {
+  // A normalised float vector can carry |y| a hair above 1, where acos is NaN.
+  float y = v.y;
+  if (y > 1.0f) y = 1.0f;
+  if (y < -1.0f) y = -1.0f;
+  float a = acosf(y);
+  return v.x >= 0.0f ? a : MATH_TWO_PI - a;
 }
 
 /*---- matrices ----*/

@@ -51,6 +51,7 @@ Vector& VEC_Orthonormalise(Vector& v, Vector& other);       // other := unit vec
 Vector& VEC_Random(Vector& v, float length);                // three draws (x, y, z) from MATH_Rand, then SetLength
 Vector& VEC_SnapToAxis(Vector& v);                          // signed unit vector of the largest component; zero gives (-1,0,0)
 int     VEC_DominantAxis(const Vector& v);                  // 0,1,2 for x,y,z (>= 0); 10,11,12 when negative
+float   MATH_Angle2D(const Vector& v);                      // angle from +y of a unit 2D vector (x, y used), 0 .. 2 pi
 
 /*---- matrices: each works on its first argument ("this") ----*/
 

@@ -1,33 +1,25 @@
-// The program's spine: the entry point, the window procedure, the message
-// pump, the main loop and the frame timer that every animated thing reads.
+// The loop side: the window procedure, the message pump, the main loop and
+// the frame timer that every animated thing reads. What they need of the
+// game, the device and the sound goes through the game's one entry.
 #include "shell/app.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "game/game.h"
-#include "game/player.h"
 #include "platform/timer.h"
 #include "platform/window.h"
-#include "render/dev.h"
-#include "render/maths.h"
 #include "shell/cfg.h"
 #include "shell/err.h"
 #include "shell/key.h"
 #include "shell/log.h"
+#include "shell/maths.h"
 #include "shell/mouse.h"
-#include "shell/reg.h"
-#include "shell/sys.h"
-#include "sound/snd.h"
-#include "ui/options.h"
 
 AppStateRec AppState;
 FrameTimerRec FrameTimer;
 
-constexpr const char* REGISTRY_KEY = "Software\\HarrowfenStudio\\Zembrola";
 constexpr const char16_t* WINDOW_NAME = u"Zembrola";
 constexpr int32_t MIN_TRACK_SIZE = 100;
 
@@ -46,40 +38,26 @@ constexpr double WAIT_LATE_DECAY = 0.98;
 static long QuitAfterFrames = 0;
 static long FramesRun = 0;
 
+static AppGameEntry GameEntry = nullptr;
+
 static void ReadQuitAfterFrames() {
   const char* text = std::getenv("ZEMBROLA_QUIT_AFTER_FRAMES");
   long n = 0;
+  QuitAfterFrames = 0;
   if (text && std::from_chars(text, text + std::strlen(text), n).ec == std::errc() && n > 0)
     QuitAfterFrames = n;
 }
 
-/*---- entry point ----*/
+void APP_SetGameEntry(AppGameEntry entry) { GameEntry = entry; }
 
-int WinMain(void* instance) {
+bool APP_IsScripted() {
   ReadQuitAfterFrames();
-  // Nobody answers a box in a scripted run: they are logged and answered.
-  if (QuitAfterFrames > 0) ERR_SetUnattended(true);
-  // Video comes first: the settings read the desktop size and message boxes
-  // must work before the window exists. Without a display nothing could be
-  // seen: say so where the game was started, and stop.
-  if (!WND_InitSystem()) {
-    std::fprintf(stderr, "%s: no display could be opened (%s)\n", SYS_ProductName, WND_LastError());
-    return 0;
-  }
-  REG_Init(REGISTRY_KEY);
-  if (!SYS_InitPaths()) return 0;
-  OPTIONS_ClearOpen();
-  if (!WIN_CreateWindow(instance)) return 0;
-  GAME_InitSystems();
-  if (AppState.quit) return 0;
-  GAME_Start();
-  if (AppState.quit) return 0;
-  AppState.accelerators = WND_LoadAccelerators(WND_ACCEL_GAME);
-  const int result = WIN_MainLoop();
-  PLAYER_Save(nullptr);
-  GAME_Shutdown();
-  return result;
+  return QuitAfterFrames > 0;
 }
+
+static bool CallGame(int32_t call) { return GameEntry && GameEntry(call); }
+
+/*---- the window ----*/
 
 bool WIN_CreateWindow(void* instance) {
   AppState.instance = instance;
@@ -118,7 +96,7 @@ int64_t WIN_WndProc(PlatformWindow* window, uint32_t message, uint64_t wparam, i
       if (wparam == SIZE_MINIMIZED || wparam == SIZE_MAXHIDE) {
         AppState.active = 0;
         AppState.inputFocus = 0;
-        SND_Update();   // falls silent at once
+        CallGame(APP_CALL_SOUND);   // falls silent at once
       } else {
         AppState.active = 1;
       }
@@ -155,7 +133,7 @@ int64_t WIN_WndProc(PlatformWindow* window, uint32_t message, uint64_t wparam, i
       if (wparam == MSGSYS_MAXIMIZE) {
         if (Config.windowed) {
           Config.windowed = 0;
-          DEV_Reset("Maximize");
+          CallGame(APP_CALL_MAXIMISE);
           CFG_WriteSettings();
         }
         return 1;   // the system never maximises the window
@@ -163,7 +141,7 @@ int64_t WIN_WndProc(PlatformWindow* window, uint32_t message, uint64_t wparam, i
       if (wparam == MSGSYS_MAXIMIZE_CAPTION) return 1;
       if (wparam == MSGSYS_MOUSEMENU) {
         AppState.inputFocus = 0;
-        SND_Update();
+        CallGame(APP_CALL_SOUND);
       }
       break;
     case MSG_LBUTTONDOWN: case MSG_LBUTTONUP:
@@ -176,13 +154,13 @@ int64_t WIN_WndProc(PlatformWindow* window, uint32_t message, uint64_t wparam, i
       break;
     case MSG_ENTERSIZEMOVE:
       AppState.inputFocus = 0;
-      SND_Update();
+      CallGame(APP_CALL_SOUND);
       break;
     case MSG_KILLFOCUS:
       // No key-up arrives for keys held while the focus goes elsewhere.
       AppState.inputFocus = 0;
       KEY_OnFocusLost();
-      SND_Update();
+      CallGame(APP_CALL_SOUND);
       break;
     default:
       break;
@@ -194,7 +172,7 @@ int64_t WIN_WndProc(PlatformWindow* window, uint32_t message, uint64_t wparam, i
 
 void WIN_PumpMessages() {
   AppState.inputFocus = WND_HasKeyboardFocus(AppState.window) ? 1 : 0;
-  if (DEV_IsLost()) AppState.inputFocus = 0;
+  if (CallGame(APP_CALL_INPUT_LOST)) AppState.inputFocus = 0;
   if (!AppState.active) AppState.inputFocus = 0;
   for (;;) {
     Msg m;
@@ -215,6 +193,8 @@ void WIN_PumpMessages() {
 }
 
 int WIN_MainLoop() {
+  ReadQuitAfterFrames();
+  FramesRun = 0;
   while (!AppState.quit) {
     WIN_PumpMessages();
     if (!TIME_Update()) {
@@ -222,16 +202,11 @@ int WIN_MainLoop() {
       if (AppState.active) TIME_WaitForFrame();
       continue;
     }
-    if (AppState.active && AppState.renderEnabled) {
-      SND_Update();
-      if (TestRestore()) {
-        GAME_Frame();
-        if (QuitAfterFrames > 0 && ++FramesRun == QuitAfterFrames) {
-          Msg close;
-          close.message = MSG_CLOSE;
-          WND_PostMessage(close);
-        }
-      }
+    if (AppState.active && AppState.renderEnabled && CallGame(APP_CALL_FRAME) && QuitAfterFrames > 0 &&
+        ++FramesRun == QuitAfterFrames) {
+      Msg close;
+      close.message = MSG_CLOSE;
+      WND_PostMessage(close);
     }
   }
   return 1;

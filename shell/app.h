@@ -1,5 +1,7 @@
-// The program's spine on the operating-system side: the application state,
-// the frame timer, the entry point, the window procedure and the main loop.
+// The loop side of the program: the application state, the frame timer, the
+// window procedure, the message pump and the main loop. Everything they ask
+// of the modules above the shell goes through one entry the game registers
+// (the entry point and the start-up order are the game's, game/game.h).
 #pragma once
 #include <cstdint>
 
@@ -38,11 +40,22 @@ struct FrameTimerRec {
 };
 extern FrameTimerRec FrameTimer;
 
-// The entry point. Gives 0 when start-up stops, else the main loop's 1.
-// ZEMBROLA_QUIT_AFTER_FRAMES=N in the environment (read once here) closes the
-// window after N frames, so that scripted runs end by the normal close path.
-int  WinMain(void* instance);
-// Creates the hidden window once; false when a fatal report already set quit.
+// What the loop side asks of the game through its one entry.
+enum : int32_t {
+  APP_CALL_FRAME = 0,       // a frame is due: sound, device test, the frame; true when one was drawn
+  APP_CALL_SOUND = 1,       // focus or activity just changed: the sound follows at once
+  APP_CALL_MAXIMISE = 2,    // the settings just went full screen: the device resets into it
+  APP_CALL_INPUT_LOST = 3,  // true while input must be ignored (the device is lost)
+};
+using AppGameEntry = bool (*)(int32_t call);
+// Registers the game's entry (none: every call does nothing and gives false).
+void APP_SetGameEntry(AppGameEntry entry);
+// True when ZEMBROLA_QUIT_AFTER_FRAMES asks for a scripted run: nobody
+// watches it, so nobody answers a box either.
+bool APP_IsScripted();
+
+// Creates the hidden window once; false when a fatal report already set
+// quit, or when the window cannot be made (a fatal report then).
 bool WIN_CreateWindow(void* instance);
 // The window procedure; gives what the message asks the system for (1 keeps
 // the system from maximising).
@@ -50,7 +63,10 @@ int64_t WIN_WndProc(PlatformWindow* window, uint32_t message, uint64_t wparam, i
 // Recomputes the input focus and dispatches every queued message; blocks
 // while the window is not active (minimised) until it is, or quit is set.
 void WIN_PumpMessages();
-int  WIN_MainLoop();       // until quit; gives 1
+// Until quit; gives 1. ZEMBROLA_QUIT_AFTER_FRAMES=N in the environment (read
+// when the loop starts) closes the window after N drawn frames, so that
+// scripted runs end by the normal close path.
+int  WIN_MainLoop();
 
 bool TIME_Update();        // one poll; true when a frame is due
 // Between polls that gave no frame: sleeps until just before the next frame

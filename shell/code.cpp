@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "render/maths.h"
 #include "shell/key.h"
+#include "shell/maths.h"
 #include "shell/reg.h"
 
 uint8_t CODE_ShowEditor = 0;

@@ -8,11 +8,9 @@
 #include <cstring>
 
 #include "platform/os.h"
-#include "render/dev.h"
 #include "shell/app.h"
 #include "shell/key.h"
 #include "shell/log.h"
-#include "sound/snd.h"
 
 const char* const SYS_SupportSite = "https://www.harrowfen.example/support";
 const char* const SYS_SupportEmail = "support@harrowfen.example";
@@ -30,6 +28,19 @@ static char    err_code[ERR_CODE_MAX];
 static uint8_t err_fatalShown;
 static uint8_t err_fatalRunning;   // set while the fatal path runs: a report from inside it is dropped
 static char    err_dxText[32];
+static void  (*err_soundEntry)();
+static void  (*err_windowedEntry)();
+
+static void ERR_UpdateSound() {
+  if (err_soundEntry) err_soundEntry();
+}
+
+static void ERR_ToWindowed() {
+  if (err_windowedEntry) err_windowedEntry();
+}
+
+void ERR_SetSoundEntry(void (*update)()) { err_soundEntry = update; }
+void ERR_SetWindowedEntry(void (*toWindowed)()) { err_windowedEntry = toWindowed; }
 
 /*---- bounded text building ----*/
 
@@ -92,7 +103,7 @@ bool ERR_Fatal(const char* format, ...) {
   err_fatalRunning = 1;
   AppState.active = 0;
   AppState.renderEnabled = 0;
-  SND_Update();
+  ERR_UpdateSound();
 
   char text[ERR_TEXT_MAX + 1 + ERR_CODE_MAX + 8];
   va_list args;
@@ -110,7 +121,7 @@ bool ERR_Fatal(const char* format, ...) {
   LOG_Write("%s : %s", caption, text);
   // Also where the game was started from: the boxes may not be seen.
   fprintf(stderr, "%s : %s\n", caption, text);
-  SetToWindowed();
+  ERR_ToWindowed();
 
   static char box[sizeof text + 512];
   snprintf(box, sizeof box, "%s has encountered the following problem :    \n\"%s\"    ",
@@ -185,8 +196,8 @@ void ERR_InvalidInstall(const char* tag) {
   AppState.quit = 1;
 }
 
-const char* ERR_DXText(int32_t result) {
-  const char* name = OS_ResultName(result);
+const char* ERR_DXText(int32_t result, int32_t part) {
+  const char* name = OS_ResultName(result, part);
   if (name) return name;
   snprintf(err_dxText, sizeof err_dxText, "0x%08X", (unsigned)result);
   return err_dxText;
@@ -219,7 +230,7 @@ void SYS_LogSupportInfo() {
 int SYS_OpenURL(const char* format, ...) {
   AppState.active = 0;
   AppState.renderEnabled = 0;
-  SND_Update();
+  ERR_UpdateSound();
   char url[ERR_URL_MAX];
   va_list args;
   va_start(args, format);
@@ -236,7 +247,7 @@ int SYS_OpenURL(const char* format, ...) {
     if (*p == ' ' || *p == '#') *p = '-';
   }
   LOG_Write("Opening URL = \"%s\"", url);
-  SetToWindowed();
+  ERR_ToWindowed();
   int result = 0;
   if (OS_IsWebAddress(url)) result = OS_OpenURL(url);
   else LOG_Write("Only http and https addresses are opened");

@@ -8,10 +8,10 @@
 
 #include "shell/app.h"
 #include "shell/err.h"
-#include "shell/keys.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "shell/paths.h"
+#include "shell/scramble.h"
 #include "shell/utf.h"
 
 LmoItem     LmoCurrentItem = {"CID_NULL", nullptr, 0, 0};

@@ -5,15 +5,17 @@
 
 #include <cstring>
 
-#include "platform/gfx.h"
 #include "platform/input.h"
 #include "platform/msg.h"
-#include "render/dev.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/cur.h"
 
 MouseStateRec MouseState;
+
+static MousePresentRectFn MousePresentRect = nullptr;
+
+void MOUSE_SetPresentRectEntry(MousePresentRectFn entry) { MousePresentRect = entry; }
 
 namespace {
 
@@ -22,11 +24,11 @@ constexpr int kClipInset = 2;                 // pixels kept free at each edge i
 
 // Where the picture lies in the window, in window pixels. The device knows
 // where the back buffer sits (letterboxed in full screen on a desktop of
-// another shape); without a device the window's own size, else the
-// configured size, is used.
+// another shape); without one the window's own size, else the configured
+// size, is used.
 void PictureRect(int32_t* ox, int32_t* oy, int32_t* w, int32_t* h) {
   *ox = *oy = *w = *h = 0;
-  if (DEV_Device) DEV_Device->GetPresentRect(ox, oy, w, h);
+  if (MousePresentRect) MousePresentRect(ox, oy, w, h);
   if (*w > 0 && *h > 0) return;
   int ww = 0, wh = 0;
   *ox = *oy = 0;

@@ -37,3 +37,8 @@ void MOUSE_OnWheel(int step);
 
 void MOUSE_Update();   // once per frame, before anything reads input
 void MOUSE_Reset();    // clears buttons, edges, double click and wheel; releases the capture
+// Where the back buffer sits in the window (letterboxed in full screen on a
+// larger desktop): the device registers this entry when it starts. Without
+// it, or when it gives no size, the window's own size is used.
+using MousePresentRectFn = void (*)(int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+void MOUSE_SetPresentRectEntry(MousePresentRectFn entry);

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "shell/keys.h"   // PARSE_SCRAMBLE_KEY, shared with the tools
+#include "shell/scramble.h"   // PARSE_SCRAMBLE_KEY, shared with the tools
 
 constexpr int PARSE_BUFFER_SIZE = 512;
 

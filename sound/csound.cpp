@@ -2,9 +2,9 @@
 // SND_Init makes the one SoundManager; SND_LoadWave makes a CSound per sample.
 #include "sound/csound.h"
 
-#include "render/maths.h"
 #include "shell/err.h"
 #include "shell/log.h"
+#include "shell/maths.h"
 
 #include <chrono>
 #include <cstring>
@@ -19,10 +19,7 @@ inline bool Failed(AudioResult r) { return r < 0; }
 
 }  // namespace
 
-const char* SoundResultText(AudioResult result) {
-  const char* name = AUD_ResultName(result);
-  return name ? name : ERR_DXText(result);
-}
+const char* SoundResultText(AudioResult result) { return ERR_DXText(result, OS_RESULTS_AUDIO); }
 
 /*---- CWaveSource ----*/
 

@@ -62,6 +62,6 @@ public:
   AudioDevice* device = nullptr;
 };
 
-// The name of a sound result for the log ("DSERR_INVALIDPARAM"); codes the
-// sound device does not know go to the shared error-name table.
+// The name of a sound result for the log ("DSERR_INVALIDPARAM"), in the
+// sound's terms from the one result-name registry; "0x%08X" when unknown.
 const char* SoundResultText(AudioResult result);

@@ -73,6 +73,8 @@ void SND_SetStreamHooks(const SndStreamHooks* hooks) { Hooks = hooks ? *hooks : 
 /*---- start and stop ----*/
 
 bool SND_Init() {
+  // The shell's report path silences the sound through this.
+  ERR_SetSoundEntry(SND_Update);
   if (Config.noSound) SoundState.disabled = 1;
   if (SoundState.disabled) return true;
   if (SoundState.manager) return true;

@@ -9,6 +9,9 @@
 #include <exception>
 #include <new>
 
+#include "effects/pfx.h"
+#include "effects/pup.h"
+#include "render/mesh.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "world/objhooks.h"
@@ -323,10 +326,10 @@ void OBJ_RenderAll() {
       if (obj->state != OBJ_STATE_RUNNING || (obj->flags & DFG_HIDE)) continue;
       if (obj->renderType == OBJ_RENDER_MESH) {
         OBJ_Current = obj;
-        OBJ_Hooks.meshRenderSelf();
+        MESH_RenderSelf();
       } else if (obj->renderType == OBJ_RENDER_PUPPET) {
         OBJ_Current = obj;
-        OBJ_Hooks.pupRenderSelf();
+        PUP_RenderSelf();
       }
     }
   }
@@ -344,9 +347,9 @@ void OBJ_Destroy() {
     OBJ_MarkDying(obj);
     return;
   }
-  OBJ_Hooks.pupFree(obj);
+  PUP_Free(obj);
   OBJ_Hooks.transAnimRemove(obj);
-  OBJ_Hooks.pfxStop(obj);
+  PFX_StopForObject(obj);
   OBJ_Current = obj;
   OBJ_Hooks.groupRemove();
   OBJ_ForgetProcess(obj);
@@ -355,7 +358,7 @@ void OBJ_Destroy() {
   OBJ_Hooks.scrStopAll(obj);
   OBJ_Current = obj;
   OBJ_Hooks.walkRemove();
-  OBJ_Hooks.meshReleaseCopy(obj->mesh);
+  MESH_ReleaseCopy(obj->mesh);
   if (obj->buffer) MEM_Free(obj->buffer, "Object Buffer");
   obj->buffer = nullptr;
   OBJ_Unlink(obj);
@@ -393,52 +396,53 @@ static void OBJ_MakePuppet(Object* obj) {
   // PUP_SetPuppet works on the current object.
   Object* was = OBJ_Current;
   OBJ_Current = obj;
-  OBJ_Hooks.pupSetPuppet();
+  PUP_SetPuppet();
   OBJ_Current = was;
 }
 
 void OBJ_SetMesh(Object* obj, int32_t row, bool makePuppet) {
   int32_t previous = obj->mesh;
   if (row == previous) return;
-  if (row != 0 && previous != 0 && OBJ_Hooks.meshSameKind(row, previous)) return;
+  if (row != 0 && previous != 0 && MESH_SameKind(row, previous)) return;
 
   obj->mesh = row;
   if (row == 0) {
     // Drawn with no mesh now: neither the copy nor the puppet has a use left.
-    if (obj->puppet) OBJ_Hooks.pupFree(obj);
-    OBJ_Hooks.meshReleaseCopy(previous);
+    if (obj->puppet) PUP_Free(obj);
+    MESH_ReleaseCopy(previous);
     return;
   }
 
-  int32_t bones = OBJ_Hooks.meshBoneCount(row);
-  int32_t previousBones = previous ? OBJ_Hooks.meshBoneCount(previous) : 0;
+  int32_t bones = MESH_BoneCount(row);
+  int32_t previousBones = previous ? MESH_BoneCount(previous) : 0;
   if (bones > 0) {
-    int32_t copy = OBJ_Hooks.meshCopy(row);
+    int32_t copy = MESH_Copy(row, nullptr);
     if (copy == 0) {
       // No free row for a copy: draw the shared row unskinned, since a
       // puppet would rewrite vertices that other objects share.
       LOG_Write("OBJ_SetMesh: no private copy of mesh row %d; the shared row is kept", (int)row);
-      if (obj->puppet) OBJ_Hooks.pupFree(obj);
+      if (obj->puppet) PUP_Free(obj);
     } else {
       obj->mesh = copy;
       if (makePuppet) {
         // Made for a first mesh, made again for another bone count; with
-        // the same bone count the object keeps what it has.
+        // the same bone count the object keeps what it has (unless its
+        // puppet was built for other bones, which it would index past).
         if (previous == 0) {
           if (!obj->puppet) OBJ_MakePuppet(obj);
-        } else if (bones != previousBones) {
-          if (obj->puppet) OBJ_Hooks.pupFree(obj);
+        } else if (bones != previousBones || (obj->puppet && obj->puppet->boneCount != bones)) {
+          if (obj->puppet) PUP_Free(obj);
           OBJ_MakePuppet(obj);
         }
-      } else if (obj->puppet && bones != previousBones) {
+      } else if (obj->puppet && obj->puppet->boneCount != bones) {
         // A puppet built for another bone count would index past the bones.
-        OBJ_Hooks.pupFree(obj);
+        PUP_Free(obj);
       }
     }
   } else if (previousBones > 0 || obj->puppet) {
-    OBJ_Hooks.pupFree(obj);
+    PUP_Free(obj);
   }
-  OBJ_Hooks.meshReleaseCopy(previous);
+  MESH_ReleaseCopy(previous);
 }
 
 void OBJ_StartScripts(Object* obj) {

@@ -3,7 +3,7 @@
 // not scrambled with our key is scrambled first, so the fuzzer reaches the
 // directory checks instead of stopping at the header; real archives serve as
 // seeds as they are.
-// fuzz-sources: shell/lmo.cpp shell/utf.cpp
+// fuzz-sources: shell/lmo.cpp shell/utf.cpp platform/text.cpp
 // fuzz-seeds: build/Zembrola.lmo
 // fuzz-cover: LMO_CheckHeader LMO_OpenArchive LMO_CheckEntries LMO_FindCID LMO_ReadCID LMO_ReadItem LMO_LoadCID LMO_ResetCID LMO_ReleaseCID LMO_OpenCID LMO_ResolvePath LMO_StreamRead LMO_StreamSeek LMO_StreamClose
 #include <unistd.h>
@@ -17,11 +17,11 @@
 
 #include "shell/app.h"
 #include "shell/err.h"
-#include "shell/keys.h"
 #include "shell/lmo.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "shell/paths.h"
+#include "shell/scramble.h"
 
 // The few services the reader calls, without the rest of the game.
 AppStateRec AppState;

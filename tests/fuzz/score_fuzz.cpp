@@ -1,7 +1,7 @@
 // libFuzzer target for the score-file reader: any bytes decoded as a score
 // file, and any 260 bytes taken as a record, sealed, encoded and decoded
 // again, which must give the record back with its texts ended.
-// fuzz-sources: board/score.cpp shell/utf.cpp
+// fuzz-sources: board/score.cpp shell/utf.cpp platform/text.cpp
 // fuzz-seeds: build-fuzz/seeds/sco/*
 // fuzz-cover: SCORE_Decode SCORE_Encode SCORE_Checksum
 #include <cstdint>

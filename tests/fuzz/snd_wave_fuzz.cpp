@@ -27,6 +27,7 @@ bool DEV_IsLost() { return false; }
 void LOG_Write(const char*, ...) {}
 bool ERR_Report(const char*, const char*, ...) { return false; }
 bool ERR_Fatal(const char*, ...) { return false; }
+void ERR_SetSoundEntry(void (*)()) {}
 bool LMO_SetTypeTarget(const char*, LmoTarget) { return true; }
 const char* SoundResultText(AudioResult) { return "E_FAIL"; }
 AudioResult SoundManager::Initialize(PlatformWindow*, uint32_t, uint16_t, uint32_t, uint16_t) { return AUDIO_OK; }

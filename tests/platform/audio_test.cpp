@@ -475,8 +475,13 @@ TEST(AudioNames, EveryResultHasItsName) {
       {AUDIOERR_FAIL, "E_FAIL"}, {AUDIOERR_NOTIMPL, "E_NOTIMPL"}};
   for (const auto& c : cases) EXPECT_STREQ(AUD_ResultName(c.r), c.name);
   EXPECT_EQ(AUD_ResultName(12345), nullptr);
-  delete AUD_CreateOffline();   // registers the names with the shared table
+  // The sound's names live in the one registry: its own terms for the sound,
+  // the common names where the code is shared.
   EXPECT_STREQ(ERR_DXText(AUDIOERR_NODRIVER), "DSERR_NODRIVER");
+  EXPECT_STREQ(ERR_DXText(AUDIOERR_INVALIDPARAM), "E_INVALIDARG");
+  EXPECT_STREQ(ERR_DXText(AUDIOERR_INVALIDPARAM, OS_RESULTS_AUDIO), "DSERR_INVALIDPARAM");
+  EXPECT_STREQ(ERR_DXText(AUDIO_OK), "S_OK");
+  EXPECT_STREQ(ERR_DXText(AUDIO_OK, OS_RESULTS_AUDIO), "DS_OK");
 }
 
 /*---- the real output ----*/

@@ -284,4 +284,26 @@ TEST_F(OsTest, ResultNamesRegisterAndReplace) {
   EXPECT_STREQ(OS_ResultName(0x12345), "SECOND");
 }
 
+// One code, a name per part: each part is asked first, then the common name,
+// then whichever part named the code first.
+TEST_F(OsTest, ResultNamesArePerPartWithCommonFallback) {
+  OS_RegisterResultName(0x22220000, "SOUND_ONLY", OS_RESULTS_AUDIO);
+  OS_RegisterResultName(0x22220001, "SOUND_NAME", OS_RESULTS_AUDIO);
+  OS_RegisterResultName(0x22220001, "DEVICE_NAME", OS_RESULTS_GFX);
+  OS_RegisterResultName(0x22220002, "COMMON_NAME");
+  OS_RegisterResultName(0x22220002, "DEVICE_OWN", OS_RESULTS_GFX);
+  const struct {
+    int32_t code, part;
+    const char* name;
+  } cases[] = {
+      {0x22220000, OS_RESULTS_AUDIO, "SOUND_ONLY"},   {0x22220000, OS_RESULTS_SYSTEM, "SOUND_ONLY"},
+      {0x22220000, OS_RESULTS_GFX, "SOUND_ONLY"},     {0x22220001, OS_RESULTS_AUDIO, "SOUND_NAME"},
+      {0x22220001, OS_RESULTS_GFX, "DEVICE_NAME"},    {0x22220001, OS_RESULTS_SYSTEM, "SOUND_NAME"},
+      {0x22220002, OS_RESULTS_GFX, "DEVICE_OWN"},     {0x22220002, OS_RESULTS_AUDIO, "COMMON_NAME"},
+      {0x22220002, OS_RESULTS_SYSTEM, "COMMON_NAME"}, {0, OS_RESULTS_AUDIO, "S_OK"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(OS_ResultName(c.code, c.part), c.name) << std::hex << c.code << " " << c.part;
+  EXPECT_EQ(OS_ResultName(0x22220003, OS_RESULTS_AUDIO), nullptr);
+}
+
 }  // namespace

@@ -12,7 +12,6 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "render/dev.h"
-#include "render/state.h"
 #include "render/view.h"
 #include "shell/cfg.h"
 #include "shell/cur.h"

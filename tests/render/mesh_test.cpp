@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "effects/pup.h"
 #include "render/mesh.h"
 #include "render_fixture.h"
 #include "shell/lmo.h"
+#include "support/mesh_blocks.h"
 #include "tools/lib/bfm_write.h"
 #include "tools/lib/lmo_write.h"
 #include "world/obj.h"
@@ -22,21 +24,8 @@ namespace {
 using render_fixture::FakeDeviceTest;
 using render_fixture::RealDeviceTest;
 
-std::vector<uint8_t> Build(const std::string& description) {
-  BfmwMesh mesh;
-  std::string error;
-  EXPECT_TRUE(BFMW_Parse(description, &mesh, &error)) << error;
-  std::vector<uint8_t> out;
-  EXPECT_TRUE(BFMW_Build(mesh, &out, &error)) << error;
-  return out;
-}
-
-// A tracked copy, as the archive hands blocks over.
-uint8_t* Tracked(const std::vector<uint8_t>& bytes) {
-  uint8_t* block = (uint8_t*)MEM_Alloc(bytes.size(), "test");
-  std::memcpy(block, bytes.data(), bytes.size());
-  return block;
-}
+using testmesh::Build;
+using testmesh::Tracked;
 
 const char* const BOX = "slot 0 TEX_STONE\ngroup 0\nbox 1 1 1\n";
 const char* const TWO_GROUPS = "slot 0 TEX_GLASS\nslot 4 TEX_STONE\ngroup 4\nbox 1 1 1\ngroup 0\noffset 0 0 1\nplane 1 1\n";
@@ -327,7 +316,25 @@ TEST_F(MeshTest, CopiesAreWholeAndLiveUntilReleased) {
   OBJ_Current = nullptr;
 }
 
-TEST_F(MeshTest, ObjectsGiveABonedMeshAPrivateCopyThroughTheirHooks) {
+TEST_F(MeshTest, SameKindIsSameNameAndSameState) {
+  const int32_t box = Load("BFM_BOX", BOX);
+  const int32_t other = Load("BFM_OTHER", BOX);
+  const int32_t copy1 = MESH_Copy(box, nullptr);
+  const int32_t copy2 = MESH_Copy(box, nullptr);
+  const int32_t renamed = MESH_Copy(box, "BFM_OTHER");
+  ASSERT_TRUE(box && other && copy1 && copy2 && renamed);
+  const struct {
+    int32_t a, b;
+    bool same;
+  } cases[] = {
+      {box, box, true},          {copy1, copy2, true},     {box, copy1, false},  {box, other, false},
+      {other, renamed, false},   {copy1, renamed, false},  {0, 0, false},        {box, 0, false},
+      {-1, box, false},          {box, MESH_ROWS, false},  {MESH_ROWS - 1, MESH_ROWS - 1, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MESH_SameKind(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+TEST_F(MeshTest, ObjectsGiveABonedMeshAPrivateCopy) {
   Texture("TEX_STONE", false);
   const int32_t boned = Load("BFM_BONED", BONED);
   const int32_t plain = Load("BFM_BOX", BOX);
@@ -388,23 +395,20 @@ TEST_F(MeshTest, PickingHelpers) {
   EXPECT_FLOAT_EQ(frame.m[3][2], p0.z);
 }
 
-bool SkinUp5(Matrix& out, Object*, int32_t bone) {
-  MAT_SetIdentity(out);
-  out.m[3][2] = 5.0f * (float)(bone + 1);
-  return true;
-}
-
 TEST_F(MeshTest, SkinnedVerticesFollowTheirFirstBone) {
   const int32_t row = Load("BFM_BONED", BONED);
   Object obj;
   obj.mesh = row;
-  int dummy = 0;
-  obj.puppet = reinterpret_cast<Puppet*>(&dummy);   // only tested for presence here
   Vector w;
-  // Without the skinning module: the bind position.
+  // Without a puppet: the vertex as stored.
   ASSERT_TRUE(MESH_GetVertex(w, &obj, 0));
-  EXPECT_FLOAT_EQ(w.z, MESH_View(row).BindPositions()[0].z);
-  MESH_SetSkinMatrixHook(SkinUp5);
+  EXPECT_FLOAT_EQ(w.z, MESH_View(row).Vertices()[0].z);
+  OBJ_Current = &obj;
+  PUP_SetPuppet();
+  ASSERT_NE(obj.puppet, nullptr);
+  // Bone 1 raised by 10 from its bind position: its vertices follow.
+  obj.puppet->bones[1].position = MESH_View(row).Bones()[1].bindPosition;
+  obj.puppet->bones[1].position.z += 10.0f;
   ASSERT_TRUE(MESH_GetVertex(w, &obj, 0));
   EXPECT_FLOAT_EQ(w.z, MESH_View(row).BindPositions()[0].z + 10.0f) << "bone 1";
   // The last vertex has no bone (-1): the origin of the model, not bone -1.
@@ -412,13 +416,14 @@ TEST_F(MeshTest, SkinnedVerticesFollowTheirFirstBone) {
   EXPECT_EQ(w.x, 0.0f);
   EXPECT_EQ(w.y, 0.0f);
   EXPECT_EQ(w.z, 0.0f);
-  MESH_SetSkinMatrixHook(nullptr);
   // The picking of a skinned model reads bind positions.
   Object other;
   other.transform.position = Vector{0, 0, 3};
   MeshPick pick{nullptr, {0, 0, 0}};
   MESH_NearestTriangle(pick, &obj, &other);
   EXPECT_EQ(pick.object, &obj);
+  PUP_Free(&obj);
+  OBJ_Current = nullptr;
 }
 
 /*---- on the real device ----*/

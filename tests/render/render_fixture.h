@@ -11,13 +11,11 @@
 
 #include "platform/gfx.h"
 #include "platform/gfx_fake.h"
-#include "support/gfx_params.h"
 #include "platform/window.h"
 #include "render/dev.h"
 #include "render/mesh.h"
 #include "render/mtl.h"
 #include "render/quad.h"
-#include "render/state.h"
 #include "render/tex.h"
 #include "render/view.h"
 #include "shell/app.h"
@@ -25,6 +23,7 @@
 #include "shell/fixture.h"
 #include "shell/lmo.h"
 #include "shell/mem.h"
+#include "support/gfx_params.h"
 #include "tools/lib/png_write.h"
 
 namespace render_fixture {

@@ -6,7 +6,6 @@
 
 #include "platform/gfx_fake.h"
 #include "render/dev.h"
-#include "render/state.h"
 #include "render/tex.h"
 #include "shell/fixture.h"
 

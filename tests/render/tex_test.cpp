@@ -7,7 +7,6 @@
 
 #include "platform/gfx_fake.h"
 #include "render/dev.h"
-#include "render/state.h"
 #include "render/tex.h"
 #include "shell/fixture.h"
 #include "shell/lmo.h"

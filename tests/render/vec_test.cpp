@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "render/maths.h"
 #include "render/vec.h"
+#include "shell/maths.h"
 #include "support/vec_expect.h"
 
 namespace {
@@ -157,6 +157,26 @@ TEST(Vectors, SnapToAxisAndDominantAxis) {
     Vector v = c.in;
     VEC_SnapToAxis(v);
     ExpectVecEq(v, c.snap, "snap");
+  }
+}
+
+TEST(Vectors, Angle2DFromPlusY) {
+  const float nextAboveOne = std::nextafter(1.0f, 2.0f);
+  struct { Vector v; float want; } cases[] = {
+      {{0, 1, 0}, 0.0f},
+      {{1, 0, 0}, MATH_PI / 2},
+      {{-1, 0, 0}, 3 * MATH_PI / 2},
+      {{0, -1, 0}, MATH_PI},
+      {{-0.70710677f, 0.70710677f, 0}, 7 * MATH_PI / 4},
+      // A normalised vector a hair above unit length gives a number, not NaN.
+      {{0, nextAboveOne, 0}, 0.0f},
+      {{0, -nextAboveOne, 0}, MATH_PI},
+      {{-1e-8f, nextAboveOne, 0}, MATH_TWO_PI},
+  };
+  for (auto& c : cases) {
+    float a = MATH_Angle2D(c.v);
+    EXPECT_FALSE(std::isnan(a));
+    EXPECT_NEAR(a, c.want, 1e-6f) << c.v.x << "," << c.v.y;
   }
 }
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "render/maths.h"
 #include "render/vec.h"
 #include "render/view.h"
 #include "shell/cfg.h"
+#include "shell/maths.h"
 #include "support/vec_expect.h"
 
 namespace {

@@ -13,13 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "game/game.h"
 #include "platform/timer.h"
 #include "platform/window.h"
-#include "render/maths.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/key.h"
 #include "shell/log.h"
+#include "shell/maths.h"
 #include "shell/mouse.h"
 #include "shell/paths.h"
 #include "shell/utf.h"
@@ -329,12 +330,14 @@ protected:
     SndStreamHooks hooks{};
     hooks.mp3Update = [] { SoundUpdates++; };
     SND_SetStreamHooks(&hooks);
+    APP_SetGameEntry(GAME_LoopCall);   // as WinMain registers it
     ASSERT_TRUE(SND_Init());
     SND_Update();
     ASSERT_FLOAT_EQ(SoundState.focus, 1.0f);
     SoundUpdates = 0;
   }
   void TearDown() override {
+    APP_SetGameEntry(nullptr);
     SND_Destroy();
     SND_SetStreamHooks(nullptr);
     SND_ResetState();
@@ -567,6 +570,72 @@ TEST_F(WndProcTest, TheLoopRestsBetweenFramesAndKeepsTheirPace) {
   EXPECT_GT(FrameTimer.fps, 80.0f);
   EXPECT_LE(FrameTimer.fps, 100.5f);
   SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_TIMER);
+}
+
+// The loop side reaches the game, the device and the sound only through the
+// entry the game registers; a recorder stands in for it here.
+std::vector<int32_t> GameCalls;
+int FramesRefused = 0;   // the first frame calls answer "not drawn" (a lost device)
+
+bool RecordGameCall(int32_t call) {
+  GameCalls.push_back(call);
+  if (call != APP_CALL_FRAME) return call == APP_CALL_INPUT_LOST;
+  if (FramesRefused > 0) {
+    FramesRefused--;
+    return false;
+  }
+  return true;
+}
+
+TEST_F(WndProcTest, TheLoopSideCallsUpOnlyThroughTheGameEntry) {
+  APP_SetGameEntry(RecordGameCall);
+  Config = ConfigRec{};
+  struct Case {
+    uint32_t message;
+    uint64_t wparam;
+    bool windowed;
+    std::vector<int32_t> calls;
+  };
+  const Case cases[] = {
+      {MSG_SIZE, SIZE_MINIMIZED, true, {APP_CALL_SOUND}},
+      {MSG_SIZE, SIZE_RESTORED, true, {}},
+      {MSG_KILLFOCUS, 0, true, {APP_CALL_SOUND}},
+      {MSG_ENTERSIZEMOVE, 0, true, {APP_CALL_SOUND}},
+      {MSG_SYSCOMMAND, MSGSYS_MOUSEMENU, true, {APP_CALL_SOUND}},
+      {MSG_SYSCOMMAND, MSGSYS_MAXIMIZE, true, {APP_CALL_MAXIMISE}},
+      {MSG_SYSCOMMAND, MSGSYS_MAXIMIZE, false, {}},
+      {MSG_KEYDOWN, 'A', true, {}},
+  };
+  for (const Case& c : cases) {
+    GameCalls.clear();
+    Config.windowed = c.windowed ? 1 : 0;
+    Send(c.message, c.wparam);
+    EXPECT_EQ(GameCalls, c.calls) << c.message << " " << c.wparam;
+  }
+
+  // The pump asks whether input counts, once per pump.
+  GameCalls.clear();
+  AppState.active = 1;
+  WIN_PumpMessages();
+  EXPECT_EQ(GameCalls, (std::vector<int32_t>{APP_CALL_INPUT_LOST}));
+  EXPECT_EQ(AppState.inputFocus, 0);
+
+  // Only drawn frames count toward a scripted run's end: two refused frames,
+  // then three drawn ones close the window.
+  setenv("ZEMBROLA_QUIT_AFTER_FRAMES", "3", 1);
+  GameCalls.clear();
+  FramesRefused = 2;
+  AppState = AppStateRec{};
+  AppState.active = 1;
+  AppState.renderEnabled = 1;
+  TIME_Reset();
+  EXPECT_EQ(WIN_MainLoop(), 1);
+  unsetenv("ZEMBROLA_QUIT_AFTER_FRAMES");
+  EXPECT_EQ(AppState.quit, 1);
+  int frames = 0;
+  for (int32_t call : GameCalls) frames += call == APP_CALL_FRAME;
+  EXPECT_EQ(frames, 5);
+  APP_SetGameEntry(nullptr);
 }
 
 TEST_F(WndProcTest, CloseWhileMinimisedEndsTheWait) {

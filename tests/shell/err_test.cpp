@@ -83,6 +83,29 @@ TEST_F(ErrTest, FatalShowsTwoBoxesCopiesLogAndQuits) {
   EXPECT_TRUE(opened.empty());   // Cancel: no page
 }
 
+// The modules above the shell are stopped through the entries they register:
+// the sound sees the cleared flags, full screen is left before the first box.
+std::vector<std::string> Stops;
+
+TEST_F(ErrTest, FatalAndBrowserCallStopSoundAndFullScreenThroughTheirEntries) {
+  ERR_SetSoundEntry([] { Stops.push_back(AppState.active || AppState.renderEnabled ? "sound?" : "sound"); });
+  ERR_SetWindowedEntry([] { Stops.push_back(boxes.empty() ? "windowed" : "windowed?"); });
+  Stops.clear();
+  ERR_Fatal("stop");
+  EXPECT_EQ(Stops, (std::vector<std::string>{"sound", "windowed"}));
+  Stops.clear();
+  boxes.clear();
+  SYS_OpenURL("%s", "https://example.org/");
+  EXPECT_EQ(Stops, (std::vector<std::string>{"sound", "windowed"}));
+  ERR_SetSoundEntry(nullptr);
+  ERR_SetWindowedEntry(nullptr);
+  ERR_ResetState();
+  Stops.clear();
+  ERR_Fatal("none registered");
+  EXPECT_TRUE(Stops.empty());
+  EXPECT_EQ(AppState.quit, 1);
+}
+
 TEST_F(ErrTest, SecondFatalShowsNothing) {
   ERR_Fatal("one");
   boxes.clear();

@@ -313,6 +313,7 @@ TEST_F(MouseOnWindow, InFullScreenThePointerIsConfinedToThePicture) {
   ASSERT_EQ(device->Reset(&full), GFX_OK);
   WND_FlushMessages();
   DEV_Device = device;
+  MOUSE_SetPresentRectEntry(DEV_GetPresentRect);   // as the device's start registers it
   Config.windowed = 0;
   Config.width = 800;
   Config.height = 600;
@@ -343,6 +344,7 @@ TEST_F(MouseOnWindow, InFullScreenThePointerIsConfinedToThePicture) {
   MOUSE_Update();
   EXPECT_EQ(SDL_GetWindowMouseRect(sdl), nullptr);
   DEV_Device = nullptr;
+  MOUSE_SetPresentRectEntry(nullptr);
   ASSERT_EQ(device->Reset(&pp), GFX_OK);
   WND_SetClientSize(window, 800, 600);
   WND_FlushMessages();

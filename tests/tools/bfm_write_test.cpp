@@ -112,6 +112,11 @@ TEST(BfmWrite, GeneratorsMakeClosedShapesFacingOut) {
       {"plane 2 3", 4, 2, false},
       {"grid 2 2 4 3", 20, 24, false},
       {"cylinder 0.5 2 12", 26 + 26, 24 + 24, true},
+      {"cone 0.5 0.2 1 12", 26 + 26, 24 + 24, true},
+      {"cone 0.5 0 1 12", 26 + 13, 12 + 12, true},
+      {"cone 0 0.3 1 10", 22 + 11, 10 + 10, true},
+      {"sphere 0.5 8", 5 * 9, 8 + 16 + 16 + 8, true},
+      {"turn 30 -45 200\nbox 2 1 0.5", 24, 12, true},
   };
   for (const Case& c : cases) {
     Block b(Parse(std::string("slot 0 TEX_A\ngroup 0\n") + c.shape));
@@ -135,6 +140,37 @@ TEST(BfmWrite, GeneratorsMakeClosedShapesFacingOut) {
       EXPECT_EQ(p[i].colour.a, 255) << c.shape;
     }
   }
+}
+
+TEST(BfmWrite, TurnActsAboutXThenYThenZBeforeTheOffset) {
+  Block b(Parse(R"(
+    group 0
+    turn 0 0 90
+    offset 1 0 0
+    vertex 1 0 0  1 0 0  0 0
+    turn 90 90 0
+    offset 0 0 0
+    vertex 0 1 0  0 1 0  0 0
+    turn 0 0 0
+    vertex 0 1 0  0 1 0  0 0
+    tri 0 1 2
+  )"));
+  const PNCT_Vect* v = b.view.Vertices();
+  const float expected[3][6] = {{1, 1, 0, 0, 1, 0}, {1, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 1, 0}};
+  for (int i = 0; i < 3; i++) {
+    const float got[6] = {v[i].x, v[i].y, v[i].z, v[i].nx, v[i].ny, v[i].nz};
+    for (int k = 0; k < 6; k++) EXPECT_NEAR(got[k], expected[i][k], 1e-6f) << "vertex " << i << " value " << k;
+  }
+}
+
+TEST(BfmWrite, ConeSidesLeanWithTheSlope) {
+  Block b(Parse("group 0\ncone 1 0 1 8"));
+  const PNCT_Vect& rim = b.view.Vertices()[1];   // the first column's bottom vertex
+  EXPECT_NEAR(rim.x, 1.0f, 1e-6f);
+  EXPECT_NEAR(rim.z, -0.5f, 1e-6f);
+  // Slope 1 in 1: the normal halfway between outward and up.
+  EXPECT_NEAR(rim.nx, std::sqrt(0.5f), 1e-6f);
+  EXPECT_NEAR(rim.nz, std::sqrt(0.5f), 1e-6f);
 }
 
 TEST(BfmWrite, ABoxFaceShowsItsPictureUpright) {
@@ -232,6 +268,10 @@ TEST(BfmWrite, BadDescriptionsNameTheirLine) {
       {"group 0\nbevelcube 1 0.6", "bevel"},
       {"group 0\ngrid 1 1 0 3", "cells"},
       {"group 0\ncylinder 1 1 2", "segments"},
+      {"group 0\ncone 0 0 1 8", "radii"},
+      {"group 0\ncone 1 -1 1 8", "radii"},
+      {"group 0\nsphere 1 3", "segments"},
+      {"turn 0 0", "turn needs 3 numbers"},
       {"colour 0 0 0 256", "colour values"},
       {"bone ABCDE 0 0 0 0 0 1 0 0 0 1 1", "tag"},
       {"bone A 0 0 0 0 0 1 0 0 0 1 1 sideways", "unknown bone flag sideways"},

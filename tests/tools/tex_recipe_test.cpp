@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -54,6 +55,69 @@ TEST(TexRecipe, BlendedCommandsMixWithWhatIsThere) {
   ASSERT_TRUE(TEXR_Render("size 4 4\nfill 200 100 50 255\nvignette 1\n", &image, &error)) << error;
   EXPECT_LT(At(image, 0, 0).r, At(image, 1, 1).r);   // darker towards the corner
   EXPECT_EQ(At(image, 0, 0).a, 255);
+}
+
+// Brushed metal: columns differ from one another by their streaks, down a
+// column the grain is smeared, the image's brightness stays about the same,
+// and the same seed gives the same pixels.
+TEST(TexRecipe, BrushedStreaksRunDownTheColumns) {
+  auto render = [](const char* recipe) {
+    RgbaImage image;
+    std::string error;
+    EXPECT_TRUE(TEXR_Render(recipe, &image, &error)) << error;
+    return image;
+  };
+  const RgbaImage a = render("size 64 64\nfill 100 100 100 255\nbrushed 0.5 3");
+  const RgbaImage again = render("size 64 64\nfill 100 100 100 255\nbrushed 0.5 3");
+  const RgbaImage other = render("size 64 64\nfill 100 100 100 255\nbrushed 0.5 4");
+  EXPECT_EQ(a.pixels, again.pixels);
+  EXPECT_NE(a.pixels, other.pixels);
+  double total = 0, alongRows = 0, acrossRows = 0;
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++) {
+      total += At(a, x, y).r;
+      alongRows += std::abs(At(a, x, y).r - At(a, (x + 1) % 64, y).r);
+      acrossRows += std::abs(At(a, x, y).r - At(a, x, (y + 1) % 64).r);
+      EXPECT_EQ(At(a, x, y).r, At(a, x, y).b);   // grey stays grey
+      EXPECT_EQ(At(a, x, y).a, 255);
+    }
+  EXPECT_NEAR(total / (64 * 64), 100.0, 5.0);
+  EXPECT_GT(alongRows, 3 * acrossRows);
+}
+
+// Glowing sprites: light is added where the shape is and nowhere else, and
+// the alpha follows it.
+TEST(TexRecipe, LightCommandsAddGlowsRingsAndRays) {
+  RgbaImage image;
+  std::string error;
+  ASSERT_TRUE(TEXR_Render("size 32 32\nglow 16 16 10 1 200 100 50 255\n", &image, &error)) << error;
+  const Pixel centre = At(image, 16, 16), half = At(image, 21, 16), outside = At(image, 28, 16);
+  EXPECT_GT(centre.r, 180);
+  EXPECT_NEAR(half.r, 100, 12) << "linear falloff: half the light half way out";
+  EXPECT_NEAR(half.g * 2, half.r, 2) << "the colour keeps its hue";
+  EXPECT_EQ(outside, (Pixel{0, 0, 0, 0}));
+  EXPECT_GT(centre.a, half.a);
+  // Added, not painted over: two glows make the middle brighter.
+  RgbaImage twice;
+  ASSERT_TRUE(TEXR_Render("size 32 32\nglow 16 16 10 1 100 0 0 255\nglow 16 16 10 1 100 0 0 255\n", &twice, &error));
+  EXPECT_GT(At(twice, 16, 16).r, At(image, 16, 16).r - 10);
+  EXPECT_GT(At(twice, 18, 16).r, 140);
+
+  ASSERT_TRUE(TEXR_Render("size 32 32\nring 16 16 10 2 255 255 255 255\n", &image, &error)) << error;
+  EXPECT_GT(At(image, 26, 16).r, 200) << "on the ring";
+  EXPECT_LT(At(image, 16, 16).r, 5) << "its middle stays dark";
+  EXPECT_LT(At(image, 31, 16).r, 40);
+
+  ASSERT_TRUE(TEXR_Render("size 32 32\nrays 16.5 16.5 15 1 4 0 255 255 255 255\n", &image, &error)) << error;
+  EXPECT_GT(At(image, 20, 16).r, 100) << "along a ray";
+  EXPECT_GT(At(image, 16, 20).r, 100) << "the next ray a quarter turn on";
+  EXPECT_LT(At(image, 20, 20).r, 10) << "between rays";
+  EXPECT_LT(At(image, 30, 16).r, At(image, 20, 16).r) << "fading outwards";
+
+  EXPECT_FALSE(TEXR_Render("size 8 8\nglow 1 2 3\n", &image, &error));
+  EXPECT_EQ(error, "line 2: glow needs 8 numbers");
+  EXPECT_FALSE(TEXR_Render("size 8 8\nrays 1 2 3 4 5 6 7 8 9\n", &image, &error));
+  EXPECT_EQ(error, "line 2: rays needs 10 numbers");
 }
 
 TEST(TexRecipe, MistakesNameTheirLine) {

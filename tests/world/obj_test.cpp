@@ -1,24 +1,33 @@
 // Objects and the scheduler: pass order and timing, processes parked on the
 // shared stack, kills and destroys, the render filter, meshes and searches.
-// The modules an object calls into are recorded through the object hooks.
+// The modules an object calls into that are not built yet are recorded
+// through the object hooks; meshes are real rows of the mesh table, drawn on
+// the recording device, and puppets are real puppets on them.
 #include "world/obj.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "effects/pup.h"
+#include "platform/gfx_fake.h"
+#include "render/dev.h"
+#include "render/mesh.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "shell/paths.h"
 #include "shell/utf.h"
 #include "support/files.h"
+#include "support/mesh_blocks.h"
 #include "world/objhooks.h"
 
 namespace {
@@ -86,6 +95,47 @@ class ObjTest : public ::testing::Test {
   }
 
   bool Alive(const Object* obj) const { return gDestroyedAt.find(obj) == gDestroyedAt.end(); }
+};
+
+// Real mesh rows on the recording device: a row has device buffers once it
+// has been drawn.
+class ObjMeshTest : public ObjTest {
+ protected:
+  FakeGfxDevice* device = nullptr;
+
+  void SetUp() override {
+    ObjTest::SetUp();
+    device = new FakeGfxDevice();
+    DEV_Device = device;
+    MESH_Reset();
+  }
+  void TearDown() override {
+    ObjTest::TearDown();
+    MESH_Reset();
+    DEV_Device = nullptr;
+    delete device;
+  }
+
+  // That many boxes (24 vertices each) with that many bones, loaded under
+  // the name; its row.
+  static int32_t Load(const std::string& name, int bones, int boxes = 1) {
+    std::string description;
+    for (int i = 0; i < bones; i++) description += "bone B" + std::to_string(i) + " 0  0 0 0  0 1 0  0 0 1  1 none\n";
+    description += "group 0\nskin 0 1\n";
+    for (int i = 0; i < boxes; i++) description += "box 1 1 1\n";
+    const std::vector<uint8_t> bytes = testmesh::Build(description);
+    uint8_t* block = testmesh::Tracked(bytes);
+    const int32_t row = MESH_Load(name.c_str(), block, (int32_t)bytes.size());
+    EXPECT_NE(row, 0) << name;
+    if (!row) MEM_Free(block, "test");
+    return row;
+  }
+  static bool Drawn(int32_t row) { return MeshRows[row].vertexBuffer != nullptr; }
+  static int Copies() {
+    int n = 0;
+    for (int32_t i = 1; i < MESH_ROWS; i++) n += MeshRows[i].state == MESH_COPY;
+    return n;
+  }
 };
 
 /*---- wait timing ----*/
@@ -450,37 +500,35 @@ TEST_F(ObjTest, KillByProcessTouchesTheDynamicListOnly) {
   EXPECT_TRUE(Alive(still));
 }
 
-TEST_F(ObjTest, KilledObjectsAreNotDrawn) {
-  static int drawn;
-  drawn = 0;
-  OBJ_Hooks.meshRenderSelf = [] { drawn++; };
+TEST_F(ObjMeshTest, KilledObjectsAreNotDrawn) {
   Object* obj = OBJ_New(Idle, nullptr);
   obj->renderType = OBJ_RENDER_MESH;
+  obj->mesh = Load("BFM_A", 0);
   OBJ_RenderAll();
-  EXPECT_EQ(drawn, 0);   // new objects are not drawn
+  EXPECT_FALSE(Drawn(obj->mesh));   // new objects are not drawn
   Pass();
   OBJ_RenderAll();
-  EXPECT_EQ(drawn, 1);
+  EXPECT_TRUE(Drawn(obj->mesh));
+  const int32_t row = obj->mesh;
+  MESH_Release(row);
   EXPECT_EQ(OBJ_Kill(obj), obj);
   OBJ_RenderAll();
-  EXPECT_EQ(drawn, 1);
+  EXPECT_FALSE(Drawn(row));
 }
 
-TEST_F(ObjTest, HiddenObjectsRunButAreNotDrawn) {
-  static int drawn;
-  drawn = 0;
-  OBJ_Hooks.meshRenderSelf = [] { drawn++; };
+TEST_F(ObjMeshTest, HiddenObjectsRunButAreNotDrawn) {
   gRuns.clear();
   Object* obj = OBJ_New(WaitingProcess, nullptr);
   obj->renderType = OBJ_RENDER_MESH;
+  obj->mesh = Load("BFM_A", 0);
   obj->flags = DFG_HIDE;
   Passes(3);
   OBJ_RenderAll();
   EXPECT_EQ(gRuns[obj], (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(drawn, 0);
+  EXPECT_FALSE(Drawn(obj->mesh));
   obj->flags = 0;
   OBJ_RenderAll();
-  EXPECT_EQ(drawn, 1);
+  EXPECT_TRUE(Drawn(obj->mesh));
 }
 
 /*---- misuse is logged and safe ----*/
@@ -551,39 +599,40 @@ TEST_F(ObjTest, NoDestroyOrNestedPassFromAProcess) {
 
 /*---- destroying ----*/
 
-void RecordPup(Object* obj) {
-  gCalls.push_back("pup");
-  obj->puppet = nullptr;
-}
-
-TEST_F(ObjTest, DestroyOrderAndGlobalsCleared) {
+TEST_F(ObjMeshTest, DestroyOrderAndGlobalsCleared) {
   static Object* victim;
-  OBJ_Hooks.pupFree = RecordPup;
-  OBJ_Hooks.transAnimRemove = [](Object* o) { gCalls.push_back(o == victim ? "anim" : "anim?"); };
-  OBJ_Hooks.pfxStop = [](Object* o) {
-    gCalls.push_back(o->savedStack ? "pfx(stack)" : "pfx");
+  static int32_t copy;
+  // The puppet goes first: it is gone when the next step runs.
+  OBJ_Hooks.transAnimRemove = [](Object* o) {
+    gCalls.push_back(o->puppet ? "puppet kept" : "pup");
+    gCalls.push_back(o == victim ? "anim" : "anim?");
   };
   OBJ_Hooks.groupRemove = [] { gCalls.push_back(OBJ_Current == victim ? "group" : "group?"); };
   OBJ_Hooks.detRemove = [](Object* o) {
     gCalls.push_back(o->savedStack == nullptr && o->savedSize == 0 && OBJ_Current == o ? "det" : "det?");
   };
-  OBJ_Hooks.walkRemove = [] { gCalls.push_back(OBJ_Current == victim ? "walk" : "walk?"); };
-  OBJ_Hooks.meshReleaseCopy = [](int32_t row) {
-    gCalls.push_back("mesh " + std::to_string(row) + (victim->buffer ? " (buffer)" : ""));
+  // The private mesh copy goes last, after the walkers.
+  OBJ_Hooks.walkRemove = [] {
+    gCalls.push_back(OBJ_Current == victim && MeshRows[copy].state == MESH_COPY ? "walk" : "walk?");
   };
+  copy = MESH_Copy(Load("BFM_RIG", 2), nullptr);
+  ASSERT_NE(copy, 0);
 
   Object* before = OBJ_New(Idle, nullptr);
   victim = OBJ_NewPlayer();
   Object* after = OBJ_New(Idle, nullptr);
   OBJ_Newest = victim;
-  victim->mesh = 7;
+  victim->mesh = copy;
   victim->buffer = MEM_Calloc(64, "Test Buffer");
+  OBJ_Current = victim;
+  PUP_SetPuppet();
+  ASSERT_NE(victim->puppet, nullptr);
   Pass();   // the victim's process parks a slice
   ASSERT_NE(victim->savedStack, nullptr);
   OBJ_Kill(victim);
   Passes(4);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "anim", "pfx(stack)", "group", "det", "scr", "walk",
-                                               "mesh 7 (buffer)"}));
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "anim", "group", "det", "scr", "walk"}));
+  EXPECT_EQ(MeshRows[copy].state, MESH_FREE);
   EXPECT_EQ(OBJ_Player, nullptr);
   EXPECT_EQ(OBJ_Newest, nullptr);
   EXPECT_EQ(Count(OBJ_DynamicList), 2);
@@ -642,11 +691,10 @@ TEST_F(ObjTest, RestrictedPassTakesRenderObjectsOnly) {
 
 /*---- render pass ----*/
 
-TEST_F(ObjTest, RenderFilterAndOrder) {
-  static std::vector<std::string> drawn;
-  drawn.clear();
-  OBJ_Hooks.meshRenderSelf = [] { drawn.push_back("mesh " + std::to_string(OBJ_Current->intVars[0])); };
-  OBJ_Hooks.pupRenderSelf = [] { drawn.push_back("pup " + std::to_string(OBJ_Current->intVars[0])); };
+// The draw order as the recording device sees it: every object's mesh has
+// its own number of boxes, so the vertex buffers made on the first draws
+// name the objects in the order they were drawn.
+TEST_F(ObjMeshTest, RenderFilterAndOrder) {
   struct Case {
     int id;
     bool isStatic;
@@ -665,112 +713,112 @@ TEST_F(ObjTest, RenderFilterAndOrder) {
       {8, true, OBJ_STATE_RUNNING, OBJ_RENDER_PUPPET, DFG_PERMINANT},
       {9, false, OBJ_STATE_RUNNING, 5, 0},
   };
+  std::map<uint32_t, std::string> byLength;   // vertex buffer bytes -> what drew it
   for (const Case& c : cases) {
     Object* obj = OBJ_New(nullptr, c.isStatic ? &OBJ_StaticList : &OBJ_DynamicList);
     obj->intVars[0] = c.id;
     obj->state = c.state;
+    const bool puppet = c.renderType == OBJ_RENDER_PUPPET;
+    // Every object has a row, so a draw of the wrong one would show.
+    const int32_t row = Load("BFM_" + std::to_string(c.id), puppet ? 1 : 0, c.id);
+    OBJ_Current = obj;
+    OBJ_SetMesh(obj, row, true);
+    if (puppet) {
+      ASSERT_NE(obj->puppet, nullptr);
+    }
     obj->renderType = c.renderType;
     obj->flags = c.flags;
+    byLength[(uint32_t)(c.id * 24 * sizeof(PNCT_Vect))] = (puppet ? "pup " : "mesh ") + std::to_string(c.id);
   }
+  device->calls.clear();
   OBJ_RenderAll();
+  std::vector<std::string> drawn;
+  for (const FakeGfxCall& call : device->calls)
+    if (call.name == "CreateVertexBuffer") drawn.push_back(byLength[call.a]);
   EXPECT_EQ(drawn, (std::vector<std::string>{"mesh 7", "pup 8", "mesh 1", "pup 2"}));
 }
 
 /*---- meshes ----*/
 
-// Rows for the mesh hooks: name, state (1 loaded, 2 copy), bones.
-struct Row {
-  std::string name;
-  int state;
-  int bones;
-};
-std::map<int, Row> gRows;
-int gNextCopy;
-bool gCopyFails;
-
-void InstallMeshHooks() {
-  gRows = {{1, {"plain", 1, 0}}, {2, {"rig20", 1, 20}}, {3, {"rig20b", 1, 20}}, {4, {"rig30", 1, 30}},
-           {5, {"plain2", 1, 0}}};
-  gNextCopy = 100;
-  gCopyFails = false;
-  OBJ_Hooks.meshBoneCount = [](int32_t row) { return gRows.count(row) ? gRows[row].bones : 0; };
-  OBJ_Hooks.meshSameKind = [](int32_t a, int32_t b) {
-    return gRows[a].name == gRows[b].name && gRows[a].state == gRows[b].state;
-  };
-  OBJ_Hooks.meshCopy = [](int32_t row) -> int32_t {
-    gCalls.push_back("copy " + std::to_string(row));
-    if (gCopyFails) return 0;
-    int copy = gNextCopy++;
-    gRows[copy] = Row{gRows[row].name, 2, gRows[row].bones};
-    return copy;
-  };
-  OBJ_Hooks.meshReleaseCopy = [](int32_t row) { gCalls.push_back("release " + std::to_string(row)); };
-  OBJ_Hooks.pupFree = [](Object* o) {
-    if (!o->puppet) return;
-    gCalls.push_back("free");
-    o->puppet = nullptr;
-  };
-  OBJ_Hooks.pupSetPuppet = [] {
-    gCalls.push_back("puppet " + std::to_string(OBJ_Current->intVars[0]));
-    OBJ_Current->puppet = (Puppet*)OBJ_Current;   // any non-null marker
-  };
-}
-
-TEST_F(ObjTest, SetMeshCases) {
+TEST_F(ObjMeshTest, SetMeshCases) {
+  // Rows of every case: shared rows 1..5, two private copies of row 2, and
+  // the row a new private copy takes.
+  enum : int { PLAIN = 1, RIG20 = 2, RIG20B = 3, RIG30 = 4, PLAIN2 = 5, COPY_A = 6, COPY_B = 7, NEW = 8 };
   struct Case {
     const char* what;
-    int from;            // the object's row before (gRows key; 0 none)
+    int from;            // the object's row before (0 none)
     bool hadPuppet;
     int to;
     bool makePuppet;
-    bool copyFails;
-    int meshAfter;       // 100 = the first private copy
-    bool puppetAfter;
-    std::vector<std::string> calls;
+    bool copyFails;      // no free row is left for a copy
+    int meshAfter;
+    const char* puppetAfter;   // "none", "kept" (the puppet it had) or "new"
+    int copiesAfter;     // private rows in the table afterwards (-1: not counted)
   };
   const Case cases[] = {
-      {"same row", 2, true, 2, true, false, 2, true, {}},
-      {"same name and state", 100, true, 101, true, false, 100, true, {}},
-      {"none to plain", 0, false, 1, false, false, 1, false, {"release 0"}},
-      {"plain to plain", 1, false, 5, true, false, 5, false, {"release 1"}},
-      {"none to boned, puppet", 0, false, 2, true, false, 100, true, {"copy 2", "puppet 9", "release 0"}},
-      {"none to boned, no puppet", 0, false, 2, false, false, 100, false, {"copy 2", "release 0"}},
-      {"boned to equal bones, puppet", 2, true, 3, true, false, 100, true, {"copy 3", "release 2"}},
-      {"boned to other bones, puppet", 2, true, 4, true, false, 100, true,
-       {"copy 4", "free", "puppet 9", "release 2"}},
-      {"boned to equal bones, no puppet flag", 2, true, 3, false, false, 100, true, {"copy 3", "release 2"}},
-      {"boned to other bones, no puppet flag", 2, true, 4, false, false, 100, false,
-       {"copy 4", "free", "release 2"}},
-      {"boned to equal bones without a puppet, asked for one", 2, false, 3, true, false, 100, false,
-       {"copy 3", "release 2"}},
-      {"boned to other bones without a puppet, asked for one", 2, false, 4, true, false, 100, true,
-       {"copy 4", "puppet 9", "release 2"}},
-      {"boned to plain", 2, true, 1, true, false, 1, false, {"free", "release 2"}},
-      {"to row 0", 2, true, 0, false, false, 0, false, {"free", "release 2"}},
-      {"copy fails", 1, false, 2, true, true, 2, false, {"copy 2", "release 1"}},
-      {"copy fails with a puppet", 2, true, 4, true, true, 4, false, {"copy 4", "free", "release 2"}},
+      {"same row", RIG20, true, RIG20, true, false, RIG20, "kept", 2},
+      {"same name and state", COPY_A, true, COPY_B, true, false, COPY_A, "kept", 2},
+      {"none to plain", 0, false, PLAIN, false, false, PLAIN, "none", 2},
+      {"plain to plain", PLAIN, false, PLAIN2, true, false, PLAIN2, "none", 2},
+      {"none to boned, puppet", 0, false, RIG20, true, false, NEW, "new", 3},
+      {"none to boned, no puppet", 0, false, RIG20, false, false, NEW, "none", 3},
+      {"boned to equal bones, puppet", RIG20, true, RIG20B, true, false, NEW, "kept", 3},
+      {"boned to other bones, puppet", RIG20, true, RIG30, true, false, NEW, "new", 3},
+      {"boned to equal bones, no puppet flag", RIG20, true, RIG20B, false, false, NEW, "kept", 3},
+      {"boned to other bones, no puppet flag", RIG20, true, RIG30, false, false, NEW, "none", 3},
+      {"boned to equal bones without a puppet, asked for one", RIG20, false, RIG20B, true, false, NEW, "none", 3},
+      {"boned to other bones without a puppet, asked for one", RIG20, false, RIG30, true, false, NEW, "new", 3},
+      {"boned to plain", RIG20, true, PLAIN, true, false, PLAIN, "none", 2},
+      {"to row 0", RIG20, true, 0, false, false, 0, "none", 2},
+      {"copy fails", PLAIN, false, RIG20, true, true, RIG20, "none", -1},
+      {"copy fails with a puppet", RIG20, true, RIG30, true, true, RIG30, "none", -1},
+      // A private copy goes with the change; the new copy is made first, so
+      // it cannot land in the row being left.
+      {"private copy to plain", COPY_A, true, PLAIN, true, false, PLAIN, "none", 1},
+      {"private copy to other bones", COPY_A, true, RIG30, true, false, NEW, "new", 2},
+      {"private copy to row 0", COPY_A, true, 0, false, false, 0, "none", 1},
   };
   for (const Case& c : cases) {
-    InstallMeshHooks();
-    gCalls.clear();
+    MESH_Reset();
+    ASSERT_EQ(Load("BFM_PLAIN", 0), PLAIN);
+    ASSERT_EQ(Load("BFM_RIG20", 20), RIG20);
+    ASSERT_EQ(Load("BFM_RIG20B", 20), RIG20B);
+    ASSERT_EQ(Load("BFM_RIG30", 30), RIG30);
+    ASSERT_EQ(Load("BFM_PLAIN2", 0), PLAIN2);
+    ASSERT_EQ(MESH_Copy(RIG20, nullptr), COPY_A);
+    ASSERT_EQ(MESH_Copy(RIG20, nullptr), COPY_B);
+    if (c.copyFails)
+      while (MESH_Copy(PLAIN, nullptr)) {}
     Object* obj = OBJ_New(nullptr, nullptr);
     obj->intVars[0] = 9;
-    if (c.from >= 100) {
-      gRows[100] = Row{"rig20", 2, 20};
-      gRows[101] = Row{"rig20", 2, 20};
-      gNextCopy = 102;
-    }
     obj->mesh = c.from;
-    obj->puppet = c.hadPuppet ? (Puppet*)obj : nullptr;
-    gCopyFails = c.copyFails;
+    obj->renderType = OBJ_RENDER_MESH;
+    if (c.hadPuppet) {
+      OBJ_Current = obj;
+      PUP_SetPuppet();
+      ASSERT_NE(obj->puppet, nullptr) << c.what;
+      obj->puppet->speed = 99;   // marks the puppet it had
+    }
     Object* bystander = OBJ_New(nullptr, nullptr);
     OBJ_Current = bystander;
     OBJ_SetMesh(obj, c.to, c.makePuppet);
     EXPECT_EQ(obj->mesh, c.meshAfter) << c.what;
-    EXPECT_EQ(obj->puppet != nullptr, c.puppetAfter) << c.what;
-    EXPECT_EQ(gCalls, c.calls) << c.what;
+    const std::string puppet = !obj->puppet ? "none" : obj->puppet->speed == 99 ? "kept" : "new";
+    EXPECT_EQ(puppet, c.puppetAfter) << c.what;
+    EXPECT_EQ(obj->renderType, obj->puppet ? OBJ_RENDER_PUPPET : OBJ_RENDER_MESH) << c.what;
+    if (obj->puppet) {
+      EXPECT_EQ(PUP_BoneCount(obj), MESH_BoneCount(obj->mesh)) << c.what;
+    }
     EXPECT_EQ(OBJ_Current, bystander) << c.what;   // made current only for the puppet
-    obj->puppet = nullptr;
+    if (c.copiesAfter >= 0) {
+      EXPECT_EQ(Copies(), c.copiesAfter) << c.what;
+    }
+    if (c.meshAfter == NEW) {
+      EXPECT_EQ(MeshRows[NEW].state, MESH_COPY) << c.what;
+    }
+    for (int32_t row = PLAIN; row <= PLAIN2; row++) EXPECT_EQ(MeshRows[row].state, MESH_LOADED) << c.what;
+    PUP_Free(obj);
+    obj->mesh = 0;
   }
   EXPECT_NE(Log().find("OBJ_SetMesh: no private copy of mesh row 2; the shared row is kept"), std::string::npos);
 }

@@ -32,8 +32,9 @@ Vec NormalOf(const BfmwVertex& v) { return {v.normal[0], v.normal[1], v.normal[2
 uint32_t PutVertex(BfmwMesh* mesh, const BfmwBrush& brush, Vec p, Vec n, float u, float v) {
   BfmwVertex out;
   for (int i = 0; i < 3; i++) {
-    out.position[i] = p[i] + brush.offset[i];
-    out.normal[i] = n[i];
+    const Vec row{brush.turn[i][0], brush.turn[i][1], brush.turn[i][2]};
+    out.position[i] = Dot(row, p) + brush.offset[i];
+    out.normal[i] = Dot(row, n);
   }
   std::memcpy(out.colour, brush.colour, 4);
   out.u = u;
@@ -95,6 +96,17 @@ void ProjectUV(Vec p, Vec n, float size, float* u, float* v) {
 }  // namespace
 
 /*---- generators ----*/
+
+void BFMW_SetTurn(BfmwBrush* brush, float x, float y, float z) {
+  const float d = 3.1415927f / 180.0f;
+  const float cx = std::cos(x * d), sx = std::sin(x * d), cy = std::cos(y * d), sy = std::sin(y * d);
+  const float cz = std::cos(z * d), sz = std::sin(z * d);
+  // Rz Ry Rx on column vectors: about x first, then y, then z.
+  const float m[3][3] = {{cz * cy, cz * sy * sx - sz * cx, cz * sy * cx + sz * sx},
+                         {sz * cy, sz * sy * sx + cz * cx, sz * sy * cx - cz * sx},
+                         {-sy, cy * sx, cy * cx}};
+  std::memcpy(brush->turn, m, sizeof m);
+}
 
 void BFMW_Box(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy, float sz) {
   const Vec h{sx / 2, sy / 2, sz / 2};
@@ -193,24 +205,36 @@ void BFMW_Grid(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float
 }
 
 void BFMW_Cylinder(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, float height, int segments) {
+  BFMW_Cone(mesh, g, brush, radius, radius, height, segments);
+}
+
+void BFMW_Cone(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float bottom, float top, float height,
+               int segments) {
   if (segments < 3) segments = 3;
   const float h = height / 2;
   const float step = 6.2831855f / (float)segments;
+  // Side normals lean by the slope, so a cone shades as one smooth surface.
+  const float lean = height > 0 ? (bottom - top) / height : 0.0f;
   // The side, with a seam column so the picture wraps once.
   const uint32_t side = (uint32_t)mesh->vertices.size();
   for (int k = 0; k <= segments; k++) {
     const float a = step * (float)(k % segments);
-    const Vec n{std::cos(a), std::sin(a), 0};
+    const float c = std::cos(a), sn = std::sin(a);
+    const Vec n = Unit(Vec{c, sn, lean});
     const float u = (float)k / (float)segments;
-    PutVertex(mesh, brush, Vec{n[0] * radius, n[1] * radius, h}, n, u, 0);
-    PutVertex(mesh, brush, Vec{n[0] * radius, n[1] * radius, -h}, n, u, 1);
+    PutVertex(mesh, brush, Vec{c * top, sn * top, h}, n, u, 0);
+    PutVertex(mesh, brush, Vec{c * bottom, sn * bottom, -h}, n, u, 1);
   }
   for (int k = 0; k < segments; k++) {
     const uint32_t t0 = side + (uint32_t)k * 2, b0 = t0 + 1, t1 = t0 + 2, b1 = t0 + 3;
-    PutQuad(mesh, g, t0, t1, b0, b1);
+    // At a point one of the quad's two triangles has no area.
+    if (top > 0) PutTri(mesh, g, t0, t1, b0);
+    if (bottom > 0) PutTri(mesh, g, b0, t1, b1);
   }
-  // The caps.
+  // The caps; a point has none.
   for (float s : {1.0f, -1.0f}) {
+    const float radius = s > 0 ? top : bottom;
+    if (radius <= 0) continue;
     const Vec n{0, 0, s};
     const uint32_t centre = PutVertex(mesh, brush, Vec{0, 0, s * h}, n, 0.5f, 0.5f);
     const uint32_t ring = (uint32_t)mesh->vertices.size();
@@ -222,6 +246,29 @@ void BFMW_Cylinder(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radiu
     for (int k = 0; k < segments; k++)
       PutTri(mesh, g, centre, ring + (uint32_t)k, ring + (uint32_t)((k + 1) % segments));
   }
+}
+
+void BFMW_Sphere(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, int segments) {
+  if (segments < 4) segments = 4;
+  const int rings = segments / 2;
+  const float around = 6.2831855f / (float)segments, down = 3.1415927f / (float)rings;
+  const uint32_t first = (uint32_t)mesh->vertices.size();
+  for (int j = 0; j <= rings; j++) {
+    const float polar = down * (float)j;
+    for (int k = 0; k <= segments; k++) {
+      const float a = around * (float)(k % segments);
+      const Vec n{std::sin(polar) * std::cos(a), std::sin(polar) * std::sin(a), std::cos(polar)};
+      PutVertex(mesh, brush, Mul(n, radius), n, (float)k / (float)segments, (float)j / (float)rings);
+    }
+  }
+  const uint32_t row = (uint32_t)segments + 1;
+  for (int j = 0; j < rings; j++)
+    for (int k = 0; k < segments; k++) {
+      const uint32_t tl = first + (uint32_t)j * row + (uint32_t)k;
+      // The rows at the poles are one point: one triangle there, not two.
+      if (j > 0) PutTri(mesh, g, tl, tl + 1, tl + row);
+      if (j < rings - 1) PutTri(mesh, g, tl + row, tl + 1, tl + row + 1);
+    }
 }
 
 void BFMW_CollisionFromGroups(BfmwMesh* mesh) {
@@ -467,7 +514,7 @@ bool BFMW_Parse(std::string_view description, BfmwMesh* mesh, std::string* error
     const size_t words = line.words.size();
     auto numbers = [&](size_t first, size_t count) { return RECIPE_Numbers(line, first, count, n, error); };
     const bool geometry = c == "vertex" || c == "tri" || c == "quad" || c == "box" || c == "bevelcube" ||
-                          c == "plane" || c == "grid" || c == "cylinder";
+                          c == "plane" || c == "grid" || c == "cylinder" || c == "cone" || c == "sphere";
     if (geometry && group < 0) return Bad(error, line, "geometry before the first group");
 
     if (c == "slot") {
@@ -536,6 +583,18 @@ bool BFMW_Parse(std::string_view description, BfmwMesh* mesh, std::string* error
       if (!numbers(0, 3)) return false;
       if (!WholeIn(n[2], 3, 1024)) return Bad(error, line, "segments run 3..1024");
       BFMW_Cylinder(mesh, (size_t)group, brush, n[0], n[1], (int)n[2]);
+    } else if (c == "cone") {
+      if (!numbers(0, 4)) return false;
+      if (!WholeIn(n[3], 3, 1024)) return Bad(error, line, "segments run 3..1024");
+      if (!(n[0] >= 0 && n[1] >= 0 && n[0] + n[1] > 0)) return Bad(error, line, "radii are not negative, one above 0");
+      BFMW_Cone(mesh, (size_t)group, brush, n[0], n[1], n[2], (int)n[3]);
+    } else if (c == "sphere") {
+      if (!numbers(0, 2)) return false;
+      if (!WholeIn(n[1], 4, 1024)) return Bad(error, line, "segments run 4..1024");
+      BFMW_Sphere(mesh, (size_t)group, brush, n[0], (int)n[1]);
+    } else if (c == "turn") {
+      if (!numbers(0, 3)) return false;
+      BFMW_SetTurn(&brush, n[0], n[1], n[2]);
     } else if (c == "collision") {
       if (words) return Bad(error, line, "collision takes nothing");
       collisionFromGroups = true;

@@ -9,6 +9,7 @@
 //   group N                     geometry that follows is drawn with slot N
 //   colour R G B A              vertex colour of what follows (128 is neutral)
 //   offset X Y Z                moves what follows
+//   turn AX AY AZ               turns what follows (degrees about x, then y, then z) before the offset
 //   skin B W [B W ...]          up to four bones and weights for what follows
 //   noskin                      what follows has no bones
 //   vertex X Y Z NX NY NZ U V   one vertex of the group
@@ -19,6 +20,8 @@
 //   plane SX SY                 square facing +z
 //   grid SX SY NX NY            plane of NX x NY cells
 //   cylinder R H SEGMENTS       along z, centred, with caps
+//   cone R1 R2 H SEGMENTS       along z, centred: radius R1 at the bottom, R2 at the top
+//   sphere R SEGMENTS           centred, SEGMENTS around and SEGMENTS / 2 from pole to pole
 //   collision                   collision mesh from every triangle drawn
 //   cpoint X Y Z                collision point (explicit collision mesh)
 //   ctri A B C                  collision triangle of those points
@@ -85,8 +88,12 @@ struct BfmwMesh {
 struct BfmwBrush {
   uint8_t  colour[4] = {128, 128, 128, 255};
   float    offset[3] = {0, 0, 0};
+  float    turn[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};   // applied before the offset
   BfmwSkin skin;
 };
+
+// The brush's turn: degrees about x, then y, then z.
+void BFMW_SetTurn(BfmwBrush* brush, float x, float y, float z);
 
 // Generators: append to group g (an index of mesh->groups).
 void BFMW_Box(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy, float sz);
@@ -94,6 +101,9 @@ void BFMW_BevelCube(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float size
 void BFMW_Plane(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy);
 void BFMW_Grid(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy, int nx, int ny);
 void BFMW_Cylinder(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, float height, int segments);
+void BFMW_Cone(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float bottom, float top, float height,
+               int segments);
+void BFMW_Sphere(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, int segments);
 // The collision mesh of every drawn triangle (points shared by position).
 void BFMW_CollisionFromGroups(BfmwMesh* mesh);
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/keys.h"
 #include "shell/lmo.h"
+#include "shell/scramble.h"
 
 namespace {
 

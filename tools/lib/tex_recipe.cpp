@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "tools/lib/recipe.h"
 
@@ -37,6 +38,16 @@ struct Canvas {
 
 void Mix(const float* a, const float* b, float t, float* out) {
   for (int i = 0; i < 4; i++) out[i] = a[i] + (b[i] - a[i]) * t;
+}
+
+// Light added to a pixel: the colour times its alpha times k; the alpha
+// grows as light does, so the sprite also reads on an alpha material.
+void AddLight(Canvas& canvas, int x, int y, const float* c, float k) {
+  if (!(k > 0.0f)) return;
+  uint8_t* p = canvas.At(x, y);
+  const float a = c[3] / 255.0f * std::min(k, 1.0f);
+  for (int i = 0; i < 3; i++) p[i] = Clamp8(p[i] + c[i] * a);
+  p[3] = Clamp8(p[3] + (255.0f - p[3]) * a);
 }
 
 }  // namespace
@@ -115,6 +126,63 @@ bool TEXR_Render(std::string_view recipe, RgbaImage* image, std::string* error) 
           float k = 1.0f - strength * std::min(1.0f, (dx * dx + dy * dy) * 0.5f);
           uint8_t* p = canvas.At(x, y);
           for (int i = 0; i < 3; i++) p[i] = Clamp8(p[i] * k);
+        }
+    } else if (c == "brushed") {
+      // Brushed metal: every column lightened or darkened by its own
+      // streak, with fine grain smeared down the column (a cylinder's
+      // picture runs down its length, so the grain follows the length).
+      if (!RECIPE_Numbers(l, 0, 2, v, error)) return false;
+      const float strength = std::clamp(v[0], 0.0f, 1.0f);
+      uint32_t state = (uint32_t)v[1] * 2654435761u + 1u;
+      auto noise = [&state]() {
+        state = state * 214013u + 2531011u;
+        return (float)((state >> 16) & 0x7FFF) / 16383.5f - 1.0f;
+      };
+      std::vector<float> grain((size_t)h);
+      for (int x = 0; x < w; x++) {
+        const float streak = noise();
+        for (float& g : grain) g = noise();
+        for (int y = 0; y < h; y++) {
+          float smeared = 0;
+          for (int k = -3; k <= 3; k++) smeared += grain[(size_t)((y + k + h) % h)];
+          const float f = 1.0f + strength * (0.6f * streak + 0.4f * smeared / 7.0f);
+          uint8_t* p = canvas.At(x, y);
+          for (int i = 0; i < 3; i++) p[i] = Clamp8(p[i] * f);
+        }
+      }
+    } else if (c == "glow" || c == "ring") {
+      // glow CX CY RADIUS FALLOFF R G B A: (1 - d / radius) ^ falloff.
+      // ring CX CY RADIUS WIDTH R G B A: a soft band at the radius.
+      if (!RECIPE_Numbers(l, 0, 8, v, error)) return false;
+      const float cx = v[0], cy = v[1], radius = std::max(v[2], 0.001f), shape = std::max(v[3], 0.001f);
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+          const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+          float k;
+          if (c == "glow") k = d < radius ? std::pow(1.0f - d / radius, shape) : 0.0f;
+          else k = std::exp(-((d - radius) / shape) * ((d - radius) / shape));
+          AddLight(canvas, x, y, v + 4, k);
+        }
+    } else if (c == "rays") {
+      // rays CX CY LENGTH WIDTH COUNT ANGLE R G B A: thin rays from the
+      // centre, fading along their length; the first at ANGLE degrees.
+      if (!RECIPE_Numbers(l, 0, 10, v, error)) return false;
+      const float cx = v[0], cy = v[1], length = std::max(v[2], 0.001f), width = std::max(v[3], 0.001f);
+      const int count = std::clamp((int)v[4], 1, 64);
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+          const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+          float k = 0.0f;
+          for (int r = 0; r < count; r++) {
+            const float angle = (v[5] + 360.0f * (float)r / (float)count) * 3.14159265f / 180.0f;
+            const float along = dx * std::cos(angle) + dy * std::sin(angle);
+            const float across = -dx * std::sin(angle) + dy * std::cos(angle);
+            if (along < 0.0f || along > length) continue;
+            const float fade = 1.0f - along / length;
+            const float taper = width * (0.35f + 0.65f * fade);
+            k += fade * fade * std::exp(-(across / taper) * (across / taper));
+          }
+          AddLight(canvas, x, y, v + 6, k);
         }
     } else {
       return (*error = where + "unknown command " + c, false);

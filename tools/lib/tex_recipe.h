@@ -9,6 +9,12 @@
 //   stripes SPACING WIDTH R G B A     diagonal stripes blended over the image
 //   grid SPACING R G B A              one-pixel grid lines blended over the image
 //   vignette STRENGTH                 darkens towards the corners (0 to 1)
+//   brushed STRENGTH SEED             brushed-metal streaks down the columns (0 to 1)
+// Light added to what is there (for glowing sprites on a transparent image):
+//   glow CX CY RADIUS FALLOFF R G B A       (1 - distance / radius) ^ falloff
+//   ring CX CY RADIUS WIDTH R G B A         a soft band at the radius
+//   rays CX CY LENGTH WIDTH COUNT ANGLE R G B A   COUNT rays fading outwards,
+//                                           the first at ANGLE degrees
 #pragma once
 #include <string>
 #include <string_view>

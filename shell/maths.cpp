@@ -1,6 +1,6 @@
 // Random numbers and scalar helpers. The generator is the only state here;
 // everything else is a pure function of its arguments (and the frame time).
-#include "render/maths.h"
+#include "shell/maths.h"
 
 #include <cmath>
 #include <cstdint>
@@ -109,13 +109,4 @@ void MATH_SwapFloat(float& a, float& b) {
   float t = a;
   a = b;
   b = t;
-}
-
-float MATH_Angle2D(const Vector& v) {
-  // A normalised float vector can carry |y| a hair above 1, where acos is NaN.
-  float y = v.y;
-  if (y > 1.0f) y = 1.0f;
-  if (y < -1.0f) y = -1.0f;
-  float a = acosf(y);
-  return v.x >= 0.0f ? a : MATH_TWO_PI - a;
 }

@@ -1,6 +1,6 @@
 // The executable's entry: everything else lives in zembrola_core.
+#include "game/game.h"
 #include "platform/window.h"
-#include "shell/app.h"
 
 int main(int, char**) {
   // WinMain gives 1 after a run through the main loop and 0 when start-up

@@ -3,8 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "render/vec.h"
-
 // Angles are radians; these are the 32-bit float values the game uses.
 constexpr float MATH_PI = 3.1415927f;
 constexpr float MATH_TWO_PI = 6.2831855f;
@@ -37,8 +35,6 @@ bool  MATH_CountDownBy(float& timer, float duration, float seconds);
 void  MATH_TurnToward(float& angle, float target, float rate, float maxStep);
 void  MATH_SwapInt(int& a, int& b);
 void  MATH_SwapFloat(float& a, float& b);
-// Angle from +y of a unit 2D vector (x, y used), 0 .. 2 pi.
-float MATH_Angle2D(const Vector& v);
 
 // For tests only: read and set the generator state so that a test can see
 // the draws from a known start. The game never calls these.

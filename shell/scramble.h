@@ -1,6 +1,6 @@
-// Keys shared by the game and the content tools. The archive header and the
-// player files are scrambled with them; changing a value makes every archive
-// or player file written before unreadable.
+// Scramble keys shared by the game and the content tools. The archive header
+// and the player files are scrambled with them; changing a value makes every
+// archive or player file written before unreadable.
 #pragma once
 #include <cstdint>
 
