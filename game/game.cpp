@@ -38,8 +38,11 @@
 #include "shell/reg.h"
 #include "shell/sys.h"
 #include "shell/utf.h"
+#include "sound/mus.h"
 #include "sound/snd.h"
+#include "ui/lang.h"
 #include "ui/options.h"
+#include "ui/widget.h"
 #include "world/obj.h"
 
 namespace {
@@ -179,7 +182,7 @@ void GAME_InitSystems() {
   CODE_LoadFlags();
   SCORE_SetTag("VRAX");
   // tracker reset step here
-  // widget reset step here
+  UI_Reset();
   FX_InitHud();   // the HUD's start-up
   TIME_Reset();
   MEM_F_Init();
@@ -220,14 +223,16 @@ void GAME_Init() {
   // LVL content type step here (level chunks)
   if (!LMO_LoadAll()) return;
   SYS_LogSupportInfo();
-  // interface sounds step here (SND_UI_SELECT, SND_UI_CLICK)
-  // language table and fonts step here
+  UI_SetSounds("SND_UI_SELECT", "SND_UI_CLICK", nullptr);
+  TEXT_Init();
   // players step here ("Players"), with the welcome page when there is no player
   GAME_MakeEffectVariants();
   // level editor intro flag step here
   // game kind 0 and the title mode step here; until the title exists the
   // start-up ends in the sample scene
   SHOW_Start();
+  // The title mode's set-up chooses its music; until it exists the start-up does.
+  MUS_Play("MUS_TITLE", true);
 }
 
 void GAME_Frame() {
@@ -237,7 +242,7 @@ void GAME_Frame() {
   MEM_F_Reset();
   MOUSE_Update();
   KEY_UpdateModifiers();
-  // language reload step here
+  TEXT_Update();
   // mode switch step here
   GAME_UpdateWorld();
   // The world has moved even when the scene cannot begin; only drawing is skipped.

@@ -1,9 +1,10 @@
 // The scene start-up ends in until the title and the game modes exist: the
-// loading backdrop, the sample cube turning under a light, and on the left
-// button the interface click with a burst and flash in the next block
-// colour. It shows the device, textures, materials, meshes, object
-// processes, effects and sound working together, with two puppets playing
-// their animations beside the cube.
+// loading backdrop, the sample cube turning under a light, the product's
+// name and a hint in the game font, and on the left button the interface
+// click with a burst and flash in the next block colour. It shows the
+// device, textures, materials, meshes, object processes, effects, text and
+// sound working together, with two puppets playing their animations beside
+// the cube.
 #include "game/show.h"
 
 #include "effects/fx.h"
@@ -18,7 +19,12 @@
 #include "shell/app.h"
 #include "shell/log.h"
 #include "shell/mouse.h"
+#include "render/mtl.h"
+#include "shell/err.h"
 #include "sound/snd.h"
+#include "shell/key.h"
+#include "ui/text.h"
+#include "ui/widget.h"
 #include "world/obj.h"
 
 namespace {
@@ -50,6 +56,24 @@ void SHOW_CubeProcess() {
     ShowBoost -= ShowBoost * kBoostFade * dt;
     OBJ_Wait(1);
   }
+}
+
+// A title on a dialog panel, a line under it and the hint, as a HUD would draw them.
+// A button under it spins the cube harder (Space does too).
+void SHOW_DrawTexts() {
+  TEXT_SetDepth(TEXT_UI_DEPTH);
+  UI_DrawWindow(0.5f, 0.125f, 0.27f, 0.09f, 1.0f);
+  TEXT_SetBox(0.0f, 0.1f, 1.0f, 0.2f);
+  TEXT_DrawA(SYS_ProductName, 1.0f, 1.6f, 2.1f, 'c');
+  TEXT_SetBox(0.0f, 0.18f, 1.0f, 0.25f);
+  TEXT_SetColour(0.45f, 0.48f, 0.55f);
+  TEXT_DrawA("T_SHOW_TAG", 0.9f, 0.7f, 0.95f, 'c');
+  TEXT_SetBox(0.0f, 0.83f, 1.0f, 1.0f);
+  TEXT_DrawA("T_SHOW_HINT", 1.0f, 0.65f, 0.85f, 'c');
+  UI_BeginFrame();
+  UI_SetScale(0.5f);
+  UI_Button(UiButton{nullptr, 1, "T_SHOW_SPIN", 0.5f, 0.91f, 0.0f, VK_SPACE});
+  if (WidgetState.clickedId == 1) ShowBoost += 2.0f * kSpinBoost;   // clicked, or its key
 }
 
 // A puppet that plays the animation in its first integer variable over and
@@ -117,7 +141,10 @@ void SHOW_Screen() {
     QUAD_SetDepth(0.9997f);
     QUAD_DrawFullScreen(ShowBackdrop, true, true, false, false);
   }
-  if (MouseState.button[MOUSE_LEFT].justPressed) {
+  // The world's queues go first, as a screen flushes them before its texts.
+  MTL_RenderAll();
+  SHOW_DrawTexts();
+  if (MouseState.button[MOUSE_LEFT].justPressed && !WidgetState.mouseTaken) {
     ShowBoost += kSpinBoost;
     if (ShowClick) SND_Play(ShowClick, false, 22050, 1.0f, 0.0f);   // natural pitch
     PFX_Spawn(PFX_Find(SHOW_BURSTS[ShowColour]), Vector{0.0f, 0.0f, 0.0f}, Vector{0.0f, 1.0f, 0.0f},

@@ -37,6 +37,7 @@ bool g_tableReady = false;
 
 char g_panelText[kPanelBytes];
 float g_panelTimer = 0.0f;
+CodePanelDrawer g_panelDrawer = nullptr;
 
 void Prepare() {
   if (g_tableReady) return;
@@ -128,8 +129,8 @@ void CODE_Update() {
 const char* CODE_PanelText() { return g_panelText; }
 float CODE_PanelTimer() { return g_panelTimer; }
 
+void CODE_SetPanelDrawer(CodePanelDrawer drawer) { g_panelDrawer = drawer; }
+
 void CODE_DrawPanel(float a) {
-  // The dimmed full-screen quad and the centred text are drawn here once the
-  // screen quads and the text module exist.
-  (void)a;
+  if (g_panelDrawer) g_panelDrawer(g_panelText, a);
 }

@@ -23,8 +23,11 @@ void CODE_Update();      // every frame, inside the scene after the screens
 // The panel, for its drawing and for tests.
 const char* CODE_PanelText();
 float CODE_PanelTimer();
-// Draws the panel at alpha a; the drawing hook until quads and text exist.
+// Draws the panel at alpha a through the drawer the text module registers
+// (a dimmed screen and the panel text centred); nothing while none is.
 void CODE_DrawPanel(float a);
+using CodePanelDrawer = void (*)(const char* text, float alpha);
+void CODE_SetPanelDrawer(CodePanelDrawer drawer);
 
 // The table (ended by a record whose first element is 0) and the offset
 // stored with the key at each position.

@@ -11,6 +11,9 @@
 #include "shell/lmo.h"
 #include "shell/log.h"
 #include "sound/csound.h"
+#include "sound/mp3.h"
+#include "sound/mus.h"
+#include "sound/ogg.h"
 
 #include <cmath>
 #include <cstring>
@@ -53,7 +56,6 @@ SoundSample  SoundSamples[SND_MAX_SAMPLES];
 SoundChannel SoundChannels[SND_MAX_CHANNELS];
 SoundEmitter SoundEmitters[SND_MAX_EMITTERS];
 int32_t      SoundEmitterCount = 0;
-SndStreamHooks Hooks{};
 bool         InUpdate = false;   // the fatal path runs SND_Update from inside sound calls
 
 uint16_t ReadU16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
@@ -67,8 +69,6 @@ void CopyName(char* to, const char* from) {
 bool StopsWithStream(const SoundEmitter& e) { return e.name[0] == 'O'; }
 
 }  // namespace
-
-void SND_SetStreamHooks(const SndStreamHooks* hooks) { Hooks = hooks ? *hooks : SndStreamHooks{}; }
 
 /*---- start and stop ----*/
 
@@ -93,14 +93,14 @@ bool SND_Init() {
     return false;
   }
   LMO_SetTypeTarget("SND", SND_LoadItem);
-  if (Hooks.setDevice) Hooks.setDevice(SoundState.manager);
-  if (Hooks.musicInit) Hooks.musicInit();
+  OGG_SetDevice(SoundState.manager);
+  MUS_Init();
   return true;
 }
 
 void SND_Destroy() {
   if (SoundState.disabled || !SoundState.manager) return;
-  if (Hooks.oggStopAll) Hooks.oggStopAll();
+  OGG_StopAll();
   LOG_Write("SND : Destroy : StopAll");
   SND_StopAll(false);
   LOG_Write("SND : Destroy : Buffers");
@@ -115,6 +115,7 @@ void SND_Destroy() {
   SoundState.lastPlayed = nullptr;
   SoundEmitterCount = 0;
   LMO_SetTypeTarget("SND", nullptr);
+  OGG_SetDevice(nullptr);
 }
 
 void SND_Reset() {
@@ -124,7 +125,7 @@ void SND_Reset() {
   // Stream emitters own an Ogg stream that would otherwise play on unowned.
   for (int32_t i = 0; i < SoundEmitterCount; ++i) {
     SoundEmitter& e = SoundEmitters[i];
-    if (e.handle && StopsWithStream(e) && Hooks.oggStop) Hooks.oggStop(e.handle);
+    if (e.handle && StopsWithStream(e)) OGG_Stop(e.handle);
     e.handle = 0;
   }
   SoundEmitterCount = 0;
@@ -147,6 +148,9 @@ void SND_ResetState() {
   SoundEmitterCount = 0;
   SoundState = SoundStateRec();
   InUpdate = false;
+  OGG_ResetState();
+  MusicState = MusicStateRec{};
+  MP3_ResetState();
 }
 
 /*---- samples ----*/
@@ -292,7 +296,7 @@ SoundChannel* SND_Channel(int32_t handle) {
 float SND_Attenuation(float level, float volume, int32_t group) {
   float v = level * volume;
   if (group == SND_GROUP_GAME || group == SND_GROUP_INTERFACE) v *= SoundState.soundVolume;
-  else if (group == SND_GROUP_MUSIC) v = (Hooks.mp3Playing && Hooks.mp3Playing()) ? 0.0f : v * SoundState.musicVolume;
+  else if (group == SND_GROUP_MUSIC) v = MP3_IsPlaying() ? 0.0f : v * SoundState.musicVolume;
   v *= SoundState.focus;
   if (!(v > 0.0f)) v = 0.0f;   // also a NaN from a bad caller
   if (v > 1.0f) v = 1.0f;
@@ -452,9 +456,8 @@ int32_t SND_EmitterCount() { return SoundEmitterCount; }
 
 static void SND_StartEmitter(SoundEmitter& e) {
   if (StopsWithStream(e)) {
-    if (!Hooks.oggPlay) return;
-    e.handle = Hooks.oggPlay(e.name, true, 0.0f);
-    if (e.handle && Hooks.oggSetGroup) Hooks.oggSetGroup(e.group, e.handle);
+    e.handle = OGG_Play(e.name, true, 0.0f);
+    if (e.handle) OGG_SetGroup(e.group, e.handle);
     return;
   }
   e.handle = SND_Play(SND_Find(e.name), true, -1, 0.0f, 0.0f);
@@ -465,7 +468,7 @@ static void SND_StartEmitter(SoundEmitter& e) {
 
 static void SND_StopEmitter(SoundEmitter& e) {
   if (StopsWithStream(e)) {
-    if (Hooks.oggStop) Hooks.oggStop(e.handle);
+    OGG_Stop(e.handle);
   } else {
     SND_Stop(e.handle);
   }
@@ -493,7 +496,7 @@ static void SND_UpdateEmitters() {
     if (e.level < 0.0f) e.level = 0.0f;
     if (e.handle) {
       if (StopsWithStream(e)) {
-        if (Hooks.oggSetVolume) Hooks.oggSetVolume(e.level, e.handle);
+        OGG_SetVolume(e.level, e.handle);
       } else {
         SND_SetVolume(e.level, e.handle);
       }
@@ -504,10 +507,21 @@ static void SND_UpdateEmitters() {
 
 /*---- the frame ----*/
 
+void SND_StepFade(float* level, float target, float* fadeTime, float dt) {
+  const float step = dt / *fadeTime;
+  if (*level < target) {
+    *level += step;
+    if (*level >= target) { *level = target; *fadeTime = 0.0f; }
+  } else {
+    *level -= step;
+    if (*level <= target) { *level = target; *fadeTime = 0.0f; }
+  }
+}
+
 void SND_Update() {
   if (SoundState.disabled || !SoundState.manager || InUpdate) return;
   InUpdate = true;
-  if (Hooks.mp3Update) Hooks.mp3Update();
+  MP3_Update();
   const bool focused = AppState.inputFocus && AppState.active && AppState.renderEnabled && !AppState.quit &&
                        !DEV_IsLost();
   SND_SetFocusVolume(focused ? 1.0f : 0.0f);
@@ -516,14 +530,7 @@ void SND_Update() {
   for (SoundChannel& c : SoundChannels) {
     if (!c.handle) continue;
     if (c.fadeTime != 0.0f) {
-      const float step = dt / c.fadeTime;
-      if (c.level < c.fadeTarget) {
-        c.level += step;
-        if (c.level >= c.fadeTarget) { c.level = c.fadeTarget; c.fadeTime = 0.0f; }
-      } else {
-        c.level -= step;
-        if (c.level <= c.fadeTarget) { c.level = c.fadeTarget; c.fadeTime = 0.0f; }
-      }
+      SND_StepFade(&c.level, c.fadeTarget, &c.fadeTime, dt);
       if (c.level <= 0.0f) SND_Stop(c.handle);
       else SND_ApplyVolume(&c);
     } else if (SoundState.dirty || c.applyPending) {
@@ -537,8 +544,8 @@ void SND_Update() {
   }
 
   SND_UpdateEmitters();
-  if (Hooks.oggUpdateAll) Hooks.oggUpdateAll();
-  if (Hooks.musicUpdate) Hooks.musicUpdate();
+  OGG_UpdateAll();
+  MUS_Update();
   SoundState.dirty = 0;
   InUpdate = false;
 }

@@ -118,6 +118,9 @@ void SND_ApplyVolume(SoundChannel* channel);
 
 // The attenuation curve shared with the streams: 0 is full loudness, 1 silence.
 float SND_Attenuation(float level, float volume, int32_t group);
+// One update of a running fade, shared with the streams: the level moves
+// toward the target by dt / fade time, and the fade ends (fade time 0) at it.
+void SND_StepFade(float* level, float target, float* fadeTime, float dt);
 
 /*---- volumes ----*/
 
@@ -136,24 +139,6 @@ void SND_SetEmitterMax(int32_t index, float value);
 const SoundEmitter* SND_Emitter(int32_t index);   // none for a bad index
 int32_t SND_EmitterCount();
 
-/*---- the stream, music and MP3 modules plug in here ----*/
-
-// Any hook may be none: its step is skipped (a stream emitter then never sounds).
-struct SndStreamHooks {
-  void    (*setDevice)(SoundManager* manager);   // OGG_SetDevice, from SND_Init
-  void    (*musicInit)();                        // MUS_Init, from SND_Init
-  void    (*mp3Update)();                        // MP3_Update, first step of SND_Update
-  bool    (*mp3Playing)();                       // the user's MP3s play: the music group is silent
-  int32_t (*oggPlay)(const char* name, bool loop, float volume);   // stream id or 0
-  void    (*oggSetGroup)(int32_t group, int32_t id);
-  void    (*oggSetVolume)(float volume, int32_t id);
-  void    (*oggStop)(int32_t id);
-  void    (*oggStopAll)();                       // from SND_Destroy
-  void    (*oggUpdateAll)();                     // after the emitters
-  void    (*musicUpdate)();                      // MUS_Update, last
-};
-void SND_SetStreamHooks(const SndStreamHooks* hooks);   // none forgets them
-
-// Back to the state of a fresh run: device released, tables cleared, not
-// disabled, hooks kept (tests only).
+// Back to the state of a fresh run: device released, tables cleared (the
+// streams, music and MP3 player too), not disabled (tests only).
 void SND_ResetState();

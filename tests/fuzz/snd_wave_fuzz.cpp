@@ -17,6 +17,9 @@
 #include "shell/lmo.h"
 #include "shell/log.h"
 #include "sound/csound.h"
+#include "sound/mp3.h"
+#include "sound/mus.h"
+#include "sound/ogg.h"
 #include "sound/snd.h"
 
 // The few services the loader calls, without the rest of the game.
@@ -36,6 +39,21 @@ void SoundManager::Release() {}
 CSound::~CSound() {}
 AudioResult CSound::PrePlay(AudioBuffer**) { return AUDIOERR_FAIL; }
 AudioResult CSound::Play(uint32_t, uint32_t, AudioBuffer*) { return AUDIOERR_FAIL; }
+// The streams, music and MP3 player are not part of this reader.
+MusicStateRec MusicState;
+void OGG_SetDevice(SoundManager*) {}
+void OGG_StopAll() {}
+void OGG_Stop(int32_t) {}
+int32_t OGG_Play(const char*, bool, float) { return 0; }
+void OGG_SetGroup(int32_t, int32_t) {}
+void OGG_SetVolume(float, int32_t) {}
+void OGG_UpdateAll() {}
+void OGG_ResetState() {}
+void MUS_Init() {}
+void MUS_Update() {}
+void MP3_Update() {}
+bool MP3_IsPlaying() { return false; }
+void MP3_ResetState() {}
 
 static void Check(bool ok) {
   if (!ok) std::abort();

@@ -148,6 +148,14 @@ TEST(GameRun, DrawsTheLoadedContent) {
       if (p[0] > 120 && p[0] > p[2] + 60) warm++;
     }
   EXPECT_GT(warm * 2, total) << warm << " of " << total << " central pixels show the cube";
+  // The product's name in the game font above it, drawn in white.
+  int white = 0;
+  for (int y = 30; y < 72; y++)
+    for (int x = 280; x < 520; x++) {
+      const auto p = pixel(x, y);
+      white += p[0] > 230 && p[1] > 230 && p[2] > 230;
+    }
+  EXPECT_GT(white, 800) << "no title text";
 
   testfiles::RemoveDir(home);
 }

@@ -47,7 +47,7 @@ TEST_F(TexTest, FixedSlotNames) {
     int32_t id;
   } cases[] = {
       {"TEX_FX_GLARE", 2}, {"TEX_FX_NOISE", 12}, {"TEX_ARROWON", 13}, {"TEX_BAR", 15}, {"TEX_BUTTON", 16},
-      {"TEX_CHECKBOX", 17}, {"TEX_FONT_GAME", 18}, {"TEX_FONT_ARIALEX", 21}, {"TEX_T_PAGE00", 22},
+      {"TEX_CHECKBOX", 17}, {"TEX_FONT_GAME", 18}, {"TEX_FONT_PLAINEX", 21}, {"TEX_T_PAGE00", 22},
       {"TEX_T_PAGE34", 56}, {"TEX_T_00", 57}, {"TEX_T_40", 97}, {"TEX_T_41", 0}, {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(TEX_Find(c.name), c.id) << c.name;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,7 @@
 #include "shell/utf.h"
 #include "sound/snd.h"
 #include "support/files.h"
+#include "tools/lib/wav_write.h"
 
 namespace {
 
@@ -318,8 +320,9 @@ TEST_F(WndProcTest, MinimiseStopsAndRestoreResumes) {
   }
 }
 
-// The sound device on SDL's dummy driver, with a hook that counts updates.
-int SoundUpdates = 0;
+// The sound device on SDL's dummy driver. Every sound update moves a very
+// long fade on by one step of the frame time: the steps count the updates.
+constexpr float UPDATE_STEP = 0.001f;   // a one-second frame on a 1000-second fade
 
 class WndProcSoundTest : public WndProcTest {
 protected:
@@ -327,30 +330,37 @@ protected:
     WndProcTest::SetUp();
     Config = ConfigRec{};
     SND_ResetState();
-    SndStreamHooks hooks{};
-    hooks.mp3Update = [] { SoundUpdates++; };
-    SND_SetStreamHooks(&hooks);
     APP_SetGameEntry(GAME_LoopCall);   // as WinMain registers it
     ASSERT_TRUE(SND_Init());
+    std::vector<uint8_t> wav;
+    ASSERT_TRUE(WAVW_Encode(22050, 1, std::vector<int16_t>(2205, 1000), &wav));
+    fading = SND_Play(SND_LoadWave("SND_FADE", wav.data(), (int32_t)wav.size()), true, -1, 1, 0);
+    ASSERT_NE(fading, 0);
+    SND_Fade(0.0f, 1000.0f, fading);
+    FrameTimer.smoothedFrameSeconds = 1.0f;
     SND_Update();
     ASSERT_FLOAT_EQ(SoundState.focus, 1.0f);
-    SoundUpdates = 0;
+    ResetUpdates();
   }
   void TearDown() override {
     APP_SetGameEntry(nullptr);
     SND_Destroy();
-    SND_SetStreamHooks(nullptr);
     SND_ResetState();
     WndProcTest::TearDown();
   }
+  void ResetUpdates() { from = SND_Channel(fading)->level; }
+  int Updates() const { return (int)std::lround((from - SND_Channel(fading)->level) / UPDATE_STEP); }
+
+  int32_t fading = 0;
+  float from = 1.0f;
 };
 
 TEST_F(WndProcSoundTest, MinimiseSilencesTheSoundAtOnce) {
   Send(MSG_SIZE, SIZE_MINIMIZED);
-  EXPECT_EQ(SoundUpdates, 1);
+  EXPECT_EQ(Updates(), 1);
   EXPECT_FLOAT_EQ(SoundState.focus, 0.0f);
   Send(MSG_SIZE, SIZE_RESTORED);
-  EXPECT_EQ(SoundUpdates, 1) << "a restore waits for the next frame's update";
+  EXPECT_EQ(Updates(), 1) << "a restore waits for the next frame's update";
 }
 
 TEST_F(WndProcSoundTest, FocusLossSystemMenuAndSizeMoveUpdateTheSound) {
@@ -359,9 +369,9 @@ TEST_F(WndProcSoundTest, FocusLossSystemMenuAndSizeMoveUpdateTheSound) {
     AppState.inputFocus = 1;
     SND_Update();
     ASSERT_FLOAT_EQ(SoundState.focus, 1.0f);
-    SoundUpdates = 0;
+    ResetUpdates();
     Send(message, message == MSG_SYSCOMMAND ? (uint64_t)MSGSYS_MOUSEMENU : 0u);
-    EXPECT_EQ(SoundUpdates, 1) << message;
+    EXPECT_EQ(Updates(), 1) << message;
     EXPECT_FLOAT_EQ(SoundState.focus, 0.0f) << message;
   }
 }

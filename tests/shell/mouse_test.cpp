@@ -331,9 +331,14 @@ TEST_F(MouseOnWindow, InFullScreenThePointerIsConfinedToThePicture) {
   EXPECT_EQ(r->y, y + 2);
   EXPECT_EQ(r->w, w - 4);
   EXPECT_EQ(r->h, h - 4);
-  // The picture's corners read as its corners.
+  // The picture's middle reads as its middle, once the move has arrived.
   SDL_WarpMouseInWindow(sdl, x + w / 2, y + h / 2);
-  SDL_PumpEvents();
+  int px = -1, py = -1;
+  for (int i = 0; i < 50 && (px != x + w / 2 || py != y + h / 2); i++) {
+    SDL_PumpEvents();
+    INPUT_GetMousePosition(&px, &py);
+    if (px != x + w / 2 || py != y + h / 2) SDL_Delay(10);
+  }
   MOUSE_Update();
   EXPECT_NEAR(MouseState.x, 0.5f, 0.01f);
   EXPECT_NEAR(MouseState.y, 0.5f, 0.01f);

@@ -9,6 +9,9 @@
 #include "shell/fixture.h"
 #include "shell/lmo.h"
 #include "sound/csound.h"
+#include "sound/mp3.h"
+#include "sound/ogg.h"
+#include "support/ogg_files.h"
 #include "tools/lib/wav_write.h"
 
 #include <cmath>
@@ -70,7 +73,6 @@ class SndTest : public ShellTest {
     ShellTest::SetUp();
     LOG_Open();
     SND_ResetState();
-    SND_SetStreamHooks(nullptr);
     FAKEAUDIO_Install();
     Config = ConfigRec{};
     AppState.inputFocus = 1;
@@ -79,7 +81,6 @@ class SndTest : public ShellTest {
   }
   void TearDown() override {
     SND_ResetState();
-    SND_SetStreamHooks(nullptr);
     FAKEAUDIO_Remove();
     ShellTest::TearDown();
   }
@@ -375,19 +376,18 @@ TEST_F(SndTest, MuteOfTheConfigSilences) {
 }
 
 TEST_F(SndTest, DestroyStopsReleasesAndLogs) {
-  int stopAll = 0;
-  static int* counter;
-  counter = &stopAll;
-  SndStreamHooks hooks{};
-  hooks.oggStopAll = [] { ++*counter; };
-  SND_SetStreamHooks(&hooks);
   Start();
+  static const std::vector<uint8_t> ogg = testogg::SineOgg(4410, 440);
+  OGG_Register("OGG_A", const_cast<uint8_t*>(ogg.data()), (int32_t)ogg.size());
+  const int32_t stream = OGG_Play("OGG_A", true, 1);
+  ASSERT_NE(stream, 0);
   const int32_t h = SND_Play(Load("SND_A"), true, -1, 1, 0);
   const int32_t b = BufferOf(h);
   SND_Destroy();
-  EXPECT_EQ(stopAll, 1);
+  EXPECT_EQ(OGG_Stream(stream), nullptr);
+  EXPECT_EQ(OGG_Play("OGG_A", true, 1), 0);   // no device any more
   EXPECT_EQ(FakeAudio.Count("Stop", b), 1);
-  EXPECT_EQ(FakeAudio.Count("Release"), 5);   // the primary and the four sample buffers
+  EXPECT_EQ(FakeAudio.Count("Release"), 6);   // the primary, the stream and the four sample buffers
   EXPECT_EQ(FakeAudio.Count("ReleaseDevice"), 1);
   EXPECT_EQ(SND_Find("SND_A"), 0);
   EXPECT_EQ(SND_Play(3, false, -1, 1, 0), 0);
@@ -675,11 +675,7 @@ TEST_F(SndTest, GroupsFollowTheirVolume) {
     EXPECT_EQ(LastVolume(BufferOf(h)), c.value) << c.group;
     SND_Stop(h);
   }
-  static bool mp3;
-  SndStreamHooks hooks{};
-  hooks.mp3Playing = [] { return mp3; };
-  SND_SetStreamHooks(&hooks);
-  mp3 = true;
+  Mp3Player.playing = 1;
   const int32_t h = SND_Play(id, true, -1, 1, 0);
   SND_SetGroup(SND_GROUP_MUSIC, h);
   EXPECT_EQ(LastVolume(BufferOf(h)), -10000);   // the user's MP3s take the music's place
@@ -845,40 +841,22 @@ TEST_F(SndTest, EmitterOfAMissingSampleNeverTouchesOtherPlays) {
   EXPECT_EQ(FakeAudio.Count("SetVolume", BufferOf(other)), volumes);
 }
 
-struct StreamLog {
-  static inline std::vector<std::string> calls;
-  static int32_t Play(const char* name, bool loop, float v) {
-    calls.push_back(std::string("play ") + name + (loop ? " loop " : " once ") + std::to_string(v));
-    return 4;
-  }
-  static void Group(int32_t g, int32_t id) { calls.push_back("group " + std::to_string(g) + " " + std::to_string(id)); }
-  static void Volume(float v, int32_t id) { calls.push_back("volume " + std::to_string(v) + " " + std::to_string(id)); }
-  static void Stop(int32_t id) { calls.push_back("stop " + std::to_string(id)); }
-  static void Update() { calls.push_back("update"); }
-  static void Music() { calls.push_back("music"); }
-  static void Mp3() { calls.push_back("mp3"); }
-};
-
-TEST_F(SndTest, StreamEmittersGoThroughTheStreamHooksAndResetStopsThem) {
-  SndStreamHooks hooks{};
-  hooks.oggPlay = StreamLog::Play;
-  hooks.oggSetGroup = StreamLog::Group;
-  hooks.oggSetVolume = StreamLog::Volume;
-  hooks.oggStop = StreamLog::Stop;
-  hooks.oggUpdateAll = StreamLog::Update;
-  hooks.musicUpdate = StreamLog::Music;
-  hooks.mp3Update = StreamLog::Mp3;
-  SND_SetStreamHooks(&hooks);
-  StreamLog::calls.clear();
+TEST_F(SndTest, StreamEmittersPlayAnOggAndResetStopsIt) {
   Start();
+  static const std::vector<uint8_t> ogg = testogg::SineOgg(4410, 440);
+  OGG_Register("OGG_WIND", const_cast<uint8_t*>(ogg.data()), (int32_t)ogg.size());
   const int32_t e = SND_AddEmitter("OGG_WIND", 0, 0, 0.5f, false, false);
   SND_RequestEmitter(e, true, -1);
   SND_Update();
-  EXPECT_EQ(StreamLog::calls, (std::vector<std::string>{"mp3", "play OGG_WIND loop 0.000000", "group 0 4",
-                                                        "volume 0.500000 4", "update", "music"}));
-  StreamLog::calls.clear();
+  const int32_t id = SND_Emitter(e)->handle;
+  const OggStream* s = OGG_Stream(id);
+  ASSERT_NE(s, nullptr);
+  EXPECT_STREQ(s->name, "OGG_WIND");
+  EXPECT_EQ(s->loop, 1);
+  EXPECT_EQ(s->group, SND_GROUP_GAME);
+  EXPECT_EQ(s->volume, 0.5f);
   SND_Reset();
-  EXPECT_EQ(StreamLog::calls, (std::vector<std::string>{"stop 4"}));
+  EXPECT_EQ(OGG_Stream(id), nullptr);
   EXPECT_EQ(SND_EmitterCount(), 0);
 }
 

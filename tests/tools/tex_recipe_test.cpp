@@ -57,6 +57,39 @@ TEST(TexRecipe, BlendedCommandsMixWithWhatIsThere) {
   EXPECT_EQ(At(image, 0, 0).a, 255);
 }
 
+TEST(TexRecipe, ShapesHaveSmoothEdges) {
+  RgbaImage image;
+  std::string error;
+  ASSERT_TRUE(TEXR_Render("size 32 32\nroundrect 0 0 32 32 8 255 0 0 255\n", &image, &error)) << error;
+  EXPECT_EQ(At(image, 16, 16), (Pixel{255, 0, 0, 255}));   // inside
+  EXPECT_EQ(At(image, 16, 0), (Pixel{255, 0, 0, 255}));    // along a straight edge
+  EXPECT_EQ(At(image, 0, 0).a, 0);                         // the rounded corner is cut away
+  const int edge = At(image, 2, 2).a;                      // on the corner's curve: partly covered
+  EXPECT_GT(edge, 0);
+  EXPECT_LT(edge, 255);
+
+  ASSERT_TRUE(TEXR_Render("size 32 32\nroundframe 0 0 32 32 8 3 0 255 0 255\n", &image, &error)) << error;
+  EXPECT_EQ(At(image, 16, 1).a, 255);                      // on the rim
+  EXPECT_EQ(At(image, 16, 16).a, 0);                       // the inside stays clear
+
+  ASSERT_TRUE(TEXR_Render("size 32 32\nroundgradient 0 0 32 32 4 0 0 0 255 0 0 248 255\n", &image, &error)) << error;
+  EXPECT_LT(At(image, 16, 2).b, 30);
+  EXPECT_GT(At(image, 16, 29).b, 220);
+
+  // A triangle: full inside, clear outside, a share of the pixels its edge crosses.
+  ASSERT_TRUE(TEXR_Render("size 16 16\npolygon 255 255 255 255 0 0 16 0 0 16\n", &image, &error)) << error;
+  EXPECT_EQ(At(image, 2, 2).a, 255);
+  EXPECT_EQ(At(image, 14, 14).a, 0);
+  EXPECT_GT(At(image, 8, 7).a, 0);
+  EXPECT_LT(At(image, 8, 7).a, 255);
+
+  ASSERT_TRUE(TEXR_Render("size 64 64\nstar 32 32 30 12 5 255 255 255 255\n", &image, &error))
+      << error;
+  EXPECT_EQ(At(image, 32, 32).a, 255);
+  EXPECT_EQ(At(image, 32, 8).a, 255);    // the first point stands upwards
+  EXPECT_EQ(At(image, 32, 62).a, 0);     // between the two lower points
+}
+
 // Brushed metal: columns differ from one another by their streaks, down a
 // column the grain is smeared, the image's brightness stays about the same,
 // and the same seed gives the same pixels.
@@ -136,6 +169,9 @@ TEST(TexRecipe, MistakesNameTheirLine) {
       {"size 4 4\nfill 1 2 x 4\n", "line 2: \"x\" is not a number"},
       {"size 4 4\nfill 1 2 3 4,\n", "line 2: \"4,\" is not a number"},
       {"size 4 4\ncircle 1 1 1\n", "line 2: unknown command circle"},
+      {"size 4 4\npolygon 1 2 3 4 0 0 1 1\n", "line 2: polygon needs a colour and three corners or more"},
+      {"size 4 4\nstar 2 2 2 1 2 0 0 0 255\n", "line 2: a star has 3 to 64 points"},
+      {"size 4 4\nroundframe 0 0 4 4 1 1 1 1 1\n", "line 2: roundframe needs 10 numbers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.recipe);

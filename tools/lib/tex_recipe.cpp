@@ -50,6 +50,54 @@ void AddLight(Canvas& canvas, int x, int y, const float* c, float k) {
   p[3] = Clamp8(p[3] + (255.0f - p[3]) * a);
 }
 
+// The colour blended at a share of its alpha.
+void BlendCovered(Canvas& canvas, int x, int y, const float* c, float coverage) {
+  if (coverage <= 0.0f) return;
+  const float covered[4] = {c[0], c[1], c[2], c[3] * std::min(coverage, 1.0f)};
+  canvas.Blend(x, y, covered);
+}
+
+// Signed distance from a pixel centre to a rounded rectangle (negative inside).
+float RoundRectDistance(float px, float py, const float* r, float radius) {
+  const float hx = r[2] * 0.5f, hy = r[3] * 0.5f;
+  radius = std::clamp(radius, 0.0f, std::min(hx, hy));
+  const float qx = std::fabs(px - (r[0] + hx)) - (hx - radius), qy = std::fabs(py - (r[1] + hy)) - (hy - radius);
+  const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+  return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - radius;
+}
+
+float EdgeCoverage(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
+
+bool InsidePolygon(const std::vector<float>& xy, float x, float y) {
+  bool inside = false;
+  const size_t n = xy.size() / 2;
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const float xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
+
+// A polygon's share of each pixel, from 4 x 4 samples.
+void FillPolygon(Canvas& canvas, const std::vector<float>& xy, const float* colour) {
+  float minX = xy[0], maxX = xy[0], minY = xy[1], maxY = xy[1];
+  for (size_t i = 0; i < xy.size(); i += 2) {
+    minX = std::min(minX, xy[i]);
+    maxX = std::max(maxX, xy[i]);
+    minY = std::min(minY, xy[i + 1]);
+    maxY = std::max(maxY, xy[i + 1]);
+  }
+  const int x0 = std::max(0, (int)minX - 1), x1 = std::min(canvas.img.width, (int)maxX + 2);
+  const int y0 = std::max(0, (int)minY - 1), y1 = std::min(canvas.img.height, (int)maxY + 2);
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) {
+      int hits = 0;
+      for (int sy = 0; sy < 4; sy++)
+        for (int sx = 0; sx < 4; sx++) hits += InsidePolygon(xy, x + (sx + 0.5f) / 4.0f, y + (sy + 0.5f) / 4.0f);
+      BlendCovered(canvas, x, y, colour, (float)hits / 16.0f);
+    }
+}
+
 }  // namespace
 
 bool TEXR_Render(std::string_view recipe, RgbaImage* image, std::string* error) {
@@ -184,6 +232,42 @@ bool TEXR_Render(std::string_view recipe, RgbaImage* image, std::string* error) 
           }
           AddLight(canvas, x, y, v + 6, k);
         }
+    } else if (c == "roundrect" || c == "roundgradient" || c == "roundframe") {
+      const bool gradient = c == "roundgradient", frame = c == "roundframe";
+      const size_t n = gradient ? 13 : frame ? 10 : 9;
+      if (!RECIPE_Numbers(l, 0, n, v, error)) return false;
+      const float* colour = v + (frame ? 6 : 5);
+      const float thickness = frame ? v[5] : 0.0f;
+      int x0, y0, x1, y1;
+      if (!canvas.Clip(v, &x0, &y0, &x1, &y1)) continue;
+      float m[4];
+      for (int y = y0; y < y1; y++) {
+        if (gradient) Mix(v + 5, v + 9, v[3] > 1 ? std::clamp((y - v[1]) / (v[3] - 1), 0.0f, 1.0f) : 0.0f, m);
+        for (int x = x0; x < x1; x++) {
+          const float d = RoundRectDistance(x + 0.5f, y + 0.5f, v, v[4]);
+          float coverage = EdgeCoverage(d);
+          if (frame) coverage -= EdgeCoverage(d + thickness);
+          BlendCovered(canvas, x, y, gradient ? m : colour, coverage);
+        }
+      }
+    } else if (c == "polygon") {
+      if (l.words.size() < 10 || l.words.size() % 2)
+        return (*error = where + "polygon needs a colour and three corners or more", false);
+      std::vector<float> numbers(l.words.size());
+      if (!RECIPE_Numbers(l, 0, numbers.size(), numbers.data(), error)) return false;
+      FillPolygon(canvas, std::vector<float>(numbers.begin() + 4, numbers.end()), numbers.data());
+    } else if (c == "star") {
+      if (!RECIPE_Numbers(l, 0, 9, v, error)) return false;
+      const int points = (int)v[4];
+      if (points < 3 || points > 64) return (*error = where + "a star has 3 to 64 points", false);
+      std::vector<float> xy;
+      for (int i = 0; i < 2 * points; i++) {
+        const float radius = i % 2 ? v[3] : v[2];
+        const float angle = 3.14159265f * (float)i / (float)points - 1.5707963f;   // the first point upwards
+        xy.push_back(v[0] + radius * std::cos(angle));
+        xy.push_back(v[1] + radius * std::sin(angle));
+      }
+      FillPolygon(canvas, xy, v + 5);
     } else {
       return (*error = where + "unknown command " + c, false);
     }

@@ -15,6 +15,12 @@
 //   ring CX CY RADIUS WIDTH R G B A         a soft band at the radius
 //   rays CX CY LENGTH WIDTH COUNT ANGLE R G B A   COUNT rays fading outwards,
 //                                           the first at ANGLE degrees
+// Shapes with smooth edges, blended over the image:
+//   roundrect X Y W H RADIUS R G B A                 a filled rectangle with rounded corners
+//   roundgradient X Y W H RADIUS R G B A R G B A     the same, top colour to bottom colour
+//   roundframe X Y W H RADIUS T R G B A              its outline, T pixels thick inside the edge
+//   polygon R G B A X1 Y1 X2 Y2 X3 Y3 ...            a filled polygon (even-odd), three corners or more
+//   star CX CY OUTER INNER POINTS R G B A            a filled star
 #pragma once
 #include <string>
 #include <string_view>
