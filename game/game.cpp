@@ -43,7 +43,17 @@
 #include "ui/lang.h"
 #include "ui/options.h"
 #include "ui/widget.h"
+#include "world/area.h"
+#include "world/cam.h"
+#include "world/det.h"
+#include "world/item.h"
+#include "world/leech.h"
+#include "world/lvl.h"
 #include "world/obj.h"
+#include "world/save.h"
+#include "world/transanim.h"
+#include "world/walk.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -178,10 +188,12 @@ bool GAME_LoopCall(int32_t call) {
 
 void GAME_InitSystems() {
   GAME_ReadCaptureRequest();
+  // The level-chunk start ends the current level through the game's own clear.
+  WORLD_Hooks.clearLevel = GAME_ClearLevel;
   // custom level folder step here ("Custom", "Zembrola")
   CODE_LoadFlags();
   SCORE_SetTag("VRAX");
-  // tracker reset step here
+  SAVE_Tracker_Reset();
   UI_Reset();
   FX_InitHud();   // the HUD's start-up
   TIME_Reset();
@@ -192,10 +204,10 @@ void GAME_InitSystems() {
   MESH_Reset();
   PUP_Reset();
   OBJ_InitLists();
-  // walker reset step here
+  WALK_Reset();
   PFX_Reset();
   SND_Init();   // a failure only disables sound
-  // leech reset step here
+  LEECH_Reset();
   QUAD_InitRHW();
   FX_Init();
   MAT_InitIdentity();
@@ -206,8 +218,8 @@ void GAME_InitSystems() {
 
 void GAME_Start() {
   GAME_Init();
-  // named counters reset step here
-  // saved game and tracker table cleared here
+  ITEM_Reset();
+  SAVE_Reset();
 }
 
 void GAME_Init() {
@@ -220,7 +232,7 @@ void GAME_Init() {
   // splash screens step here: false ends GAME_Init
   // LED content type step here (level lists)
   LMO_AddFileType("PFX", GAME_OnPfxChunk, 1);
-  // LVL content type step here (level chunks)
+  LMO_AddFileType("LVL", GAME_OnLvlChunk, 1);
   if (!LMO_LoadAll()) return;
   SYS_LogSupportInfo();
   UI_SetSounds("SND_UI_SELECT", "SND_UI_CLICK", nullptr);
@@ -282,14 +294,14 @@ void GAME_UpdateWorld() {
   // debug menu step here
   // script routines step here
   // cut-scenes step here
-  // camera step here
-  // walkers step here
-  // transform animations step here
-  // leeches of priority 100 and above step here
+  CAM_Update();
+  WALK_UpdateAll();
+  TRANSANIM_UpdateAll();
+  LEECH_Update(true);
   // rules of play step here (game mode 2 only)
   OBJ_UpdateAll(false);
-  // leeches below priority 100 step here
-  // detectors step here
+  LEECH_Update(false);
+  DET_Update();
   PUP_UpdateAll();
   PFX_Update(FrameTimer.scaledFrameSeconds);
   // disco step here
@@ -303,21 +315,44 @@ void GAME_DrawWorld() {
   PFX_Render();
 }
 
+Object* GAME_ResetWorld() {
+  // disco light reset step here
+  CAM_Reset();
+  OBJ_ResetItemLinks();
+  FX_ResetAll();
+  AREA_Reset();
+  // debug menu reset step here
+  DET_Reset();
+  // cut-scenes cleared here
+  TRANSANIM_Clear();
+  SAVE_Tracker_Reset();
+  return OBJ_NewPlayer();
+}
+
 void GAME_ClearLevel() {
-  // level chunk reset step here
-  // item links at end step here
+  LVL_Reset();
+  OBJ_ResetItemLinksAtEnd();
   // script routines cleared here
   OBJ_DestroyAll();
   PFX_FreeAll();
   SND_Reset();
-  // leeches cleared here
+  LEECH_Clear();
   MESH_FreeCopies();
-  // walkers cleared here
-  // cameras cleared here
+  WALK_Clear();
+  CAM_Clear();
   // disco light reset step here
 }
 
+void GAME_OnLvlChunk() {
+  // A kept item: a refused chunk is the loader's to free.
+  if (LmoCurrentItem.data && !LVL_Register(LmoCurrentItem.data, LmoCurrentItem.size, LmoCurrentItem.cid)) {
+    MEM_Free(LmoCurrentItem.data, LmoCurrentItem.cid);
+    LmoCurrentItem.data = nullptr;
+  }
+}
+
 void GAME_Shutdown() {
+  AREA_Shutdown();
   SND_Destroy();
   DEV_SetInactive();
   LOG_Close(true);

@@ -10,13 +10,17 @@ int  WinMain(void* instance);
 // frame, the sound following the focus, the maximise reset, the lost device.
 bool GAME_LoopCall(int32_t call);
 
+struct Object;
+
 void GAME_InitSystems();   // module start-up after the window exists, ending with the device
 void GAME_Start();         // GAME_Init, then the per-run resets
 void GAME_Init();          // assets, text, players and the first game mode; stops at a failure
 void GAME_Frame();         // one whole frame
 void GAME_UpdateWorld();   // the world's per-frame update
 void GAME_DrawWorld();     // the 3D world's draw
+Object* GAME_ResetWorld(); // the world reset before a board is built; gives the new player object
 void GAME_ClearLevel();    // ends everything of the current level
+void GAME_OnLvlChunk();    // the archive's loader of level chunks (LVL, kept)
 void GAME_Shutdown();      // sound, device and log closed; the log last
 void GAME_OnPfxChunk();    // the archive's loader of PFX items: the current item becomes an effect
 void GAME_MakeEffectVariants();   // the colour variants of the one-colour effects

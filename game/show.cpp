@@ -1,31 +1,37 @@
 // The scene start-up ends in until the title and the game modes exist: the
-// loading backdrop, the sample cube turning under a light, the product's
-// name and a hint in the game font, and on the left button the interface
-// click with a burst and flash in the next block colour. It shows the
-// device, textures, materials, meshes, object processes, effects, text and
-// sound working together, with two puppets playing their animations beside
-// the cube.
+// arcade room's chunk started as a level would start it, seen through its
+// play camera (arrows, WASD and the mouse orbit it), with the sample cube
+// turning where the board will stand, the loading backdrop above the shaft,
+// the product's name and a hint in the game font, and on the left button
+// the interface click with a burst and flash in the next block colour. It
+// shows the device, textures, materials, meshes, level chunks, areas,
+// cameras, object processes, effects, text and sound working together, with
+// two puppets playing their animations beside the cube.
 #include "game/show.h"
 
+#include "board/board.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "effects/pup.h"
 #include "render/dev.h"
 #include "render/mesh.h"
+#include "render/mtl.h"
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/vec.h"
 #include "render/view.h"
 #include "shell/app.h"
+#include "shell/err.h"
+#include "shell/key.h"
 #include "shell/log.h"
 #include "shell/mouse.h"
-#include "render/mtl.h"
-#include "shell/err.h"
 #include "sound/snd.h"
-#include "shell/key.h"
 #include "ui/text.h"
 #include "ui/widget.h"
+#include "world/area.h"
+#include "world/lvl.h"
 #include "world/obj.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -33,6 +39,9 @@ constexpr float kTurnRate = 0.6f;     // radians a second about z
 constexpr float kTiltRate = 0.23f;    // radians a second about the cube's own x
 constexpr float kSpinBoost = 6.0f;    // extra turn rate a click gives, fading away
 constexpr float kBoostFade = 2.5f;    // per second
+constexpr int32_t kPlayMode = 2;
+constexpr float kCubeScale = 2.5f;    // the sample model, large, where the board will stand
+const Vector kCubePlace = {0.0f, 0.0f, 2.0f};
 
 // The five block colours' bursts and the flashes that go with them.
 const char* const SHOW_BURSTS[] = {"PFX_GONE_RED", "PFX_GONE_GREEN", "PFX_GONE_BLUE", "PFX_GONE_YELLOW",
@@ -44,6 +53,8 @@ int32_t ShowColour = 0;
 int32_t ShowClick = 0;
 float   ShowBoost = 0.0f;
 bool    ShowRunning = false;
+
+int32_t SHOW_GameMode() { return kPlayMode; }
 
 // Runs as the cube's process: holds nothing with a destructor across waits.
 void SHOW_CubeProcess() {
@@ -89,6 +100,10 @@ void SHOW_PuppetProcess() {
   }
 }
 
+Vector Along(const Vector& from, const Vector& offset, float scale) {
+  return Vector{from.x + offset.x * scale, from.y + offset.y * scale, from.z + offset.z * scale};
+}
+
 void SHOW_AddPuppet(const char* mesh, const char* anim, Vector position, float scale) {
   const int32_t row = MESH_Find(mesh);
   const int32_t index = PUP_FindAnim(anim);
@@ -108,28 +123,38 @@ void SHOW_AddPuppet(const char* mesh, const char* anim, Vector position, float s
 void SHOW_Start() {
   ShowBackdrop = TEX_Find("TEX_LOADINGBACK");
   ShowClick = SND_Find("SND_UI_CLICK");
+  // Play, as far as the cameras can tell, on a full board: the room's GAME
+  // camera orbits it under the arrows, WASD and the mouse.
+  WORLD_Hooks.gameMode = SHOW_GameMode;
+  BOARD_Size = BoardSizeRec{BOARD_MAX_SIDE, BOARD_MAX_SIDE, BOARD_LAYERS, BOARD_MAX_SIDE * BOARD_MAX_SIDE * BOARD_LAYERS};
+  // The level start ends the previous level's objects, so the room comes first.
+  LVL_Start("ROOM01");
+  if (!LvlCurrent) LOG_Write("Show : ROOM01 not found");
   const int32_t cube = MESH_Find("BFM_CUBE");
   if (cube) {
     Object* obj = OBJ_New(SHOW_CubeProcess, nullptr);
     if (obj) {
+      obj->area = -1;
+      obj->transform.position = kCubePlace;
+      obj->transform.scale = Vector{kCubeScale, kCubeScale, kCubeScale};
       OBJ_SetMesh(obj, cube, false);
       obj->renderType = OBJ_RENDER_MESH;
     }
   } else {
     LOG_Write("Show : BFM_CUBE not found");
   }
-  SHOW_AddPuppet("BFM_CRANE", "PAN_CRANE_CLOSE", Vector{1.55f, 0.6f, 1.1f}, 0.75f);
-  SHOW_AddPuppet("BFM_FIGURE", "PAN_FIGURE_WAVE", Vector{-1.55f, 0.4f, -0.75f}, 0.95f);
-  ViewCamera.eye = Vector{0.0f, -3.6f, 1.4f};
-  ViewCamera.direction = Vector{0.0f, 3.6f, -1.4f};
-  VEC_Normalise(ViewCamera.direction);
-  ViewCamera.up = Vector{0.0f, 0.0f, 1.0f};
+  // The puppets stand beside the cube, at its scale.
+  SHOW_AddPuppet("BFM_CRANE", "PAN_CRANE_CLOSE", Along(kCubePlace, Vector{1.55f, 0.6f, 1.1f}, kCubeScale), 0.75f * kCubeScale);
+  SHOW_AddPuppet("BFM_FIGURE", "PAN_FIGURE_WAVE", Along(kCubePlace, Vector{-1.55f, 0.4f, -0.75f}, kCubeScale),
+                 0.95f * kCubeScale);
   ShowRunning = true;
 }
 
 void SHOW_SetLights() {
   if (!ShowRunning) return;
-  DEV_SetAmbient(0.3f, 0.3f, 0.35f);
+  // The shown area's environment gives the ambient light.
+  const Area& area = Areas[1];
+  DEV_SetAmbient(area.ambient[0], area.ambient[1], area.ambient[2]);
   DEV_SetDirLight(Vector{0.4f, 0.7f, -0.6f}, 1.0f, 0.95f, 0.85f, 0.0f, 0.0f, 0.0f, 0);
 }
 
@@ -147,7 +172,7 @@ void SHOW_Screen() {
   if (MouseState.button[MOUSE_LEFT].justPressed && !WidgetState.mouseTaken) {
     ShowBoost += kSpinBoost;
     if (ShowClick) SND_Play(ShowClick, false, 22050, 1.0f, 0.0f);   // natural pitch
-    PFX_Spawn(PFX_Find(SHOW_BURSTS[ShowColour]), Vector{0.0f, 0.0f, 0.0f}, Vector{0.0f, 1.0f, 0.0f},
+    PFX_Spawn(PFX_Find(SHOW_BURSTS[ShowColour]), kCubePlace, Vector{0.0f, 1.0f, 0.0f},
               Vector{0.0f, 0.0f, 1.0f});
     FX_Flash(SHOW_FLASHES[ShowColour]);
     ShowColour = (ShowColour + 1) % 5;

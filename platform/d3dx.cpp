@@ -113,15 +113,24 @@ static DxVec3 TransformCoord(const DxVec3& p, const DxMatrix& m) {
   return DxVec3{x / w, y / w, z / w};
 }
 
-DxVec3* D3DXVec3Project(DxVec3* out, const DxVec3* v, const DxViewport* viewport,
-                        const DxMatrix* proj, const DxMatrix* view, const DxMatrix* world) {
-  DxMatrix m = Combined(proj, view, world);
-  DxVec3 p = TransformCoord(*v, m);
+static void ToViewport(DxVec3* out, const DxVec3& p, const DxViewport* viewport) {
   float width = (float)viewport->Width, height = (float)viewport->Height;
   out->x = (float)viewport->X + (1.0f + p.x) * width / 2.0f;
   out->y = (float)viewport->Y + (1.0f - p.y) * height / 2.0f;
   out->z = viewport->MinZ + p.z * (viewport->MaxZ - viewport->MinZ);
+}
+
+DxVec3* D3DXVec3Project(DxVec3* out, const DxVec3* v, const DxViewport* viewport,
+                        const DxMatrix* proj, const DxMatrix* view, const DxMatrix* world) {
+  DxMatrix m = Combined(proj, view, world);
+  ToViewport(out, TransformCoord(*v, m), viewport);
   return out;
+}
+
+void D3DXVec3ProjectArray(DxVec3* out, const DxVec3* in, int n, const DxViewport* viewport,
+                          const DxMatrix* proj, const DxMatrix* view, const DxMatrix* world) {
+  DxMatrix m = Combined(proj, view, world);
+  for (int i = 0; i < n; i++) ToViewport(&out[i], TransformCoord(in[i], m), viewport);
 }
 
 DxVec3* D3DXVec3Unproject(DxVec3* out, const DxVec3* v, const DxViewport* viewport,

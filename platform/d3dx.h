@@ -39,6 +39,11 @@ DxVec3* D3DXVec3Project(DxVec3* out, const DxVec3* v,
                              const DxViewport* viewport, const DxMatrix* proj,
                              const DxMatrix* view, const DxMatrix* world);
 
+// D3DXVec3Project of n points with one combined matrix: each result is the
+// one D3DXVec3Project gives for that point.
+void D3DXVec3ProjectArray(DxVec3* out, const DxVec3* in, int n, const DxViewport* viewport,
+                          const DxMatrix* proj, const DxMatrix* view, const DxMatrix* world);
+
 // The inverse of D3DXVec3Project: pixels and depth back to a world point.
 // When the combined matrix cannot be inverted (or the viewport is empty),
 // out becomes (0, 0, 0) and the result is null.

@@ -84,6 +84,13 @@ void VIEW_Project(const Vector& in, Vector& out) {
   out = FromDx(r);
 }
 
+void VIEW_ProjectArray(const Vector* in, Vector* out, int32_t n) {
+  if (n <= 0) return;
+  DxViewport vp = ToDx(ViewPort);
+  DxMatrix p = ToDx(ViewProjectionMatrix), v2 = ToDx(ViewViewMatrix), w = ToDx(ViewWorldMatrix);
+  D3DXVec3ProjectArray((DxVec3*)out, (const DxVec3*)in, n, &vp, &p, &v2, &w);
+}
+
 void VIEW_Unproject(const Vector& in, Vector& out) {
   DxVec3 v = ToDx(in), r;
   DxViewport vp = ToDx(ViewPort);

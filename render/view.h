@@ -52,6 +52,9 @@ void VIEW_SetIdentityWorld();
 // World point to viewport pixels (x, y) and depth 0..1 (z); a point behind
 // the eye gives a depth outside 0..1.
 void VIEW_Project(const Vector& in, Vector& out);
+// VIEW_Project of n points at once (out may be in): the same results, one
+// combined matrix.
+void VIEW_ProjectArray(const Vector* in, Vector* out, int32_t n);
 // Pixels and depth back to the world point; (0,0,0) when the matrices
 // cannot be inverted.
 void VIEW_Unproject(const Vector& in, Vector& out);

@@ -14,7 +14,14 @@
 #include "render/mesh.h"
 #include "shell/log.h"
 #include "shell/mem.h"
+#include "world/chunk.h"
+#include "world/det.h"
+#include "world/group.h"
+#include "world/leech.h"
 #include "world/objhooks.h"
+#include "world/save.h"
+#include "world/transanim.h"
+#include "world/walk.h"
 
 ObjectList OBJ_StaticList;
 ObjectList OBJ_DynamicList;
@@ -348,21 +355,23 @@ void OBJ_Destroy() {
     return;
   }
   PUP_Free(obj);
-  OBJ_Hooks.transAnimRemove(obj);
+  TRANSANIM_RemoveForObject(obj);
   PFX_StopForObject(obj);
   OBJ_Current = obj;
-  OBJ_Hooks.groupRemove();
+  GROUP_RemoveObject();
   OBJ_ForgetProcess(obj);
   OBJ_Current = obj;
-  OBJ_Hooks.detRemove(obj);
+  DET_Remove(obj);
   OBJ_Hooks.scrStopAll(obj);
   OBJ_Current = obj;
-  OBJ_Hooks.walkRemove();
+  WALK_RemoveForObject();
   MESH_ReleaseCopy(obj->mesh);
   if (obj->buffer) MEM_Free(obj->buffer, "Object Buffer");
   obj->buffer = nullptr;
   OBJ_Unlink(obj);
   // Nothing may keep naming a freed object.
+  SAVE_Tracker_Forget(obj);
+  LEECH_RemoveForObject(obj);
   if (OBJ_Player == obj) OBJ_Player = nullptr;
   if (OBJ_Newest == obj) OBJ_Newest = nullptr;
   if (OBJ_Current == obj) OBJ_Current = nullptr;
@@ -447,7 +456,7 @@ void OBJ_SetMesh(Object* obj, int32_t row, bool makePuppet) {
 
 void OBJ_StartScripts(Object* obj) {
   OBJ_Hooks.scrStartNamed("SETUP", obj);
-  bool noMain = obj->tmpl && (OBJ_Hooks.templateFlags(obj->tmpl) & TEMPLATE_NO_MAIN);
+  bool noMain = obj->tmpl && (obj->tmpl->item.flags & TEMPLATE_NO_MAIN);
   if (!noMain) OBJ_Hooks.scrStartNamed("MAIN", obj);
 }
 

@@ -107,8 +107,9 @@ TEST(GameRun, StartsRunsFramesAndClosesWithACompleteLog) {
   testfiles::RemoveDir(home);
 }
 
-// The frame a player sees: the content loads, the backdrop fills the screen
-// and the sample cube, lit and textured, stands in the middle of it.
+// The frame a player sees: the content loads, the arcade room's chunk is
+// started and seen through its play camera, its steel shaft all around, and
+// the sample cube, lit and textured, stands where the board will.
 TEST(GameRun, DrawsTheLoadedContent) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   const std::string home = testfiles::MakeTempDir("shot").string();
@@ -124,6 +125,10 @@ TEST(GameRun, DrawsTheLoadedContent) {
   const std::string log = ReadFile(home + "/Harrowfen Studio/Zembrola/Log.txt");
   EXPECT_NE(log.find("LMO : Loaded"), std::string::npos) << log;
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+  EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+  // The room's static pipes went into the grids of its shown area.
+  EXPECT_NE(log.find("DicedSpace : X("), std::string::npos) << log;
+  EXPECT_NE(log.find("XPIPE ("), std::string::npos) << log;
 
   const std::string ppm = ReadFile(shot);
   const std::string head = "P6\n800 600\n255\n";
@@ -133,11 +138,16 @@ TEST(GameRun, DrawsTheLoadedContent) {
     const size_t at = head.size() + ((size_t)y * 800 + (size_t)x) * 3;
     return std::array<int, 3>{(uint8_t)ppm[at], (uint8_t)ppm[at + 1], (uint8_t)ppm[at + 2]};
   };
-  // The backdrop: dark blue, not the black clear colour.
-  const auto corner = pixel(20, 20);
-  EXPECT_GT(corner[2], corner[0]);
-  EXPECT_GT(corner[0] + corner[1] + corner[2], 0);
-  EXPECT_LT(corner[0] + corner[1] + corner[2], 200);
+  // The shaft's walls: lit steel, a cool grey, left and right of the middle.
+  int steel = 0, samples = 0;
+  for (int y : {120, 200, 400, 480})
+    for (int x : {80, 180, 620, 720}) {
+      samples++;
+      const auto p = pixel(x, y);
+      const int sum = p[0] + p[1] + p[2];
+      if (p[2] >= p[0] && p[2] - p[0] < 60 && sum > 150 && sum < 650) steel++;
+    }
+  EXPECT_GT(steel * 2, samples) << steel << " of " << samples << " wall samples show steel";
   // The cube: its warm picture, lit, covers the middle of the screen. Where
   // it stands in its turn depends on the frame times, and its bright bevels
   // may cross any one pixel, so most of a central square is asked for.

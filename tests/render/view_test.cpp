@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "render/vec.h"
@@ -191,4 +192,24 @@ TEST_F(View, ProjectUsesTheKeptViewport) {
   EXPECT_NEAR(p.x, 300.0f, 1e-3f);
   EXPECT_NEAR(p.y, 200.0f, 1e-3f);
   EXPECT_EQ(ViewPort.width, 400u);
+}
+
+TEST_F(View, ProjectingManyPointsGivesWhatEachGivesAlone) {
+  LookFrom(Vector{3, -12, 9}, Vector{-0.2f, 1, -0.6f}, Vector{0, 0, 1});
+  VIEW_SetViewport(10, 20, 640, 480, 0.1f, 0.9f);
+  std::vector<Vector> points;
+  MATH_TestSetRandState(5);
+  for (int i = 0; i < 64; i++)
+    points.push_back(Vector{MATH_RandFloat(-50, 100), MATH_RandFloat(-50, 100), MATH_RandFloat(-50, 100)});
+  std::vector<Vector> many(points.size());
+  VIEW_ProjectArray(points.data(), many.data(), (int32_t)points.size());
+  for (size_t i = 0; i < points.size(); i++) {
+    Vector one;
+    VIEW_Project(points[i], one);
+    EXPECT_EQ(std::memcmp(&one, &many[i], sizeof one), 0) << i;   // to the bit
+  }
+  // In place, too.
+  std::vector<Vector> inPlace = points;
+  VIEW_ProjectArray(inPlace.data(), inPlace.data(), (int32_t)inPlace.size());
+  EXPECT_EQ(std::memcmp(inPlace.data(), many.data(), many.size() * sizeof(Vector)), 0);
 }

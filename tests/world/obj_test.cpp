@@ -28,7 +28,13 @@
 #include "shell/utf.h"
 #include "support/files.h"
 #include "support/mesh_blocks.h"
+#include "support/world.h"
+#include "world/chunk.h"
+#include "world/det.h"
+#include "world/group.h"
 #include "world/objhooks.h"
+#include "world/transanim.h"
+#include "world/walk.h"
 
 namespace {
 
@@ -57,36 +63,16 @@ void RecordScrStop(Object* obj) {
   gDestroyedAt[obj] = gPass;
 }
 
-class ObjTest : public ::testing::Test {
+class ObjTest : public worldtest::WorldTest {
  protected:
-  std::filesystem::path dir;
-
   void SetUp() override {
-    dir = testfiles::MakeTempDir("obj");
-    ASSERT_FALSE(dir.empty());
-    UTF_Copy(SYS_DataPath, SYS_PATH_MAX, UTF_FromUtf8(dir.string()).c_str());
-    setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    LOG_ResetState();
-    LOG_Open();
-    OBJ_ResetHooks();
+    WorldTest::SetUp();
     OBJ_Hooks.scrStopAll = RecordScrStop;
-    OBJ_InitLists();
-    OBJ_Current = OBJ_Running = OBJ_Newest = OBJ_Player = nullptr;
     OBJ_LargestStack = 0;
     gPass = 0;
     gCalls.clear();
     gDestroyedAt.clear();
   }
-
-  void TearDown() override {
-    OBJ_ResetHooks();   // recorders may name objects a test has freed
-    OBJ_DestroyAll();
-    LOG_ResetState();
-    testfiles::RemoveDir(dir);
-  }
-
-  std::string Log() const { return testfiles::ReadFile(dir / "Log.txt"); }
 
   static int Count(ObjectList& list) {
     int n = 0;
@@ -602,18 +588,22 @@ TEST_F(ObjTest, NoDestroyOrNestedPassFromAProcess) {
 TEST_F(ObjMeshTest, DestroyOrderAndGlobalsCleared) {
   static Object* victim;
   static int32_t copy;
-  // The puppet goes first: it is gone when the next step runs.
-  OBJ_Hooks.transAnimRemove = [](Object* o) {
-    gCalls.push_back(o->puppet ? "puppet kept" : "pup");
-    gCalls.push_back(o == victim ? "anim" : "anim?");
-  };
-  OBJ_Hooks.groupRemove = [] { gCalls.push_back(OBJ_Current == victim ? "group" : "group?"); };
-  OBJ_Hooks.detRemove = [](Object* o) {
-    gCalls.push_back(o->savedStack == nullptr && o->savedSize == 0 && OBJ_Current == o ? "det" : "det?");
-  };
-  // The private mesh copy goes last, after the walkers.
-  OBJ_Hooks.walkRemove = [] {
-    gCalls.push_back(OBJ_Current == victim && MeshRows[copy].state == MESH_COPY ? "walk" : "walk?");
+  // The routines' step sees what the steps before it let go of (the puppet,
+  // the animations, the group, the saved slice, the detectors) and what the
+  // steps after it still hold (the walker, the mesh copy, the buffer).
+  OBJ_Hooks.scrStopAll = [](Object* o) {
+    OBJ_Current = o;
+    std::string seen = "scr";
+    if (o->puppet) seen += " puppet";
+    if (TransAnimCount) seen += " anims";
+    if (o->group) seen += " group";
+    if (o->savedStack) seen += " stack";
+    if (o->detector) seen += " detector";
+    if (WALK_Find()) seen += ", walker";
+    if (MeshRows[copy].state == MESH_COPY) seen += ", copy";
+    if (o->buffer) seen += ", buffer";
+    gCalls.push_back(seen);
+    gDestroyedAt[o] = gPass;
   };
   copy = MESH_Copy(Load("BFM_RIG", 2), nullptr);
   ASSERT_NE(copy, 0);
@@ -627,12 +617,26 @@ TEST_F(ObjMeshTest, DestroyOrderAndGlobalsCleared) {
   OBJ_Current = victim;
   PUP_SetPuppet();
   ASSERT_NE(victim->puppet, nullptr);
+  Group* group = (Group*)MEM_Calloc(sizeof(Group) + sizeof(Object*), "Group");
+  group->members = (Object**)(group + 1);
+  group->room = 1;
+  group->members[group->memberCount++] = victim;
+  victim->group = group;   // its only member: freed with it
+  TRANSANIM_Clear();
+  TRANSANIM_Create(victim, TRANSANIM_PULSE);
+  DET_Reset();
+  DET_Add(victim, 1.0f, DET_KIND_SPHERE, DET_OPTION_SCRIPT);
+  WALK_Reset();
+  OBJ_Current = victim;
+  ASSERT_NE(WALK_New(), nullptr);
   Pass();   // the victim's process parks a slice
   ASSERT_NE(victim->savedStack, nullptr);
   OBJ_Kill(victim);
   Passes(4);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"pup", "anim", "group", "det", "scr", "walk"}));
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"scr, walker, copy, buffer"}));
+  EXPECT_EQ(Detectors[0].kind, DET_KIND_FREE);
   EXPECT_EQ(MeshRows[copy].state, MESH_FREE);
+  EXPECT_FALSE(Walkers[0].inUse);
   EXPECT_EQ(OBJ_Player, nullptr);
   EXPECT_EQ(OBJ_Newest, nullptr);
   EXPECT_EQ(Count(OBJ_DynamicList), 2);
@@ -830,20 +834,19 @@ TEST_F(ObjTest, StartScripts) {
   OBJ_Hooks.scrStartNamed = [](const char* name, Object* o) {
     started.push_back(std::string(name) + " " + std::to_string(o->intVars[0]));
   };
-  static uint32_t flags;
-  OBJ_Hooks.templateFlags = [](const Template*) { return flags; };
-  alignas(8) static char fakeTemplate[136];
+  static Template tmpl{};
   Object* plain = OBJ_New(nullptr, nullptr);
   plain->intVars[0] = 1;
   Object* made = OBJ_New(nullptr, nullptr);
   made->intVars[0] = 2;
-  made->tmpl = (Template*)fakeTemplate;
+  made->tmpl = &tmpl;
 
   started.clear();
-  flags = TEMPLATE_NO_MAIN;
+  tmpl.item.flags = TEMPLATE_NO_MAIN;
+  plain->templateFlags = TEMPLATE_NO_MAIN;   // the object's copy is not what counts
   OBJ_StartScripts(plain);   // no template: both, whatever the flags say
   OBJ_StartScripts(made);
-  flags = 0x80000000u | 0x1;
+  tmpl.item.flags = 0x80000000u | 0x1;
   OBJ_StartScripts(made);
   EXPECT_EQ(started, (std::vector<std::string>{"SETUP 1", "MAIN 1", "SETUP 2", "SETUP 2", "MAIN 2"}));
 }

@@ -80,19 +80,6 @@ void PutFace(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, Vec c, Vec n, flo
 
 const Vec AXES[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 
-// Texture coordinates of a point on a facet: projected on the face picture
-// of the facet's dominant axis, over a cube of the size.
-void ProjectUV(Vec p, Vec n, float size, float* u, float* v) {
-  const Vec a = Abs(n);
-  Vec face{0, 0, 0};
-  const int axis = (a[0] >= a[1] && a[0] >= a[2]) ? 0 : (a[1] >= a[2] ? 1 : 2);
-  face[axis] = n[axis] > 0 ? 1.0f : -1.0f;
-  Vec fu, fv;
-  FaceAxes(face, &fu, &fv);
-  *u = 0.5f + Dot(p, fu) / size;
-  *v = 0.5f - Dot(p, fv) / size;
-}
-
 }  // namespace
 
 /*---- generators ----*/
@@ -119,21 +106,35 @@ void BFMW_Box(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float 
 }
 
 void BFMW_BevelCube(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float size, float bevel) {
-  const float h = size / 2, in = h - bevel;
+  BFMW_BevelBox(mesh, g, brush, size, size, size, bevel);
+}
+
+void BFMW_BevelBox(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy, float sz, float bevel) {
+  const Vec h{sx / 2, sy / 2, sz / 2};
+  const Vec in{h[0] - bevel, h[1] - bevel, h[2] - bevel};
+  // Texture coordinates: each facet projected on the picture of its
+  // dominant axis, stretched over the box's face.
   auto put = [&](Vec p, Vec n) {
-    float u, v;
-    ProjectUV(p, n, size, &u, &v);
-    return PutVertex(mesh, brush, p, n, u, v);
+    const Vec a = Abs(n);
+    Vec face{0, 0, 0};
+    const int axis = (a[0] >= a[1] && a[0] >= a[2]) ? 0 : (a[1] >= a[2] ? 1 : 2);
+    face[axis] = n[axis] > 0 ? 1.0f : -1.0f;
+    Vec fu, fv;
+    FaceAxes(face, &fu, &fv);
+    const float su = 2 * Dot(Abs(fu), h), sv = 2 * Dot(Abs(fv), h);
+    return PutVertex(mesh, brush, p, n, 0.5f + Dot(p, fu) / su, 0.5f - Dot(p, fv) / sv);
   };
+  auto mul = [](Vec a, Vec b) { return Vec{a[0] * b[0], a[1] * b[1], a[2] * b[2]}; };
   // Faces, inset by the bevel.
   for (const Vec& n : AXES) {
     Vec u, v;
     FaceAxes(n, &u, &v);
-    const Vec c = Mul(n, h);
-    const uint32_t tl = put(Add(c, Add(Mul(u, -in), Mul(v, in))), n);
-    const uint32_t tr = put(Add(c, Add(Mul(u, in), Mul(v, in))), n);
-    const uint32_t bl = put(Add(c, Add(Mul(u, -in), Mul(v, -in))), n);
-    const uint32_t br = put(Add(c, Add(Mul(u, in), Mul(v, -in))), n);
+    const Vec c = mul(n, h);
+    const float iu = Dot(Abs(u), in), iv = Dot(Abs(v), in);
+    const uint32_t tl = put(Add(c, Add(Mul(u, -iu), Mul(v, iv))), n);
+    const uint32_t tr = put(Add(c, Add(Mul(u, iu), Mul(v, iv))), n);
+    const uint32_t bl = put(Add(c, Add(Mul(u, -iu), Mul(v, -iv))), n);
+    const uint32_t br = put(Add(c, Add(Mul(u, iu), Mul(v, -iv))), n);
     PutQuad(mesh, g, tl, tr, bl, br);
   }
   // Edges: between the faces of axes a1 and a2 (signs s1, s2), along a3.
@@ -148,9 +149,9 @@ void BFMW_BevelCube(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float size
           n = Unit(n);
           auto point = [&](bool onFirst, float s3) {
             Vec p{0, 0, 0};
-            p[a1] = s1 * (onFirst ? h : in);
-            p[a2] = s2 * (onFirst ? in : h);
-            p[a3] = s3 * in;
+            p[a1] = s1 * (onFirst ? h[a1] : in[a1]);
+            p[a2] = s2 * (onFirst ? in[a2] : h[a2]);
+            p[a3] = s3 * in[a3];
             return put(p, n);
           };
           const uint32_t p0 = point(true, 1), p1 = point(true, -1), q0 = point(false, 1), q1 = point(false, -1);
@@ -161,15 +162,15 @@ void BFMW_BevelCube(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float size
     }
   }
   // Corners.
-  for (float sx : {1.0f, -1.0f}) {
-    for (float sy : {1.0f, -1.0f}) {
-      for (float sz : {1.0f, -1.0f}) {
-        const Vec s{sx, sy, sz};
+  for (float cx : {1.0f, -1.0f}) {
+    for (float cy : {1.0f, -1.0f}) {
+      for (float cz : {1.0f, -1.0f}) {
+        const Vec s{cx, cy, cz};
         const Vec n = Unit(s);
         uint32_t corner[3];
         for (int axis = 0; axis < 3; axis++) {
-          Vec p = Mul(s, in);
-          p[axis] = s[axis] * h;
+          Vec p = mul(s, in);
+          p[axis] = s[axis] * h[axis];
           corner[axis] = put(p, n);
         }
         PutTri(mesh, g, corner[0], corner[1], corner[2]);
@@ -514,7 +515,8 @@ bool BFMW_Parse(std::string_view description, BfmwMesh* mesh, std::string* error
     const size_t words = line.words.size();
     auto numbers = [&](size_t first, size_t count) { return RECIPE_Numbers(line, first, count, n, error); };
     const bool geometry = c == "vertex" || c == "tri" || c == "quad" || c == "box" || c == "bevelcube" ||
-                          c == "plane" || c == "grid" || c == "cylinder" || c == "cone" || c == "sphere";
+                          c == "bevelbox" || c == "plane" || c == "grid" || c == "cylinder" || c == "cone" ||
+                          c == "sphere";
     if (geometry && group < 0) return Bad(error, line, "geometry before the first group");
 
     if (c == "slot") {
@@ -572,6 +574,11 @@ bool BFMW_Parse(std::string_view description, BfmwMesh* mesh, std::string* error
       if (!numbers(0, 2)) return false;
       if (!(n[1] > 0 && n[1] * 2 < n[0])) return Bad(error, line, "the bevel must lie between 0 and half the size");
       BFMW_BevelCube(mesh, (size_t)group, brush, n[0], n[1]);
+    } else if (c == "bevelbox") {
+      if (!numbers(0, 4)) return false;
+      if (!(n[3] > 0 && n[3] * 2 < std::min(n[0], std::min(n[1], n[2]))))
+        return Bad(error, line, "the bevel must lie between 0 and half the smallest side");
+      BFMW_BevelBox(mesh, (size_t)group, brush, n[0], n[1], n[2], n[3]);
     } else if (c == "plane") {
       if (!numbers(0, 2)) return false;
       BFMW_Plane(mesh, (size_t)group, brush, n[0], n[1]);

@@ -17,6 +17,7 @@
 //   quad A B C D                top-left, top-right, bottom-left, bottom-right
 //   box SX SY SZ                centred box, one picture per face
 //   bevelcube SIZE BEVEL        cube with chamfered edges and corners
+//   bevelbox SX SY SZ BEVEL     centred box with chamfered edges and corners
 //   plane SX SY                 square facing +z
 //   grid SX SY NX NY            plane of NX x NY cells
 //   cylinder R H SEGMENTS       along z, centred, with caps
@@ -98,6 +99,7 @@ void BFMW_SetTurn(BfmwBrush* brush, float x, float y, float z);
 // Generators: append to group g (an index of mesh->groups).
 void BFMW_Box(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy, float sz);
 void BFMW_BevelCube(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float size, float bevel);
+void BFMW_BevelBox(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy, float sz, float bevel);
 void BFMW_Plane(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy);
 void BFMW_Grid(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float sx, float sy, int nx, int ny);
 void BFMW_Cylinder(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, float height, int segments);
