@@ -1,0 +1,56 @@
+// The services sink's stand-ins: the rules run a whole board with nothing
+// wired in, and a reset puts a test's recorders back out.
+#include "board/services.h"
+
+#include <gtest/gtest.h>
+
+#include "board/block.h"
+#include "board/move.h"
+#include "board/rules.h"
+#include "support/board_bench.h"
+#include "world/obj.h"
+
+using boardbench::Bench;
+
+namespace {
+
+int recorded = 0;
+void Count(const char*, float) { recorded++; }
+
+TEST(ServicesTest, TheStandInsAnswerAsPlainPlayAndDoNothing) {
+  BOARD_ResetServices();
+  const BoardServices& s = BOARD_Services;
+  EXPECT_EQ(s.gameMode(), 2);
+  EXPECT_FALSE(s.paused());
+  EXPECT_EQ(s.effectsLevel(), 1.0f);
+  EXPECT_TRUE(s.editorIntroClosed());
+  EXPECT_FALSE(s.customPack());
+  EXPECT_EQ(s.rumble(), 0.0f);
+  EXPECT_EQ(s.modeSeconds(), 0.0f);
+  EXPECT_FALSE(s.spawnBlock({0, 0, 0}, BT_RED, true, false)) << "no blocks are made";
+  EXPECT_EQ(s.blockProcess, nullptr);
+  s.playSound("SND_SCORE01", 0);
+  s.spawnEffect("PFX_GONE_RED", {0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+  s.holdOrbit();
+  s.recordResult();
+  s.drawNotice(PUZZLE_ImpossibleText);
+}
+
+TEST(ServicesTest, ABoardPlaysWithNothingWiredIn) {
+  Bench bench;
+  bench.Board("R R . R\n/\n. . . G");
+  BOARD_ResetServices();   // every stand-in: the rules move, carry and match alone
+  bench.Drag(3, 0, 0, BLOCK_MOVE_MINUS_X);
+  for (int32_t i = 0; i < 120; i++) bench.Frame();
+  EXPECT_EQ(bench.Count(BT_RED), 0);
+  EXPECT_EQ(bench.Count(BT_GREEN), 1);
+  EXPECT_NE(bench.At(2, 0, 0), nullptr) << bench.Picture();
+  EXPECT_TRUE(bench.calls.empty());
+  EXPECT_EQ(LevelEndState, 2) << "with no block process named nothing counts as alive";
+  BOARD_Services.playSound = Count;
+  BOARD_ResetServices();
+  BOARD_Services.playSound("SND_B_LAND", 0);
+  EXPECT_EQ(recorded, 0);
+}
+
+}  // namespace
