@@ -4,11 +4,13 @@
 #include "game/game.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "board/score.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "effects/pup.h"
@@ -142,9 +144,15 @@ void GAME_MakeEffectVariants() {
 
 int WinMain(void* instance) {
   APP_SetGameEntry(GAME_LoopCall);
+  // Nobody answers a box in a scripted run: they are logged and answered.
+  if (APP_IsScripted()) ERR_SetUnattended(true);
   // Video comes first: the settings read the desktop size and message boxes
-  // must work before the window exists.
-  WND_InitSystem();
+  // must work before the window exists. Without a display nothing could be
+  // seen: say so where the game was started, and stop.
+  if (!WND_InitSystem()) {
+    std::fprintf(stderr, "%s: no display could be opened (%s)\n", SYS_ProductName, WND_LastError());
+    return 0;
+  }
   REG_Init(REGISTRY_KEY);
   if (!SYS_InitPaths()) return 0;
   OPTIONS_ClearOpen();
@@ -186,7 +194,7 @@ void GAME_InitSystems() {
   WORLD_Hooks.clearLevel = GAME_ClearLevel;
   // custom level folder step here ("Custom", "Zembrola")
   CODE_LoadFlags();
-  // score tag step here ("VRAX")
+  SCORE_SetTag("VRAX");
   SAVE_Tracker_Reset();
   UI_Reset();
   FX_InitHud();   // the HUD's start-up

@@ -767,7 +767,8 @@ TEST_F(ObjMeshTest, SetMeshCases) {
       {"boned to other bones, puppet", RIG20, true, RIG30, true, false, NEW, "new", 3},
       {"boned to equal bones, no puppet flag", RIG20, true, RIG20B, false, false, NEW, "kept", 3},
       {"boned to other bones, no puppet flag", RIG20, true, RIG30, false, false, NEW, "none", 3},
-      {"boned without puppet, asked for one", RIG20, false, RIG20B, true, false, NEW, "new", 3},
+      {"boned to equal bones without a puppet, asked for one", RIG20, false, RIG20B, true, false, NEW, "none", 3},
+      {"boned to other bones without a puppet, asked for one", RIG20, false, RIG30, true, false, NEW, "new", 3},
       {"boned to plain", RIG20, true, PLAIN, true, false, PLAIN, "none", 2},
       {"to row 0", RIG20, true, 0, false, false, 0, "none", 2},
       {"copy fails", PLAIN, false, RIG20, true, true, RIG20, "none", -1},
@@ -951,6 +952,62 @@ TEST_F(ObjTest, SoakTwoThousandProcesses) {
   EXPECT_TRUE(OBJ_DynamicList.Empty());
 }
 
+/*---- exceptions held across waits ----*/
+
+struct Held : std::runtime_error {
+  static inline int live = 0;
+  explicit Held(const char* what) : std::runtime_error(what) { live++; }
+  Held(const Held& other) : std::runtime_error(other) { live++; }
+  ~Held() override { live--; }
+};
+
+std::vector<std::string> gHandled;
+
+// Waits inside its handler, then names the exception it is handling.
+void WaitInAHandler() {
+  try {
+    throw Held(OBJ_Current->intVars[0] == 1 ? "one" : "two");
+  } catch (const Held&) {
+    OBJ_Wait(1);
+    try {
+      throw;
+    } catch (const Held& again) {
+      gHandled.push_back(again.what());
+    }
+  }
+  for (;;) OBJ_Wait(1);
+}
+
+TEST_F(ObjTest, ProcessesWaitingInHandlersKeepTheirOwnExceptions) {
+  Held::live = 0;
+  gHandled.clear();
+  Object* one = OBJ_New(WaitInAHandler, nullptr);
+  Object* two = OBJ_New(WaitInAHandler, nullptr);
+  one->intVars[0] = 1;
+  two->intVars[0] = 2;
+  Pass();   // both wait inside their handlers
+  EXPECT_EQ(Held::live, 2);
+  EXPECT_EQ(std::current_exception(), nullptr);
+  Pass();
+  EXPECT_EQ(gHandled, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(Held::live, 0);
+}
+
+// Destroyed while it waits in a handler: its exception ends with it and the
+// main code is left handling nothing.
+TEST_F(ObjTest, DestroyingAProcessWaitingInAHandlerEndsItsException) {
+  Held::live = 0;
+  gHandled.clear();
+  Object* obj = OBJ_New(WaitInAHandler, nullptr);
+  obj->intVars[0] = 1;
+  Pass();
+  ASSERT_EQ(Held::live, 1);
+  OBJ_DestroyAll();
+  EXPECT_EQ(Held::live, 0);
+  EXPECT_EQ(std::current_exception(), nullptr);
+  EXPECT_TRUE(gHandled.empty());
+}
+
 /*---- overflow ----*/
 
 volatile int gBottom = 1 << 30;
@@ -972,10 +1029,13 @@ TEST_F(ObjTest, StackOverflowIsAFatalReport) {
   // Forked, so that the child's log entry lands in this test's folder.
   GTEST_FLAG_SET(death_test_style, "fast");
   OBJ_New(OverflowProcess, nullptr);
-  EXPECT_EXIT(OBJ_UpdateAll(false), ::testing::ExitedWithCode(FIB_OVERFLOW_EXIT_CODE), "process stack overflow");
+  EXPECT_EXIT(OBJ_UpdateAll(false), ::testing::ExitedWithCode(FIB_OVERFLOW_EXIT_CODE),
+              "process stack overflow(.|\n)*Process stack overflow : a process used more than");
   std::string log = Log();
-  EXPECT_NE(log.find("FATAL"), std::string::npos) << log;
-  EXPECT_NE(log.find("Process stack overflow"), std::string::npos) << log;
+  EXPECT_NE(log.find("\\/ FATAL \\/"), std::string::npos) << log;
+  EXPECT_NE(log.find("Process stack overflow : a process used more than the 1048476-byte shared stack"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace
