@@ -442,7 +442,7 @@ TEST_F(MoveTest, StreamerCommandsReachTheStreamers) {
   SCR_Hooks.streamerSetSegments = [](int32_t n) { calls.push_back("segments " + std::to_string(n)); };
   SCR_Hooks.streamerSetTaper = [](bool on) { calls.push_back(on ? "taper" : "flat"); };
   SCR_Hooks.streamerSetMaterial = [](int32_t m) { calls.push_back("material " + std::to_string(m)); };
-  Run("FX(STREAM,ATTACH,0.5,2)\nFX(ST,COLOUR,1,0,0.5)\nFX(ST,PIECES,7.9)\nFX(ST,TAPER)\nFX(ST,MTL_NONE)");
+  Run("FX(STREAM,ATTACH,0.5,2)\nFX(ST,COLOUR,1,0,0.5)\nFX(ST,PLIES,7.9)\nFX(ST,TAPER)\nFX(ST,MTL_NONE)");
   EXPECT_EQ(calls, (std::vector<std::string>{"attach 0.500000 2.000000 0 0", "colour 255 127", "segments 7", "taper"}));
 }
 

@@ -1,4 +1,4 @@
-// Shared pieces of the script suites: the log in a fresh data folder,
+// What the script suites share: the log in a fresh data folder,
 // objects carrying script texts (written with LF and run with the CR LF
 // line ends the content has), levels from chunks of our own chunk writer,
 // frames of the world update with a fixed frame time, and puppets on
