@@ -7,19 +7,16 @@
 
 #include "effects/fx.h"
 #include "render/quad.h"
+#include "script/scrtext.h"
 #include "shell/app.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "world/area.h"
 #include "world/obj.h"
-#include "world/worldhooks.h"
 
 Cloth Cloths[CLOTH_MAX];
 
 namespace {
-
-// Section arguments are 2 KiB: kept off the process stack.
-SectionArgs clothArgs;
 
 ClothPoint& At(Cloth& c, int32_t column, int32_t row) { return c.points[row * c.columns + column]; }
 
@@ -37,10 +34,9 @@ Vector PullWithin(Vector& p, const Vector& centre, float radius) {
 }
 
 bool ReadInts(const char* text, const char* name, int32_t* a, int32_t* b) {
-  const uint8_t codes[] = {SECARG_INT1, SECARG_INT2, SECARG_END};
-  if (!WORLD_Hooks.readSection(text, name, codes, &clothArgs)) return false;
-  *a = clothArgs.integer[0];
-  *b = clothArgs.integer[1];
+  if (!SCR_ReadSection(text, name, {SCR_ARG_INT1, SCR_ARG_INT2})) return false;
+  *a = SCR_Args.integer[0];
+  *b = SCR_Args.integer[1];
   return true;
 }
 
@@ -77,7 +73,7 @@ bool CLOTH_Build(Object* obj) {
   const char* text = obj->scriptText;
   int32_t columns = 0, rows = 0;
   char material[MTL_NAME_SIZE];
-  if (!ReadInts(text, "DIMS", &columns, &rows) || !WORLD_SectionWord(text, "MTL", material, sizeof material))
+  if (!ReadInts(text, "DIMS", &columns, &rows) || !SCR_SectionWord(text, "MTL", material, sizeof material))
     return false;
   // The sizes come from a level's script: bounded before anything is
   // allocated, and one column or row would divide by zero in the spacing.
@@ -86,8 +82,8 @@ bool CLOTH_Build(Object* obj) {
     return false;
   }
   float gravity = CLOTH_GRAVITY, damping = CLOTH_DAMPING;
-  WORLD_SectionFloats(text, "GRAVITY", &gravity, 1);
-  WORLD_SectionFloats(text, "DAMPING", &damping, 1);
+  SCR_SectionFloats(text, "GRAVITY", &gravity, 1);
+  SCR_SectionFloats(text, "DAMPING", &damping, 1);
   if (!(damping > 0.0f)) {
     LOG_Write("Cloth : DAMPING %0.3f refused", (double)damping);
     return false;
@@ -112,15 +108,15 @@ bool CLOTH_Build(Object* obj) {
   c->normal = t.direction;
   // The texture rectangle: its own section, else the whole texture.
   float uv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-  WORLD_SectionFloats(text, "UV", uv, 4);
+  SCR_SectionFloats(text, "UV", uv, 4);
   c->u0 = uv[0];
   c->v0 = uv[1];
   c->uStep = (uv[2] - uv[0]) / (float)(columns - 1);
   c->vStep = (uv[3] - uv[1]) / (float)(rows - 1);
   c->gravity = gravity;
   c->damping = damping;
-  if (WORLD_HasSection(text, "DET_CHARACTER")) c->flags |= 1;
-  if (WORLD_HasSection(text, "DET_BULLET")) c->flags |= 2;
+  if (SCR_HasSection(text, "DET_CHARACTER")) c->flags |= 1;
+  if (SCR_HasSection(text, "DET_BULLET")) c->flags |= 2;
 
   Vector right;
   VEC_Cross(t.direction, right, t.up);

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
+#include "script/scrtext.h"
 #include "shell/app.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "world/area.h"
 #include "world/obj.h"
-#include "world/worldhooks.h"
 
 uint32_t WaterAlphaRamp[256];
 uint32_t WaterShadeFlat[256];
@@ -20,12 +20,10 @@ namespace {
 // that they visit every node before one comes back.
 constexpr int32_t WATER_DRIP_STEP = 16411;
 
-SectionArgs waterArgs;   // 2 KiB: kept off the process stack
-
 bool ReadIntSection(const char* text, const char* name, int32_t count, int32_t* out) {
-  const uint8_t codes[] = {SECARG_INT1, count > 1 ? SECARG_INT2 : SECARG_END, SECARG_END};
-  if (!WORLD_Hooks.readSection(text, name, codes, &waterArgs)) return false;
-  for (int32_t i = 0; i < count; i++) out[i] = waterArgs.integer[i];
+  const uint8_t codes[] = {SCR_ARG_INT1, count > 1 ? SCR_ARG_INT2 : SCR_ARG_END, SCR_ARG_END};
+  if (!SCR_ReadSection(text, name, codes)) return false;
+  for (int32_t i = 0; i < count; i++) out[i] = SCR_Args.integer[i];
   return true;
 }
 
@@ -74,19 +72,19 @@ WaterGrid* WATER_Build(Object* obj) {
   grid->nodesPerMetre = perMetre;
   grid->nodes = (WaterNode*)(grid + 1);
   float real[2] = {0.0f, 0.0f};
-  if (WORLD_SectionFloats(text, "REFRACTION", real, 1)) grid->refraction = (int32_t)(real[0] * 255.0f) << 24;
-  if (WORLD_SectionFloats(text, "DRIP", real, 2) && real[0] > 0.0f) {
+  if (SCR_SectionFloats(text, "REFRACTION", real, 1)) grid->refraction = (int32_t)(real[0] * 255.0f) << 24;
+  if (SCR_SectionFloats(text, "DRIP", real, 2) && real[0] > 0.0f) {
     grid->dripSeconds = real[0];
     grid->dripHeight = real[1];
   }
-  char word[SECTION_WORD_SIZE];
-  if (WORLD_SectionWord(text, "MTL", word, sizeof word)) obj->waterMaterial = MTL_Find(word);
+  char word[SCR_WORD_SIZE];
+  if (SCR_SectionWord(text, "MTL", word, sizeof word)) obj->waterMaterial = MTL_Find(word);
   LOG_Write("Generating Water Map ...");
 
   for (int32_t r = 0; r < metres[1]; r++) {
     const char name[3] = {(char)('0' + r / 10), (char)('0' + r % 10), 0};
     // A missing row is dry, not the row before it read again.
-    if (!WORLD_SectionWord(text, name, word, sizeof word)) word[0] = 0;
+    if (!SCR_SectionWord(text, name, word, sizeof word)) word[0] = 0;
     LOG_Write("%s", word);
     const size_t length = std::strlen(word);
     for (int32_t c = 0; c < metres[0]; c++) {
