@@ -24,6 +24,17 @@ DebugMenuEntry Entry(int32_t type, const char* label, int32_t command = 0) {
   return e;
 }
 
+DebugMenuEntry Value(int32_t type, const char* label, int32_t command, int32_t* i, float* f, float lo, float hi,
+                     float step) {
+  DebugMenuEntry e = Entry(type, label, command);
+  e.intTarget = i;
+  e.floatTarget = f;
+  e.minimum = lo;
+  e.maximum = hi;
+  e.step = step;
+  return e;
+}
+
 class DbgMenuTest : public worldtest::WorldTest {
 protected:
   float   speed = 1.0f;
@@ -38,27 +49,11 @@ protected:
     std::memset(&KeyState, 0, sizeof KeyState);
     DBGMENU_Reset();
     menu.push_back(Entry(DBGMENU_TEXT, "TUNING"));
-    DebugMenuEntry f = Entry(DBGMENU_FLOAT, "SPEED", 11);
-    f.floatTarget = &speed;
-    f.minimum = 0.0f;
-    f.maximum = 2.0f;
-    f.step = 0.25f;
-    menu.push_back(f);
+    menu.push_back(Value(DBGMENU_FLOAT, "SPEED", 11, nullptr, &speed, 0.0f, 2.0f, 0.25f));
     menu.push_back(Entry(DBGMENU_EMPTY, ""));
-    DebugMenuEntry i = Entry(DBGMENU_INT, "LIVES", 12);
-    i.intTarget = &lives;
-    i.minimum = 0.0f;
-    i.maximum = 9.0f;
-    i.step = 1.0f;
-    menu.push_back(i);
+    menu.push_back(Value(DBGMENU_INT, "LIVES", 12, &lives, nullptr, 0.0f, 9.0f, 1.0f));
     menu.push_back(Entry(DBGMENU_COLOUR0 + 1, ""));
-    DebugMenuEntry a = Entry(DBGMENU_ACTION, "PRESET", 13);
-    a.intTarget = &presetI;
-    a.floatTarget = &presetF;
-    a.minimum = -1.5f;
-    a.step = 2.5f;
-    a.maximum = 7.0f;
-    menu.push_back(a);
+    menu.push_back(Value(DBGMENU_ACTION, "PRESET", 13, &presetI, &presetF, -1.5f, 7.0f, 2.5f));
     DebugMenuEntry s = Entry(DBGMENU_STRING, "NAME", 14);
     s.text = name;
     s.textSize = (int32_t)sizeof name;
