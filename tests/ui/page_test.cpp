@@ -22,11 +22,11 @@ class Pages : public ui_fixture::FakeDeviceTest {
     FakeDeviceTest::SetUp();
     for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
     PAGE_CurrentSlot = -1;
-    PAGE_SetSkeletonHooks(nullptr);
+    SKE_Clear();
   }
   void TearDown() override {
     for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
-    PAGE_SetSkeletonHooks(nullptr);
+    SKE_Clear();
     FakeDeviceTest::TearDown();
   }
   // Parses a page text into slot 2.
@@ -337,19 +337,25 @@ TEST_F(Pages, NewElementsHaveTheirDefaults) {
   EXPECT_FLOAT_EQ(a->alpha, 1.0f);
 }
 
-bool GiveSkeleton(PageAni* a) { return a->skeleton[0] == 'Y'; }
-bool UsesTexture(const PageAni*, int32_t texture) { return texture == PAGE_FIRST_TEXTURE; }
-
-TEST_F(Pages, FiguresAskTheSkeletonModule) {
-  const PageSkeletonHooks hooks{GiveSkeleton, UsesTexture, nullptr};
-  PAGE_SetSkeletonHooks(&hooks);
-  OpenArchive({Image("TEX_F"),
-               {"PAG_F", Bytes("ANI \"YES\" \"a\" 0 0 0 0 0 0 1 0 0 0\nANI \"NO\" \"a\" 0 0 0 0 0 0 1 0 0 0\n")},
-               {"PAG_G", Bytes("PIC \"TEX_F\" 0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0\n")}});
+TEST_F(Pages, FiguresTakeTheirSkeletonsAndTextures) {
+  const std::string skeletons =
+      "SKELETON SKE_YES\n BONE 1 body\n  TEXTURE TEX_F\nEND\n"
+      "ANIMATION ANI_WAVE\n DURATION 1\n KEY 0 0\nEND\n";
+  ASSERT_EQ(SKE_LoadText(skeletons.data(), (int32_t)skeletons.size()), 2);
+  OpenArchive({Image("TEX_F"), Image("TEX_H"),
+               {"PAG_F", Bytes("ANI \"yes\" \"wave\" 0 0 0 0 0 0 1 0 0 0.5\nANI \"NO\" \"a\" 0 0 0 0 0 0 1 0 0 0\n")},
+               {"PAG_G", Bytes("PIC \"TEX_H\" 0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0\n")}});
   ASSERT_TRUE(PAGE_Load("PAG_F", 16, true, false, false));
-  EXPECT_EQ(Slot(16).anis[0].hasSkeleton, 1);
-  EXPECT_EQ(Slot(16).anis[1].hasSkeleton, 0);
-  // The figure's skeleton holds the first page texture slot: a picture of another page takes the next.
+  // The name is asked for as SKE_ and the name in capitals; a missing one gives none.
+  const PageAni& yes = Slot(16).anis[0];
+  EXPECT_EQ(yes.instance.skeleton, SKE_FindSkeleton("SKE_YES"));
+  EXPECT_EQ(yes.instance.animation, SKE_FindAnimation("ANI_WAVE"));
+  EXPECT_FLOAT_EQ(yes.instance.time, 0.5f);
+  EXPECT_EQ(Slot(16).anis[1].instance.skeleton, 0);
+  // The bone's texture went into the first page texture slot; a picture of
+  // another page takes the next, since the figure's skeleton holds the first.
+  EXPECT_EQ(SkeletonTable[yes.instance.skeleton].bones[0].texture, PAGE_FIRST_TEXTURE);
+  EXPECT_TRUE(PAGE_SkeletonUsesTexture(yes.instance.skeleton, PAGE_FIRST_TEXTURE, 0));
   ASSERT_TRUE(PAGE_Load("PAG_G", 17, true, false, false));
   EXPECT_EQ(Slot(17).pics[0].texture, PAGE_FIRST_TEXTURE + 1);
 }
