@@ -590,7 +590,9 @@ TEST_F(PageRun, EditFieldsTakeFifteenCharactersAndMaskWithEffectOne) {
     Frame(0.5f, 0.3f, false);   // the frameless field takes the focus
   }
   EXPECT_EQ(Narrow(PageSlots[3].texts[0].text), std::string(15, 'A'));
-  // The same text masked (effect 1) and shown (effect 2): the mask's hyphens are low.
+  // The same text masked (effect 1) and shown (effect 2): the mask's hyphens
+  // are low. Neither field has the focus yet (its caret is tall).
+  UI_Reset();
   Page("TXT \"HHH\" 0.25 0.5 0.2 0.1 0 0.5 0.5 0.5 1 2 2 67 -2 0\n"
        "TXT \"HHH\" 0.75 0.5 0.2 0.1 0 0.5 0.5 0.5 2 2 2 67 -2 0\n");
   Frame(0.0f, 0.0f, false);
