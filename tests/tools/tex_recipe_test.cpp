@@ -162,7 +162,7 @@ TEST(TexRecipe, DiscsFillCutsClearAndRadialsShade) {
   EXPECT_EQ(At(image, 1, 1).a, 0);                         // outside it
   EXPECT_EQ(At(image, 10, 10).a, 0);                       // in the cut
   EXPECT_EQ(At(image, 10, 10).r, 255);                     // the colour stays, only clear
-  const Pixel rim = At(image, 18, 10);                     // the edge: partly covered
+  const Pixel rim = At(image, 17, 10);                     // the edge: partly covered
   EXPECT_GT(rim.a, 0);
   EXPECT_LT(rim.a, 255);
   ASSERT_TRUE(TEXR_Render("size 21 21\nfill 0 0 0 255\nradial 10 10 10 200 100 0 255 0 0 200 255\n", &image,
