@@ -157,7 +157,7 @@ TEST(TexRecipe, LightCommandsAddGlowsRingsAndRays) {
 TEST(TexRecipe, DiscsFillCutsClearAndRadialsShade) {
   RgbaImage image;
   std::string error;
-  ASSERT_TRUE(TEXR_Render("size 20 20\ndisc 10 10 8 255 0 0 255\ncut 10 10 3\n", &image, &error)) << error;
+  ASSERT_TRUE(TEXR_Render("size 20 20\ndisc 10 10 7.5 255 0 0 255\ncut 10 10 3\n", &image, &error)) << error;
   EXPECT_EQ(At(image, 15, 10), (Pixel{255, 0, 0, 255}));   // inside the disc
   EXPECT_EQ(At(image, 1, 1).a, 0);                         // outside it
   EXPECT_EQ(At(image, 10, 10).a, 0);                       // in the cut
