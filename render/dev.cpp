@@ -194,13 +194,19 @@ void DEV_Begin() {
   DEV_Reset("DEV_Begin : FullScreen (F)");
 }
 
-// The reset itself, outside a scene.
-static bool DEV_ResetDevice(const char* from) {
+// Steps 1 to 4 of every reset: the device-ready flags cleared, the mode
+// fitted, the sound told, the timer warming up again.
+static void DEV_ResetStart() {
   AppState.active = 0;
   AppState.renderEnabled = 0;
   DEV_FitMode((int32_t)DEV_DesktopMode.width, (int32_t)DEV_DesktopMode.height);
   SND_Update();
   TIME_ResetWarmup();
+}
+
+// The reset itself, outside a scene.
+static bool DEV_ResetDevice(const char* from) {
+  DEV_ResetStart();
   DEV_ReleaseBuffers();
 
   GfxPresentParameters pp;
@@ -247,11 +253,7 @@ bool DEV_Reset(const char* from) {
   // Page code resets in the middle of a frame (the options page). The device
   // resets once the scene has ended; what callers rely on holds from now on:
   // the new size, the fitted mode, the mouse reset and no queued geometry.
-  AppState.active = 0;
-  AppState.renderEnabled = 0;
-  DEV_FitMode((int32_t)DEV_DesktopMode.width, (int32_t)DEV_DesktopMode.height);
-  SND_Update();
-  TIME_ResetWarmup();
+  DEV_ResetStart();
   DEV_ResetStateCache();
   MTL_ClearAll();
   MOUSE_Reset();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "render/render_fixture.h"
-#include "tools/lib/lmo_write.h"
+#include "ui_fixture.h"
 #include "shell/cfg.h"
 #include "shell/lmo.h"
 
@@ -24,11 +24,7 @@ class Loading : public render_fixture::RealDeviceTest {
   void SetUp() override {
     RealDeviceTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    DEV_DesktopMode = GfxDisplayMode{1280, 1024, 60, GFXFMT_X8R8G8B8};
-    Config.windowed = 1;
-    Config.width = 800;
-    Config.height = 600;
-    ASSERT_TRUE(DEV_Reset("test"));
+    ui_fixture::ResizeWindow(800, 600);
   }
   void TearDown() override {
     LMO_SetLoadingHooks(nullptr, nullptr);
@@ -42,12 +38,7 @@ class Loading : public render_fixture::RealDeviceTest {
     return {{"TEX_LOADINGBACK", render_fixture::SolidPPM(8, 8, 0, 0, 255)},
             {"TEX_LOADINGBAR", render_fixture::RgbaPNG(4, 8, bar)}};
   }
-  void OpenArchive(const std::vector<LmoWriteItem>& items) {
-    const std::string path = (dir / "loading.lmo").string();
-    std::string error;
-    ASSERT_TRUE(LMOW_Write(path, items, &error)) << error;
-    ASSERT_TRUE(LMO_OpenArchive(path.c_str(), true));
-  }
+  void OpenArchive(const std::vector<LmoWriteItem>& items) { ui_fixture::OpenArchiveIn(dir, items); }
   static std::vector<uint32_t> Screen() {
     std::vector<uint32_t> p((size_t)Config.width * Config.height);
     EXPECT_EQ(DEV_Device->ReadBackBuffer(p.data(), (uint32_t)Config.width, (uint32_t)Config.height), GFX_OK);

@@ -47,14 +47,9 @@ class Options : public render_fixture::RealDeviceTest {
     if (IsSkipped() || HasFatalFailure()) return;
     ui_fixture::ResetText();
     for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
-    ASSERT_TRUE(LMO_OpenArchive(ZEMBROLA_BINARY_DIR "/Zembrola.lmo", true));
-    for (const char* name : {"TEX_BUTTON", "TEX_CHECKBOX", "TEX_BAR", "TEX_ARROWOFF", "TEX_ARROWON", "TEX_WINDOW",
-                             "TEX_FONT_GAME", "TEX_FONT_GAME_256"}) {
-      ASSERT_NE(LMO_LoadCID(name, false), nullptr) << name;
-      ASSERT_NE(TEX_Load(name, LmoCurrentItem.data, LmoCurrentItem.size), 0) << name;
-    }
+    ui_fixture::LoadWidgetArt();
+    if (HasFatalFailure()) return;
     LANG_Load();
-    FONT_LoadAll();
     MouseState = MouseStateRec{};
     KeyState = KeyStateRec{};
     FrameTimer.smoothedFrameSeconds = FrameTimer.scaledFrameSeconds = 0.01f;
@@ -63,12 +58,7 @@ class Options : public render_fixture::RealDeviceTest {
     Player = TestPlayer{};
     OPTIONS_SetPlayerHook(GivePlayer);
     OPTIONS_ClearOpen();
-    // A window of 800 x 600 on the test's 1280 x 1024 display.
-    DEV_DesktopMode = GfxDisplayMode{1280, 1024, 60, GFXFMT_X8R8G8B8};
-    Config.windowed = 1;
-    Config.width = 800;
-    Config.height = 600;
-    ASSERT_TRUE(DEV_Reset("test"));
+    ui_fixture::ResizeWindow(800, 600);
     UI_Reset();
   }
   void TearDown() override {

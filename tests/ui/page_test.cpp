@@ -412,14 +412,8 @@ class PageRun : public render_fixture::RealDeviceTest {
     ui_fixture::ResetText();
     for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
     SKE_Clear();
-    // Our widget textures and game font, from the archive the build packs.
-    ASSERT_TRUE(LMO_OpenArchive(ZEMBROLA_BINARY_DIR "/Zembrola.lmo", true));
-    for (const char* name : {"TEX_BUTTON", "TEX_CHECKBOX", "TEX_BAR", "TEX_ARROWOFF", "TEX_ARROWON", "TEX_WINDOW",
-                             "TEX_FONT_GAME", "TEX_FONT_GAME_256"}) {
-      ASSERT_NE(LMO_LoadCID(name, false), nullptr) << name;
-      ASSERT_NE(TEX_Load(name, LmoCurrentItem.data, LmoCurrentItem.size), 0) << name;
-    }
-    FONT_LoadAll();
+    ui_fixture::LoadWidgetArt();
+    if (HasFatalFailure()) return;
     Solid("TEX_RED", 255, 0, 0);
     Solid("TEX_GREEN", 0, 255, 0);
     Solid("TEX_BLUE", 0, 0, 255);
@@ -458,12 +452,7 @@ class PageRun : public render_fixture::RealDeviceTest {
     KEY_ClearPressed();
     return result;
   }
-  void OpenArchiveItems(const std::vector<LmoWriteItem>& items) {
-    const std::string path = (dir / "run.lmo").string();
-    std::string error;
-    ASSERT_TRUE(LMOW_Write(path, items, &error)) << error;
-    ASSERT_TRUE(LMO_OpenArchive(path.c_str(), true));
-  }
+  void OpenArchiveItems(const std::vector<LmoWriteItem>& items) { ui_fixture::OpenArchiveIn(dir, items, "run.lmo"); }
   // Where a normalised point falls in the back buffer.
   static uint32_t AtN(const std::vector<uint32_t>& p, float x, float y) {
     return At(p, (int)(x * (float)W), (int)(y * (float)H));

@@ -16,6 +16,7 @@
 #include "shell/maths.h"
 #include "sound/snd.h"
 #include "tools/lib/wav_write.h"
+#include "ui_fixture.h"
 
 namespace {
 
@@ -401,10 +402,7 @@ TEST_F(Skeletons, EventLinesDispatchOnTheirFirstWord) {
 }
 
 TEST_F(Skeletons, SoundLinesPlayTheSampleOnce) {
-  SND_ResetState();
-  FAKEAUDIO_Install();
-  AppState.inputFocus = 1;
-  ASSERT_TRUE(SND_Init());
+  ui_fixture::StartFakeSound();
   std::vector<uint8_t> wav;
   ASSERT_TRUE(WAVW_Encode(22050, 1, std::vector<int16_t>(2000, 3000), &wav));
   ASSERT_NE(SND_LoadWave("SND_CHIME", wav.data(), (int32_t)wav.size()), 0);
@@ -412,9 +410,7 @@ TEST_F(Skeletons, SoundLinesPlayTheSampleOnce) {
   ASSERT_NE(SoundState.lastPlayed, nullptr);
   EXPECT_STREQ(SoundState.lastPlayed->sample->name, "SND_CHIME");
   EXPECT_FLOAT_EQ(SoundState.lastPlayed->volume, 1.0f);
-  SND_Destroy();
-  SND_ResetState();
-  FAKEAUDIO_Remove();
+  ui_fixture::StopFakeSound();
 }
 
 TEST_F(Skeletons, TheClockEndsOneShotsLoopsOthersAndFiresKeyEvents) {

@@ -13,7 +13,7 @@
 
 #include "platform/window.h"
 #include "render/render_fixture.h"
-#include "tools/lib/lmo_write.h"
+#include "ui_fixture.h"
 #include "shell/cfg.h"
 #include "shell/cur.h"
 #include "shell/key.h"
@@ -42,19 +42,8 @@ class Splash : public render_fixture::RealDeviceTest {
     CUR_Show(true);
     RealDeviceTest::TearDown();
   }
-  void Size(int32_t w, int32_t h) {
-    DEV_DesktopMode = GfxDisplayMode{1280, 1024, 60, GFXFMT_X8R8G8B8};
-    Config.windowed = 1;
-    Config.width = w;
-    Config.height = h;
-    ASSERT_TRUE(DEV_Reset("test"));
-  }
-  void OpenArchive(const std::vector<LmoWriteItem>& items) {
-    const std::string path = (dir / "splash.lmo").string();
-    std::string error;
-    ASSERT_TRUE(LMOW_Write(path, items, &error)) << error;
-    ASSERT_TRUE(LMO_OpenArchive(path.c_str(), true));
-  }
+  static void Size(int32_t w, int32_t h) { ui_fixture::ResizeWindow(w, h); }
+  void OpenArchive(const std::vector<LmoWriteItem>& items) { ui_fixture::OpenArchiveIn(dir, items); }
   static LmoWriteItem White(const char* cid, int w = 8, int h = 8) {
     return {cid, render_fixture::SolidPPM(w, h, 255, 255, 255)};
   }
