@@ -467,7 +467,7 @@ bool BLOCK_Frame(Object* self, Block* block, BlockLocal* local) {
     BLOCK_RegisterAndHighlight(self, block);
   }
   BLOCKFX_Shadow(self, block, &local->looks);
-  BLOCKFX_Draw(self, block);
+  BLOCKFX_Draw(self, block, &local->looks);
   return true;
 }
 

@@ -369,10 +369,11 @@ float BLOCKFX_Crumble(Object* obj, Block* block, float t) {
   return s;
 }
 
-void BLOCKFX_Draw(Object* obj, Block* block) {
+void BLOCKFX_Draw(Object* obj, Block* block, BlockLooks* looks) {
   Transform& tr = obj->transform;
   // The matrix drawn last frame may carry last frame's pose.
-  TRANSFORM_Invalidate(tr);
+  if (looks->posed) TRANSFORM_Invalidate(tr);
+  looks->posed = 0;
   Pose p{tr.position, tr.direction, tr.up, tr.scale, false};
   Animate(block, p);
   const float s = BLOCKFX_Crumble(obj, block, Seconds());
@@ -397,6 +398,7 @@ void BLOCKFX_Draw(Object* obj, Block* block) {
   MAT_Translate(m, p.position);
   tr.worldValid = true;
   tr.inverseValid = false;
+  looks->posed = 1;
 }
 
 void BLOCKFX_Finish(BlockLooks* looks) {

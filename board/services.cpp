@@ -5,6 +5,7 @@
 #include "board/block.h"
 #include "board/blockfx.h"
 #include "board/level.h"
+#include "board/score.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "sound/snd.h"
@@ -83,6 +84,15 @@ static void GAME_DrawNotice(const char* text) {
   TEXT_DrawA(text, 1.0f, 0.4f, 0.55f, 'c');
 }
 
+// A score pop-up's number in the game font over the point it rises from.
+static void GAME_DrawPopupText(const ScorePopup& popup, const char* text, float x, float y, float size,
+                               float alpha) {
+  TEXT_SetBox(x - 0.2f, y - popup.lift, x + 0.2f, y + 0.2f);
+  TEXT_SetColour(popup.colour[0], popup.colour[1], popup.colour[2]);
+  TEXT_SetEffect(popup.style, -1.0f);
+  TEXT_DrawA(text, alpha, 0.8f * size, size, 'c');
+}
+
 static void GAME_SetOrbit(float angle, float distance) {
   CamState.orbitAngle = CamState.heldAngle = angle;
   CamState.orbitDistance = CamState.heldDistance = distance;
@@ -103,6 +113,7 @@ void BOARD_ConnectServices(void (*measureBoard)()) {
   s.drawSelection = BOARD_DrawSelection;
   s.drawNotice = GAME_DrawNotice;
   s.blockProcess = BLOCK_Process;
+  SCORE_SetTextHook(GAME_DrawPopupText);
   LevelHooks hooks{};
   hooks.measureBoard = measureBoard;
   hooks.setOrbit = GAME_SetOrbit;

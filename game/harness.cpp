@@ -89,7 +89,7 @@ std::string HARNESS_StateText() {
   Line(out, "frame %d", (int)REPLAY_Frame());
   Line(out, "mode %d", (int)WORLD_Hooks.gameMode());
   Line(out, "kind %d", (int)GameKind);
-  Line(out, "level %s", SHOW_Levels[SHOW_CurrentLevel()]);
+  Line(out, "level %s", SHOW_LevelId());
   Line(out, "end %d", (int)LevelEndState);
   Line(out, "transition %.3f", PlayState.transitionLevel);
   Line(out, "moves %d", (int)PlayState.movesMade);

@@ -46,6 +46,10 @@ int32_t ShowLevel = 0;
 float   ShowModeSeconds = 0.0f;
 bool    ShowRunning = false;
 bool    ShowSkip = false;   // the level was given up for the next one
+bool    ShowArcade = false;
+float   ShowDanger = 0.0f;  // seconds the arcade stack has stood too high
+constexpr float kArcadeDangerSeconds = 5.0f;
+constexpr const char* kArcadeLevel = "LEV_CLASSIC";
 
 struct BoardPlaceRec {
   float centreX, centreY, across, along;
@@ -115,6 +119,10 @@ void SHOW_EndLevelObjects() { OBJ_KillByProcess(SHOW_TileProcess); }
 
 /*---- the level catalogue ----*/
 
+void SHOW_ReadArcadeLevel() {
+  if (!LEVEL_LoadCID(kArcadeLevel, false)) LOG_Write("Show : %s could not be read", kArcadeLevel);
+}
+
 void SHOW_ReadPackLevel() {
   if (!LEVEL_LoadCID(SHOW_Levels[ShowLevel], false)) LOG_Write("Show : %s could not be read", SHOW_Levels[ShowLevel]);
 }
@@ -129,6 +137,14 @@ void SHOW_UpdateLevel() {
   float& t = PlayState.transitionLevel;
   // Out of time: the danger countdown will end the level; until it exists, at once.
   if (GameKind == 2 && LevelEndState == 0 && t == 0.0f && PlayState.timeLeft <= 0.0f) LevelEndState = 3;
+  // An arcade stack that stays too high ends the game, as the danger countdown will.
+  ShowDanger = GameKind == 3 && PlayState.danger ? ShowDanger + dt : 0.0f;
+  if (GameKind == 3 && LevelEndState == 0 && ShowDanger > kArcadeDangerSeconds) LevelEndState = 3;
+  if (KeyState.pressed[VK_TAB]) {
+    if (ShowArcade) SHOW_PlayLevel(ShowLevel);
+    else SHOW_PlayArcade();
+    return;
+  }
   if (LevelEndState == 0 && (KeyState.pressed['R'] || KeyState.pressed['N'])) {
     ShowSkip = KeyState.pressed['N'] != 0;
     LevelEndState = 1;
@@ -141,7 +157,8 @@ void SHOW_UpdateLevel() {
   t += dt / kTransitionSeconds;
   if (t < 1.0f) return;
   t = 1.0f;
-  if (LevelEndState == 2 || LevelEndState == 4 || ShowSkip) SHOW_PlayLevel(ShowLevel + 1);
+  if (ShowArcade) SHOW_PlayArcade();
+  else if (LevelEndState == 2 || LevelEndState == 4 || ShowSkip) SHOW_PlayLevel(ShowLevel + 1);
   else BOARD_StartLevel(0, true);
   ShowSkip = false;
 }
@@ -149,11 +166,11 @@ void SHOW_UpdateLevel() {
 void SHOW_DrawPanel() {
   TEXT_SetDepth(TEXT_UI_DEPTH);
   UI_DrawWindow(0.5f, 0.07f, 0.3f, 0.055f, 1.0f);
-  TEXT_SetParamInt(1, ShowLevel + 1);
-  TEXT_SetParamText(2, SHOW_TITLES[ShowLevel]);
+  TEXT_SetParamInt(1, ShowArcade ? (PlayState.arcadeLevel > 0 ? PlayState.arcadeLevel : 1) : ShowLevel + 1);
+  TEXT_SetParamText(2, ShowArcade ? "Classic" : SHOW_TITLES[ShowLevel]);
   TEXT_SetBox(0.0f, 0.035f, 1.0f, 0.085f);
   TEXT_DrawA("T_IGT46", 1.0f, 0.8f, 1.05f, 'C');
-  TEXT_SetParamInt(1, PlayState.movesMade);
+  TEXT_SetParamInt(1, ShowArcade ? PlayState.score : PlayState.movesMade);
   TEXT_SetParamInt(2, PlayState.moveLimit);
   const int32_t seconds = (int32_t)PlayState.timeLeft;
   char clock[16];
@@ -161,10 +178,12 @@ void SHOW_DrawPanel() {
   TEXT_SetParamText(3, clock);
   TEXT_SetBox(0.0f, 0.085f, 1.0f, 0.115f);
   TEXT_SetColour(0.75f, 0.8f, 0.9f);
-  TEXT_DrawA(PlayState.moveLimit ? "T_SHOW_MOVES" : "T_SHOW_TIME", 0.95f, 0.55f, 0.75f, 'C');
+  TEXT_DrawA(ShowArcade ? "T_SHOW_SCORE" : PlayState.moveLimit ? "T_SHOW_MOVES" : "T_SHOW_TIME", 0.95f, 0.55f, 0.75f,
+             'C');
   if (LevelEndState != 0 || PlayState.transitionLevel < 1.0f) {
     const char* banner = nullptr;
     if (LevelEndState == 2 || LevelEndState == 4) banner = "T_IGT30";
+    else if (LevelEndState == 3 && ShowArcade) banner = "T_IGT26";
     else if (LevelEndState == 3) banner = PlayState.movesMade > PlayState.moveLimit && PlayState.moveLimit ? "T_IGT35"
                                                                                                            : "T_IGT36";
     if (banner) {
@@ -185,8 +204,25 @@ void SHOW_DrawPanel() {
 
 int32_t SHOW_CurrentLevel() { return ShowLevel; }
 
+const char* SHOW_LevelId() { return ShowArcade ? kArcadeLevel : SHOW_Levels[ShowLevel]; }
+
+void SHOW_PlayArcade() {
+  ShowArcade = true;
+  ShowModeSeconds = 0.0f;
+  ShowDanger = 0.0f;
+  // As the title starts an arcade game on its easiest difficulty.
+  GameKind = 3;
+  PlayState.arcadeLevel = -1;
+  PlayState.arcadeMinutes = 4.5f;
+  PlayState.score = 0;
+  PlayState.skipNextWave = 1;
+  BOARD_StartLevel(0, false);
+  LOG_Write("Show : %s started", kArcadeLevel);
+}
+
 void SHOW_PlayLevel(int32_t index) {
   ShowLevel = ((index % SHOW_LevelCount) + SHOW_LevelCount) % SHOW_LevelCount;
+  ShowArcade = false;
   ShowModeSeconds = 0.0f;
   GameKind = 2;
   BOARD_StartLevel(0, false);
@@ -202,6 +238,7 @@ void SHOW_Start() {
   BOARD_Services.modeSeconds = SHOW_ModeSeconds;
   BoardStartHooks& h = BOARD_StartHooks;
   h.readPackLevel = SHOW_ReadPackLevel;
+  h.readArcadeLevel = SHOW_ReadArcadeLevel;
   h.setUpRoom = SHOW_SetUpRoom;
   h.endLevelObjects = SHOW_EndLevelObjects;
   h.buildBoard = SHOW_BuildBoard;

@@ -4,7 +4,8 @@
 // come later: the game mode (always play), the level catalogue (the order of
 // the content's puzzle levels), the room (its chunk, the board's measure,
 // tiles and off-board marks, the lights) and the HUD (the level's fade in
-// and out, moves and time, the end banners, restart and next level).
+// and out, moves and time or the score, the end banners, restart and next
+// level, and an arcade game's end once its stack has stood too high for a while).
 #pragma once
 #include <cstdint>
 
@@ -16,6 +17,11 @@ void SHOW_Screen();      // where the game mode's screen will run
 extern const char* const SHOW_Levels[];
 extern const int32_t     SHOW_LevelCount;
 int32_t SHOW_CurrentLevel();
+// The content id of the level on the board (a puzzle's, or the arcade board's).
+const char* SHOW_LevelId();
 // Starts the level of that place in the order (wrapping), as the level
 // catalogue's choice would.
 void SHOW_PlayLevel(int32_t index);
+// An arcade game on the Classic board, as choosing one from the title would
+// start it (Tab switches between the two in the scene).
+void SHOW_PlayArcade();
