@@ -427,7 +427,7 @@ void BLOCK_RegisterAndHighlight(Object* self, Block* block) {
     if (h == 0.0f) return;
     const float half = (size - 1.0f) / 2.0f;
     Vector centre{tr.position.x + half, tr.position.y + half, tr.position.z + half + 0.5f};
-    BOARD_Services.drawSelection(centre, h, h, h, size * tr.scale.x * size * 1.1f);
+    BOARD_Services.drawSelection(centre, h, h, h, tr.scale.x * size * 1.1f);
     return;
   }
   if (!row.movable) return;

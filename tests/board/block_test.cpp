@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "board/blockfx.h"
 #include "board/move.h"
@@ -457,6 +458,51 @@ TEST(BlockProcess, ASlidersCoreFollowsItAndEndsWithIt) {
   EXPECT_EQ(core->state, OBJ_STATE_DYING) << "it ends itself with its owner";
   bench.Frames(5);
   EXPECT_EQ(Running(GEM_Process, false) + Running(GEM_Process, true), 0);
+}
+
+TEST(BlockProcess, TheBlockUnderTheCursorPulsesAndFadesWhenLeft) {
+  Bench bench;
+  bench.Board(". . .\n. R .");
+  Block* red = bench.At(1, 0, 0);
+  MouseState = MouseStateRec{};
+  PlayState.transitionLevel = 0;
+  std::vector<float> pulse;
+  for (int32_t i = 0; i < 20; i++) {
+    BoardSelection.pick = red;   // what the cursor is over, as the last pass found it
+    bench.ClearCalls();
+    bench.Frame();
+    ASSERT_EQ(bench.CountCalls("selection"), 1) << "frame " << i;
+    const boardbench::Call& box = bench.calls.back();
+    EXPECT_EQ(box.at.x, 1.0f);
+    EXPECT_EQ(box.at.y, 0.0f);
+    EXPECT_EQ(box.at.z, 0.5f) << "half a cell above its position";
+    EXPECT_EQ(box.value, 1.0f);
+    pulse.push_back(red->highlight);
+  }
+  // h = 0.5 - 0.49 cos(phase), the phase advancing by 6 t from 0.
+  for (size_t i = 0; i < pulse.size(); i++)
+    EXPECT_NEAR(pulse[i], 0.5f - 0.49f * std::cos(6.0f * (float)(i + 1) / 60.0f), 1e-4f) << i;
+  // Left: it fades out over 0.2 s and then draws nothing.
+  int32_t fading = 0;
+  for (; fading < 30; fading++) {
+    bench.ClearCalls();
+    bench.Frame();
+    if (bench.CountCalls("selection") == 0) break;
+  }
+  EXPECT_LE(fading, 12);
+  EXPECT_EQ(red->highlight, 0.0f);
+  // In the editor a big block's box surrounds all of it.
+  Bench editor;
+  editor.Board(". . .\n. . .\n. . .", 0);
+  Block* big = editor.Put(BT_BLOCK2, 0, 0, 0);
+  BoardSelection.pick = big;
+  editor.ClearCalls();
+  editor.Frame();
+  ASSERT_EQ(editor.CountCalls("selection"), 1);
+  EXPECT_EQ(editor.calls.back().at.x, 0.5f);
+  EXPECT_EQ(editor.calls.back().at.z, 1.0f);
+  EXPECT_FLOAT_EQ(editor.calls.back().value, 2.2f);
+  MouseState = MouseStateRec{};
 }
 
 }  // namespace
