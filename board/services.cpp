@@ -6,6 +6,7 @@
 #include "board/blockfx.h"
 #include "board/level.h"
 #include "board/score.h"
+#include "effects/disco.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "sound/snd.h"
@@ -21,9 +22,7 @@ static bool SVC_Spawn(const Vector&, int32_t, bool, bool) { return false; }
 static void SVC_Crane(Object*) {}
 static void SVC_Selection(const Vector&, float, float, float, float) {}
 static void SVC_Notice(const char*) {}
-static void SVC_TrailMaterial(int32_t, int32_t) {}
-static void SVC_TrailColour(float, float, float) {}
-static void SVC_TrailPoint(const Vector&, float, bool) {}
+
 static int32_t SVC_GameMode() { return 2; }
 static bool SVC_No() { return false; }
 static bool SVC_Yes() { return true; }
@@ -46,11 +45,6 @@ static BoardServices SVC_Defaults() {
   s.setStars = SVC_Int;
   s.drawSelection = SVC_Selection;
   s.drawNotice = SVC_Notice;
-  s.trailMaterial = SVC_TrailMaterial;
-  s.trailColour = SVC_TrailColour;
-  s.trailReset = SVC_None;
-  s.trailPoint = SVC_TrailPoint;
-  s.trailExtend = SVC_None;
   s.gameMode = SVC_GameMode;
   s.paused = SVC_No;
   s.modeSeconds = SVC_Zero;
@@ -108,6 +102,8 @@ void BOARD_ConnectServices(void (*measureBoard)()) {
   s.playSound = GAME_PlaySound;
   s.spawnEffect = GAME_SpawnEffect;
   s.flash = FX_Flash;
+  // The rules' disco patterns go to the platform's ring.
+  s.setDiscoPattern = DISCO_SetRingPattern;
   s.holdOrbit = CAM_HoldOrbit;
   s.spawnBlock = BLOCK_Spawn;
   s.drawSelection = BOARD_DrawSelection;

@@ -13,10 +13,14 @@
 #include "board/block.h"
 #include "board/rules.h"
 #include "board/score.h"
+#include "board/services.h"
 #include "board/start.h"
+#include "effects/cloth.h"
+#include "effects/disco.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "effects/pup.h"
+#include "effects/streamer.h"
 #include "game/harness.h"
 #include "game/player.h"
 #include "game/show.h"
@@ -28,6 +32,8 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/view.h"
+#include "script/scene.h"
+#include "script/scr.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/code.h"
@@ -50,6 +56,7 @@
 #include "ui/widget.h"
 #include "world/area.h"
 #include "world/cam.h"
+#include "world/dbgmenu.h"
 #include "world/det.h"
 #include "world/item.h"
 #include "world/leech.h"
@@ -198,7 +205,7 @@ void GAME_InitSystems() {
   MEM_F_Init();
   DEV_ResetStateCache();
   MTL_Init();
-  // script start-up step here
+  SCR_Init();
   MESH_Reset();
   PUP_Reset();
   OBJ_InitLists();
@@ -276,6 +283,7 @@ void GAME_Frame() {
     // The front end checks the support key every frame; until it exists
     // the frame does.
     ERR_CheckSupportKey();
+    DBGMENU_Draw();
     CODE_Update();
     DEV_EndScene();
     FrameCount++;
@@ -290,9 +298,9 @@ void GAME_Frame() {
 }
 
 void GAME_UpdateWorld() {
-  // debug menu step here
-  // script routines step here
-  // cut-scenes step here
+  DBGMENU_Update();
+  SCR_UpdateAll();
+  SCENE_Update();
   CAM_Update();
   WALK_UpdateAll();
   TRANSANIM_UpdateAll();
@@ -303,28 +311,28 @@ void GAME_UpdateWorld() {
   DET_Update();
   PUP_UpdateAll();
   PFX_Update(FrameTimer.scaledFrameSeconds);
-  // disco step here
+  DISCO_Update();
 }
 
 void GAME_DrawWorld() {
   DEV_SetRenderState(GFXRS_LIGHTING, 1);
   OBJ_RenderAll();
-  // cloth step here
-  // streamers step here
+  CLOTH_UpdateAll();
+  STREAMER_UpdateAll();
   PFX_Render();
 }
 
 void GAME_ResetWorldForBoard() { GAME_ResetWorld(); }
 
 Object* GAME_ResetWorld() {
-  // disco light reset step here
+  DISCO_Reset();
   CAM_Reset();
   OBJ_ResetItemLinks();
   FX_ResetAll();
   AREA_Reset();
-  // debug menu reset step here
+  DBGMENU_Reset();
   DET_Reset();
-  // cut-scenes cleared here
+  SCENE_Clear();
   TRANSANIM_Clear();
   SAVE_Tracker_Reset();
   return OBJ_NewPlayer();
@@ -333,7 +341,8 @@ Object* GAME_ResetWorld() {
 void GAME_ClearLevel() {
   LVL_Reset();
   OBJ_ResetItemLinksAtEnd();
-  // script routines cleared here
+  SCR_ClearRoutines();
+  SCENE_Clear();   // no scene may move the objects about to be freed
   OBJ_DestroyAll();
   PFX_FreeAll();
   SND_Reset();
@@ -341,7 +350,7 @@ void GAME_ClearLevel() {
   MESH_FreeCopies();
   WALK_Clear();
   CAM_Clear();
-  // disco light reset step here
+  DISCO_ClearGroups();
 }
 
 void GAME_OnLvlChunk() {

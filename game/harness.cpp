@@ -18,6 +18,8 @@
 #include "shell/mouse.h"
 #include "shell/replay.h"
 #include "shell/utf.h"
+#include "script/scene.h"
+#include "world/cam.h"
 #include "world/obj.h"
 #include "world/worldhooks.h"
 
@@ -97,6 +99,12 @@ std::string HARNESS_StateText() {
   Line(out, "time %.3f", PlayState.timeLeft);
   Line(out, "score %d", (int)PlayState.score);
   Line(out, "board %d %d", (int)BOARD_Size.width, (int)BOARD_Size.height);
+  // Which camera shows the frame: the player's own, or one a scene or the level placed.
+  const int32_t current = CamState.current;
+  const int32_t type = current > 0 && current < CamState.count ? Cameras[current].type : CAM_TYPE_NULL;
+  static const char* const views[] = {"none", "fixed", "scene", "game"};
+  Line(out, "view %s", type >= 0 && type <= 3 ? views[type] : "none");
+  Line(out, "scenes %d", (int)ScenePlayingCount);
   std::string blocks;
   int count = 0;
   Object* obj = nullptr;

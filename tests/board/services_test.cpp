@@ -9,6 +9,7 @@
 #include "board/level.h"
 #include "board/move.h"
 #include "board/rules.h"
+#include "effects/disco.h"
 #include "effects/fx.h"
 #include "world/cam.h"
 #include "support/board_bench.h"
@@ -73,17 +74,16 @@ TEST(ServicesTest, TheGamesModulesGoInWhereTheyExistAndTheRestStayStandIns) {
   EXPECT_NE(s.playSound, standIns.playSound);
   EXPECT_NE(s.spawnEffect, standIns.spawnEffect);
   EXPECT_NE(s.drawNotice, standIns.drawNotice);
-  // Modules still to come: the room's emitters, disco and crane, the
-  // mascot, the player's results, the level catalogue's stars, the trails,
-  // and the game flow's answers.
+  // Modules still to come: the room's emitters and crane, the
+  // mascot, the player's results, the level catalogue's stars, and the game
+  // flow's answers.
   EXPECT_EQ(s.requestEmitter, standIns.requestEmitter);
   EXPECT_EQ(s.setEmitterMax, standIns.setEmitterMax);
-  EXPECT_EQ(s.setDiscoPattern, standIns.setDiscoPattern);
+  EXPECT_EQ(s.setDiscoPattern, &DISCO_SetRingPattern);
   EXPECT_EQ(s.mascotReact, standIns.mascotReact);
   EXPECT_EQ(s.spawnCrane, standIns.spawnCrane);
   EXPECT_EQ(s.recordResult, standIns.recordResult);
   EXPECT_EQ(s.setStars, standIns.setStars);
-  EXPECT_EQ(s.trailPoint, standIns.trailPoint);
   EXPECT_EQ(s.gameMode, standIns.gameMode);
   EXPECT_EQ(s.paused, standIns.paused);
   // A level file's orbit reaches the camera, held values too, and its shape the room's measure.
