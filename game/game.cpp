@@ -191,10 +191,8 @@ void GAME_InitSystems() {
   HARNESS_Init();
   // The level-chunk start ends the current level through the game's own clear.
   WORLD_Hooks.clearLevel = GAME_ClearLevel;
-  // The board's level start resets the world through the game, and the
-  // cameras ask the board what the player holds.
+  // The board's level start resets the world through the game.
   BOARD_StartHooks.resetWorld = GAME_ResetWorldForBoard;
-  WORLD_Hooks.selectedBlock = BLOCK_SelectedKind;
   // custom level folder step here ("Custom", "Zembrola")
   CODE_LoadFlags();
   SCORE_SetTag("VRAX");
