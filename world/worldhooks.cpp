@@ -55,8 +55,6 @@ void StandInBoardSway(Vector* side, Vector* forward, float* level) {
   *forward = Vector{0.0f, 0.0f, 1.0f};
   *level = 1.0f;
 }
-// Blocks: nothing selected.
-int32_t StandInSelectedBlock() { return 0; }
 // Front end: no board previewed.
 void StandInSelectView(float* swing, float* centreX, float* centreY, float* across, float* along, float* highest) {
   *swing = *centreX = *centreY = *across = *along = *highest = 0.0f;
@@ -70,7 +68,7 @@ void StandInProcess() {
 const WorldHooks WORLD_StandIns = {
     StandInClearLevel,   StandInScaleNode,
     StandInGameMode,     StandInPaused,          StandInBoardPlace,     StandInBoardSway,
-    StandInSelectedBlock, StandInSelectView,
+    StandInSelectView,
     StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
     StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
     StandInProcess,

@@ -24,8 +24,6 @@ struct WorldHooks {
   void    (*boardPlace)(float* centreX, float* centreY, float* across, float* along);
   // Danger: the room's sway, as a side and a forward axis and the sway level (1 calm).
   void    (*boardSway)(Vector* side, Vector* forward, float* level);
-  // Blocks: 0 no selected block, 1 one the player can move, 2 one that cannot move.
-  int32_t (*selectedBlock)();
   // Front end: the selection swing (-1..1) and the previewed board's centre,
   // extents and highest block.
   void    (*selectView)(float* swing, float* centreX, float* centreY, float* across, float* along, float* highest);
