@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/services.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "effects/pup.h"
@@ -22,6 +23,7 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/view.h"
+#include "scenery/mascot.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/code.h"
@@ -182,6 +184,8 @@ void GAME_InitSystems() {
   GAME_ReadCaptureRequest();
   // The level-chunk start ends the current level through the game's own clear.
   WORLD_Hooks.clearLevel = GAME_ClearLevel;
+  // The rules' reactions go to the mascot.
+  BOARD_Services.mascotReact = MASCOT_React;
   // custom level folder step here ("Custom", "Zembrola")
   CODE_LoadFlags();
   // score tag step here ("VRAX")

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "render/mesh.h"
+#include "scenery/mascot.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "world/area.h"
@@ -25,6 +26,11 @@ static int32_t lvlTurns[LVL_MAX_CHUNKS];   // one per table slot
 
 static const ObjectProcess lvlIdleProcess = OBJ_IdleProcess;
 static const ObjectProcess lvlAttachmentProcess = LEECH_AttachmentProcess;
+static const ObjectProcess lvlBodyProcess = MASCOT_BodyProcess;
+static const ObjectProcess lvlHeadProcess = MASCOT_HeadProcess;
+static const ObjectProcess lvlEyesProcess = MASCOT_EyesProcess;
+static const ObjectProcess lvlKeyProcess = MASCOT_KeyProcess;
+static const ObjectProcess lvlEarProcess = MASCOT_EarProcess;
 
 // Grouped by first letter in ascending order: the look-up runs through the
 // first-letter index.
@@ -35,11 +41,11 @@ static const LvlProcessRow LVL_Processes[] = {
     {"ROOM", &WORLD_Hooks.roomProcess},
     {"ROOM2", &WORLD_Hooks.room2Process},
     {"ROOMBLOCK", &WORLD_Hooks.roomBlockProcess},
-    {"TOBBOBODY", &WORLD_Hooks.bodyProcess},
-    {"TOBBOHEAD", &WORLD_Hooks.headProcess},
-    {"TOBBOEYES", &WORLD_Hooks.eyesProcess},
-    {"TOBBOKEY", &WORLD_Hooks.keyProcess},
-    {"TOBBOEAR", &WORLD_Hooks.earProcess},
+    {"TOBBOBODY", &lvlBodyProcess},
+    {"TOBBOHEAD", &lvlHeadProcess},
+    {"TOBBOEYES", &lvlEyesProcess},
+    {"TOBBOKEY", &lvlKeyProcess},
+    {"TOBBOEAR", &lvlEarProcess},
     {"TOBBODETAIL", &lvlIdleProcess},
     {"TITLEBLOCK", &WORLD_Hooks.titleBlockProcess},
     {"WATER", &WORLD_Hooks.waterProcess},

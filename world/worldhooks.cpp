@@ -286,8 +286,7 @@ const WorldHooks WORLD_StandIns = {
     StandInSelectedBlock, StandInSelectView,
     StandInWakeRoutines,
     StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
-    StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
-    StandInProcess,      StandInProcess,         StandInProcess,
+    StandInProcess,      StandInProcess,
 };
 
 }  // namespace
