@@ -178,14 +178,15 @@ static bool LEVEL_NoNumber(LevelReader* r) {
 
 // scanf's %d: a sign and digits straight from the cursor (which may sit
 // inside a token); values beyond an int saturate, so they land off the board.
-static bool LEVEL_Int(LevelReader* r, int32_t* out) {
+// False, with the cursor where it was, when no number stands there.
+static bool LEVEL_TryInt(LevelReader* r, int32_t* out) {
   LEVEL_SkipBlanks(r);
   const char* p = r->at;
   if (p < r->end && *p == '+') p++;
-  if (p < r->end && *p == '-' && r->at[0] == '+') return LEVEL_NoNumber(r);
+  if (p < r->end && *p == '-' && r->at[0] == '+') return false;
   int64_t value = 0;
   auto [next, ec] = std::from_chars(p, r->end, value);
-  if (ec == std::errc::invalid_argument || next == p) return LEVEL_NoNumber(r);
+  if (ec == std::errc::invalid_argument || next == p) return false;
   if (ec == std::errc::result_out_of_range) {
     value = (p < r->end && *p == '-') ? INT32_MIN : INT32_MAX;
   }
@@ -193,6 +194,18 @@ static bool LEVEL_Int(LevelReader* r, int32_t* out) {
   if (value < INT32_MIN) value = INT32_MIN;
   *out = (int32_t)value;
   r->at = next;
+  return true;
+}
+
+static bool LEVEL_Int(LevelReader* r, int32_t* out) { return LEVEL_TryInt(r, out) || LEVEL_NoNumber(r); }
+
+// The number of MOV, TIM and BES. In the game's own files a word in its
+// place leaves the value as it was and is read as the next tag, so it is
+// reported as an illegal tag and the reading goes on; a player's file with
+// one is refused like any other.
+static bool LEVEL_LimitArg(LevelReader* r, int32_t* out) {
+  if (r->source != LevelSource::Game) return LEVEL_Int(r, out);
+  LEVEL_TryInt(r, out);
   return true;
 }
 
@@ -308,11 +321,11 @@ static bool LEVEL_ReadDim(LevelReader* r) {
     snprintf(size, sizeof size, "%d x %d", width, height);
     return LEVEL_Refuse(r, "board size %s is outside 1..10", size);
   }
+  // The shape stays as it was: a file with DIM and no SHA keeps it.
   BoardMap& map = r->s->map;
   map.width = width;
   map.height = height;
   map.layers = BOARD_LAYERS;
-  memset(map.shape, 0, sizeof map.shape);
   r->s->dimSeen = true;
   return true;
 }
@@ -385,12 +398,12 @@ static LevelEnd LEVEL_ReadTokens(LevelReader* r, bool environmentOnly) {
     } else if (tag == "SHA") {
       ok = LEVEL_ReadShape(r);
     } else if (tag == "MOV") {
-      ok = LEVEL_Int(r, &s.moveLimit);
+      ok = LEVEL_LimitArg(r, &s.moveLimit);
     } else if (tag == "TIM") {
-      ok = LEVEL_Int(r, &s.timeLimit);
+      ok = LEVEL_LimitArg(r, &s.timeLimit);
       if (ok) s.bestTime = (int32_t)((float)s.timeLimit * 0.3f);
     } else if (tag == "BES") {
-      ok = LEVEL_Int(r, &s.bestTime);
+      ok = LEVEL_LimitArg(r, &s.bestTime);
     } else if (tag == "BLK") {
       ok = LEVEL_ReadBlock(r);
     } else if (tag == "END") {

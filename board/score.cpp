@@ -180,7 +180,20 @@ void SCORE_Load(const char16_t* name) {
   bool havePath = SCORE_Path(name, path, SYS_PATH_MAX);
   if (havePath && SCORE_Read(path)) return;
   SCORE_Defaults(name);
-  if (havePath) SCORE_Write(path);
+  if (!havePath) return;
+  // A file that is there but does not read is the player's: it is kept
+  // beside the new one, and the defaults go to disk only once it is safe.
+  if (FILE_IsPresent(u"", path)) {
+    std::string shown = UTF_ToUtf8(std::u16string_view(path, UTF_Len(path, SYS_PATH_MAX)));
+    char16_t kept[SYS_PATH_MAX];
+    if (!FILE_KeepAside(u"", path, kept, SYS_PATH_MAX)) {
+      LOG_Write("Score file damaged : %s (it could not be moved aside, so it is left as it is)", shown.c_str());
+      return;
+    }
+    LOG_Write("Score file damaged : %s (kept as %s; the default scores are written)", shown.c_str(),
+              UTF_ToUtf8(std::u16string_view(kept, UTF_Len(kept, SYS_PATH_MAX))).c_str());
+  }
+  SCORE_Write(path);
 }
 
 /*---- pop-ups ----*/

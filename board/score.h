@@ -71,7 +71,9 @@ bool SCORE_Write(const char16_t* path);
 bool SCORE_Read(const char16_t* path);
 // "<data>/Scores/<name>.sco" (the name made one safe file name); false when too long or no name.
 bool SCORE_Path(const char16_t* name, char16_t* out, size_t cap);
-// Reads the list's file; when missing or invalid, the defaults are written there.
+// Reads the list's file; when missing or invalid, the defaults are written
+// there. An invalid file is logged and first renamed aside ("<file>.damaged");
+// when that fails it stays and the defaults are kept in memory only.
 void SCORE_Load(const char16_t* name);
 
 /*---- pop-ups ----*/

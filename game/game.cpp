@@ -4,11 +4,13 @@
 #include "game/game.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "board/score.h"
 #include "board/services.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
@@ -24,6 +26,8 @@
 #include "render/tex.h"
 #include "render/view.h"
 #include "scenery/mascot.h"
+#include "script/scene.h"
+#include "script/scr.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/code.h"
@@ -142,9 +146,15 @@ void GAME_MakeEffectVariants() {
 
 int WinMain(void* instance) {
   APP_SetGameEntry(GAME_LoopCall);
+  // Nobody answers a box in a scripted run: they are logged and answered.
+  if (APP_IsScripted()) ERR_SetUnattended(true);
   // Video comes first: the settings read the desktop size and message boxes
-  // must work before the window exists.
-  WND_InitSystem();
+  // must work before the window exists. Without a display nothing could be
+  // seen: say so where the game was started, and stop.
+  if (!WND_InitSystem()) {
+    std::fprintf(stderr, "%s: no display could be opened (%s)\n", SYS_ProductName, WND_LastError());
+    return 0;
+  }
   REG_Init(REGISTRY_KEY);
   if (!SYS_InitPaths()) return 0;
   OPTIONS_ClearOpen();
@@ -188,7 +198,7 @@ void GAME_InitSystems() {
   BOARD_Services.mascotReact = MASCOT_React;
   // custom level folder step here ("Custom", "Zembrola")
   CODE_LoadFlags();
-  // score tag step here ("VRAX")
+  SCORE_SetTag("VRAX");
   SAVE_Tracker_Reset();
   UI_Reset();
   FX_InitHud();   // the HUD's start-up
@@ -196,7 +206,7 @@ void GAME_InitSystems() {
   MEM_F_Init();
   DEV_ResetStateCache();
   MTL_Init();
-  // script start-up step here
+  SCR_Init();
   MESH_Reset();
   PUP_Reset();
   OBJ_InitLists();
@@ -288,8 +298,8 @@ void GAME_Frame() {
 
 void GAME_UpdateWorld() {
   // debug menu step here
-  // script routines step here
-  // cut-scenes step here
+  SCR_UpdateAll();
+  SCENE_Update();
   CAM_Update();
   WALK_UpdateAll();
   TRANSANIM_UpdateAll();
@@ -319,7 +329,7 @@ Object* GAME_ResetWorld() {
   AREA_Reset();
   // debug menu reset step here
   DET_Reset();
-  // cut-scenes cleared here
+  SCENE_Clear();
   TRANSANIM_Clear();
   SAVE_Tracker_Reset();
   return OBJ_NewPlayer();
@@ -328,7 +338,8 @@ Object* GAME_ResetWorld() {
 void GAME_ClearLevel() {
   LVL_Reset();
   OBJ_ResetItemLinksAtEnd();
-  // script routines cleared here
+  SCR_ClearRoutines();
+  SCENE_Clear();   // no scene may move the objects about to be freed
   OBJ_DestroyAll();
   PFX_FreeAll();
   SND_Reset();

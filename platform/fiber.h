@@ -11,12 +11,16 @@ constexpr size_t FIB_GUARD_SIZE = 65536;     // PROT_NONE below the block
 constexpr int FIB_OVERFLOW_EXIT_CODE = 86;   // exit status after a stack overflow report
 
 // Where a parked fiber continues: its stack pointer, resume address, the
-// callee-saved registers and the floating-point control words.
+// callee-saved registers and the floating-point control words; and, while it
+// is parked, what of it lives off the shared stack: its C++ exception state
+// (the exceptions it is handling) and the sanitizer's fake stack.
 struct FIB_Context {
   void*    sp;
   void*    pc;
   uint64_t saved[20];
-  void*    sanitizerFake;   // AddressSanitizer's fake-stack handle while parked
+  void*    sanitizerFake;        // AddressSanitizer's fake-stack handle while parked
+  void*    caughtExceptions;     // the runtime's chain of exceptions being handled
+  uint32_t uncaughtExceptions;   // exceptions thrown and not yet caught
 };
 
 // How control came back to the scheduler from FIB_Start or FIB_Resume.
@@ -27,8 +31,10 @@ enum FIB_Outcome {
 };
 
 // Maps the shared stack (once; later calls only report) with a guard below
-// it, and installs the overflow handler on an alternate signal stack.
-// False when the stack cannot be mapped.
+// it, and installs the overflow handler on an alternate signal stack of its
+// own above the shared stack, behind a guard of its own: a process frame that
+// reaches past the guard (the build probes large frames page by page) can
+// never land in it. False when the stack cannot be mapped.
 bool FIB_Init();
 
 uint8_t* FIB_StackTop();    // where every fiber starts: 100 bytes below the block's end
@@ -41,6 +47,12 @@ FIB_Outcome FIB_Start(FIB_Context* context, void (*entry)(void*), void* arg);
 // Continues a yielded fiber; its slice must already be back in place
 // (FIB_RestoreSlice). Same rule and results as FIB_Start.
 FIB_Outcome FIB_Resume(FIB_Context* context);
+
+// Scheduler side. Lets go of a parked fiber that will never be resumed: the
+// exceptions it was handling are ended (their destructors run) and its fake
+// stack is freed. Its stack slice is the caller's to drop. Nothing happens
+// for a context that is not parked.
+void FIB_Discard(FIB_Context* context);
 
 // Fiber side. Parks the running fiber in context and returns to the scheduler;
 // comes back when FIB_Resume is given the same context. Only inside a fiber.
@@ -58,7 +70,9 @@ void FIB_SaveSlice(void* dst, const FIB_Context* context);
 // Copies a saved slice back to [top - size, top), the addresses it came from.
 void FIB_RestoreSlice(const void* src, size_t size);
 
-// Called from the overflow handler after the fixed message has gone to
-// stderr; the program exits with FIB_OVERFLOW_EXIT_CODE afterwards. Keep it
-// short: it runs inside a signal handler.
-void FIB_SetOverflowReport(void (*report)());
+// What the overflow handler writes after its fixed line on stderr: the text
+// given here (copied now, at most 1 KiB; nothing is formatted in the handler),
+// to stderr and to the descriptor the function gives at the time of the
+// overflow (-1 for none). The function runs inside the signal handler: it may
+// only read a variable. The program then exits with FIB_OVERFLOW_EXIT_CODE.
+void FIB_SetOverflowReport(const char* text, int (*descriptor)());

@@ -4,9 +4,12 @@
 
 #include <SDL.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -15,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/clipboard.h"
 #include "platform/text.h"
 
 static OS_BoxHook       os_boxHook;
@@ -38,9 +42,7 @@ static bool OS_HaveDisplay() {
 void OS_SetBoxParent(SDL_Window* window) { os_boxParent = window; }
 void OS_SetBoxHook(OS_BoxHook hook) { os_boxHook = hook; }
 
-static int OS_DefaultAnswer(uint32_t flags) {
-  return (flags & OS_BOX_OKCANCEL) ? OS_ID_CANCEL : OS_ID_OK;
-}
+int OS_UnattendedAnswer(uint32_t flags) { return (flags & OS_BOX_OKCANCEL) ? OS_ID_CANCEL : OS_ID_OK; }
 
 int OS_MessageBox(const char* caption, const char* text, uint32_t flags) {
   if (!caption) caption = "";
@@ -48,7 +50,7 @@ int OS_MessageBox(const char* caption, const char* text, uint32_t flags) {
   if (os_boxHook) return os_boxHook(caption, text, flags);
   if (OS_InTest() || !OS_HaveDisplay()) {
     fprintf(stderr, "[%s]\n%s\n", caption, text);
-    return OS_DefaultAnswer(flags);
+    return OS_UnattendedAnswer(flags);
   }
   SDL_MessageBoxButtonData buttons[2];
   int count = 0;
@@ -72,7 +74,7 @@ int OS_MessageBox(const char* caption, const char* text, uint32_t flags) {
   int pressed = -1;
   if (SDL_ShowMessageBox(&data, &pressed) != 0) {
     fprintf(stderr, "[%s]\n%s\n", caption, text);
-    return OS_DefaultAnswer(flags);
+    return OS_UnattendedAnswer(flags);
   }
   // Closing the box counts as Cancel (as Esc does).
   if (pressed == OS_ID_OK) return OS_ID_OK;
@@ -87,6 +89,10 @@ int OS_SetClipboardText(const char* text) {
   if (!text) text = "";
   if (os_clipHook) return os_clipHook(text);
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return OS_CLIP_CANT_OPEN;
+  // On X11 the clipboard is served by a process of its own, so that it
+  // survives the game; SDL's serves it only while the game pumps events.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && strcmp(driver, "x11") == 0 && CLIP_ServeText(text, strlen(text))) return OS_CLIP_OK;
   return SDL_SetClipboardText(text) == 0 ? OS_CLIP_OK : OS_CLIP_CANT_COPY;
 }
 
@@ -234,6 +240,154 @@ bool OS_IsDirectory(const char* path) {
 bool OS_IsRegularFile(const char* path) {
   struct stat st;
   return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool OS_PathExists(const char* path) {
+  struct stat st;
+  return path && lstat(path, &st) == 0;
+}
+
+// The open() flags of an fopen mode; false for a mode fopen would refuse.
+static bool OS_ModeFlags(const char* mode, int* flags, bool* truncate) {
+  const bool plus = strchr(mode, '+') != nullptr;
+  *truncate = false;
+  switch (mode[0]) {
+    case 'r': *flags = plus ? O_RDWR : O_RDONLY; return true;
+    case 'w': *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT; *truncate = true; return true;
+    case 'a': *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; return true;
+    default: return false;
+  }
+}
+
+FILE* OS_OpenFile(const char* path, const char* mode) {
+  int flags = 0;
+  bool truncate = false;
+  if (!path || !path[0] || !mode || !OS_ModeFlags(mode, &flags, &truncate)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // Non-blocking, so that a FIFO cannot hold the open; the file is checked
+  // before anything (truncation included) is done to it.
+  int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int status = fcntl(fd, F_GETFL);
+  if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1 || (truncate && ftruncate(fd, 0) != 0)) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, mode);
+  if (!file) close(fd);
+  return file;
+}
+
+// "<name>.<digits>.tmp" or "<name>.<digits>.<digits>.tmp": a temporary of ours
+// for name; gives the process number in it.
+static bool OS_OurTemporary(const char* entry, const char* name, long* pid) {
+  const size_t n = strlen(name);
+  if (strncmp(entry, name, n) != 0 || entry[n] != '.') return false;
+  const char* p = entry + n + 1;
+  long value = 0;
+  int groups = 0;
+  for (;;) {
+    if (*p < '0' || *p > '9') return false;
+    long digits = 0;
+    while (*p >= '0' && *p <= '9') {
+      if (digits < 100000000) digits = digits * 10 + (*p - '0');
+      p++;
+    }
+    if (groups++ == 0) value = digits;
+    if (strcmp(p, ".tmp") == 0) break;
+    if (*p != '.' || groups == 2) return false;
+    p++;
+  }
+  *pid = value;
+  return true;
+}
+
+// Removes temporaries of ours beside path whose process has ended.
+static void OS_RemoveStaleTemporaries(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (struct dirent* entry = readdir(dir)) {
+    long pid = 0;
+    if (!OS_OurTemporary(entry->d_name, name.c_str(), &pid) || pid <= 0) continue;
+    // A process that still runs may be saving right now.
+    if (pid == (long)getpid() || kill((pid_t)pid, 0) == 0 || errno != ESRCH) continue;
+    unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
+static bool OS_WriteAll(int fd, const void* data, size_t size) {
+  const char* p = (const char*)data;
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= (size_t)n;
+  }
+  return true;
+}
+
+bool OS_SaveFile(const char* path, const void* data, size_t size, unsigned permissions) {
+  if (!path || !path[0] || (size > 0 && !data)) return false;
+  struct stat st;
+  if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  const std::string target = path;
+  OS_RemoveStaleTemporaries(target);
+  static unsigned sequence = 0;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+    temp = target + "." + std::to_string((long)getpid()) + "." + std::to_string(++sequence) + ".tmp";
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (mode_t)permissions);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = OS_WriteAll(fd, data, size);
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  if (ok) ok = rename(temp.c_str(), path) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+bool OS_RenameNew(const char* from, const char* to) {
+  if (!from || !to) return false;
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the call: a hard link fails when the name is taken.
+  if (link(from, to) != 0) return false;
+  return unlink(from) == 0;
+}
+
+bool OS_CanCreateIn(const char* folder) {
+  if (!folder || !folder[0]) return false;
+  const std::string probeName = std::string(folder) + "/.write-probe";
+  OS_RemoveStaleTemporaries(probeName);
+  static unsigned sequence = 0;
+  for (int attempt = 0; attempt < 100; attempt++) {
+    const std::string probe = probeName + "." + std::to_string((long)getpid()) + "." + std::to_string(++sequence) + ".tmp";
+    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(fd);
+      unlink(probe.c_str());
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 bool OS_CreateDir(const char* path) {

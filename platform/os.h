@@ -3,6 +3,7 @@
 // names of our result codes. Boxes, clipboard and page opening can be
 // replaced by a test, which then records them and chooses the answers.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -27,6 +28,9 @@ enum : int { OS_ID_OK = 1, OS_ID_CANCEL = 2 };
 // cannot be shown, it never blocks: the texts go to stderr and the answer is
 // OK for an OK box and Cancel for an OK/Cancel box.
 int  OS_MessageBox(const char* caption, const char* text, uint32_t flags);
+// The answer a box gets when nobody can answer it: OK for an OK box, Cancel
+// (as if it were closed) for an OK/Cancel box.
+int  OS_UnattendedAnswer(uint32_t flags);
 // The window boxes are put in front of; none until the window exists.
 void OS_SetBoxParent(SDL_Window* window);
 
@@ -39,8 +43,8 @@ void OS_SetBoxHook(OS_BoxHook hook);
 enum : int { OS_CLIP_OK = 0, OS_CLIP_CANT_OPEN = 1, OS_CLIP_CANT_COPY = 2 };
 // Puts a UTF-8 text on the clipboard. OS_CLIP_CANT_OPEN when there is no
 // clipboard to talk to (video not started, no display), OS_CLIP_CANT_COPY when
-// the copy itself fails. On X11 the text lives as long as the process unless a
-// clipboard manager takes it over.
+// the copy itself fails. On X11 a process of our own serves it, so the text
+// stays on the clipboard after the game has ended, until something else is copied.
 int  OS_SetClipboardText(const char* text);
 
 using OS_ClipboardHook = int (*)(const char* text);
@@ -88,6 +92,23 @@ std::string    OS_ConfigFolder();
 
 bool OS_IsDirectory(const char* path);
 bool OS_IsRegularFile(const char* path);
+// True when something (of any kind) stands at the path.
+bool OS_PathExists(const char* path);
+// fopen, for regular files only: a folder, FIFO, device or socket is refused
+// (none) without blocking on it. A refused path sets errno to EINVAL.
+FILE* OS_OpenFile(const char* path, const char* mode);
+// Saves data as the file at path: written to a temporary file beside it whose
+// name no other process uses ("<name>.<pid>.<n>.tmp"), flushed to the disk and
+// renamed over the old file; permissions as for open() (the umask applies).
+// False leaves the old file as it was; so does a path that holds anything
+// but a regular file. Temporaries of ours that a process no longer running
+// left beside the file are removed first.
+bool OS_SaveFile(const char* path, const void* data, size_t size, unsigned permissions);
+// Renames from to to only when nothing stands at to; false otherwise.
+bool OS_RenameNew(const char* from, const char* to);
+// True when a new file can be created in the folder: one of a name no user
+// file has is made and removed again; nothing already there is touched.
+bool OS_CanCreateIn(const char* folder);
 // Creates one folder; true when it exists afterwards.
 bool OS_CreateDir(const char* path);
 bool OS_DeleteFile(const char* path);

@@ -1,5 +1,6 @@
 // The registry key as a text file: loaded once when the key opens, kept in
-// memory, and saved whole through a temporary file on every change.
+// memory, and saved whole through a temporary file on every change, with the
+// lines it does not own (comments, lines it could not read) as they were.
 #include "platform/registry.h"
 
 #include "platform/os.h"
@@ -9,14 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr const char* kFileName = "registry.txt";
-constexpr const char* kHeader = "# Zembrola registry key: dword <name> <number> | sz <name> <text>, %XX escapes\n";
+constexpr const char* kHeader = "# Zembrola registry key: dword <name> <number> | sz <name> <text>, %XX escapes";
 constexpr size_t kMaxFileBytes = 1 << 20;     // a bigger file is not ours; it is ignored
 constexpr size_t kMaxNameBytes = 255;
 constexpr size_t kMaxValueBytes = 65536;
@@ -87,10 +86,22 @@ bool MakeDir(const std::string& path) {
 
 }  // namespace
 
+// One line of the file as read: a value line refers to its value; any other
+// line (comments, blank lines, lines that could not be read) is kept as it
+// was, since the writer does not own it.
+struct Line {
+  std::string raw;
+  int value = -1;            // index into values; -1 kept as raw
+  bool superseded = false;   // a later line set the same value: dropped on the next write
+};
+
 struct RegistryKey {
   std::string folder;
   std::string file;
   std::vector<Value> values;
+  std::vector<Line> lines;
+  bool byteOrderMark = false;
+  bool readOnly = false;     // the file could not be read: it is never rewritten
 };
 
 namespace {
@@ -100,7 +111,10 @@ void Parse(RegistryKey* key, const std::string& text, std::vector<std::string>* 
     if (ignored) ignored->push_back("line " + std::to_string(line) + ": " + why);
   };
   size_t pos = 0;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;   // a byte-order mark from an editor
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {   // a byte-order mark from an editor
+    pos = 3;
+    key->byteOrderMark = true;
+  }
   int lineNo = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -108,6 +122,7 @@ void Parse(RegistryKey* key, const std::string& text, std::vector<std::string>* 
     std::string line = text.substr(pos, end - pos);
     pos = end + 1;
     lineNo++;
+    key->lines.push_back(Line{line});
     if (!line.empty() && line.back() == '\r') line.pop_back();
 
     // Split into at most three blank-separated fields.
@@ -161,57 +176,65 @@ void Parse(RegistryKey* key, const std::string& text, std::vector<std::string>* 
       note(lineNo, "unknown value type");
       continue;
     }
-    bool replaced = false;
-    for (Value& old : key->values) {
-      if (SameName(old.name, v.name.c_str())) {
-        old = v;
-        replaced = true;
-        break;
-      }
+    // A later line wins; the earlier one goes at the next write.
+    int index = -1;
+    for (size_t i = 0; i < key->values.size(); i++) {
+      if (SameName(key->values[i].name, v.name.c_str())) index = (int)i;
     }
-    if (!replaced) key->values.push_back(std::move(v));
+    if (index >= 0) {
+      for (Line& earlier : key->lines) {
+        if (earlier.value == index) earlier.superseded = true;
+      }
+      key->values[(size_t)index] = std::move(v);
+    } else {
+      index = (int)key->values.size();
+      key->values.push_back(std::move(v));
+    }
+    key->lines.back().value = index;
   }
 }
 
-bool Save(const RegistryKey* key, const std::vector<Value>& values) {
-  std::string text = kHeader;
-  for (const Value& v : values) {
-    if (v.type == REGISTRY_DWORD) {
-      uint32_t u = (uint32_t)v.data[0] | ((uint32_t)v.data[1] << 8) | ((uint32_t)v.data[2] << 16) |
-                   ((uint32_t)v.data[3] << 24);
-      text += "dword ";
-      Escape(text, (const uint8_t*)v.name.data(), v.name.size());
+void PutValue(std::string& text, const Value& v) {
+  if (v.type == REGISTRY_DWORD) {
+    uint32_t u = (uint32_t)v.data[0] | ((uint32_t)v.data[1] << 8) | ((uint32_t)v.data[2] << 16) |
+                 ((uint32_t)v.data[3] << 24);
+    text += "dword ";
+    Escape(text, (const uint8_t*)v.name.data(), v.name.size());
+    text += ' ';
+    text += std::to_string(u);
+  } else {
+    text += "sz ";
+    Escape(text, (const uint8_t*)v.name.data(), v.name.size());
+    size_t n = v.data.size();
+    if (n > 0 && v.data[n - 1] == 0) n--;
+    if (n > 0) {
       text += ' ';
-      text += std::to_string(u);
-    } else {
-      text += "sz ";
-      Escape(text, (const uint8_t*)v.name.data(), v.name.size());
-      size_t n = v.data.size();
-      if (n > 0 && v.data[n - 1] == 0) n--;
-      if (n > 0) {
-        text += ' ';
-        Escape(text, v.data.data(), n);
-      }
+      Escape(text, v.data.data(), n);
     }
-    text += '\n';
   }
+  text += '\n';
+}
 
-  std::string temp = key->file + "." + std::to_string((long)getpid()) + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    ssize_t w = write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) ok = false;
-    else done += (size_t)w;
+// The file as it was read, each value line with its current value, and new
+// values after it.
+bool Save(const RegistryKey* key, const std::vector<Value>& values, const std::vector<Line>& lines) {
+  std::string text;
+  if (key->byteOrderMark) text += "\xEF\xBB\xBF";
+  std::vector<bool> written(values.size(), false);
+  for (const Line& line : lines) {
+    if (line.superseded) continue;
+    if (line.value < 0) {
+      text += line.raw;
+      text += '\n';
+      continue;
+    }
+    PutValue(text, values[(size_t)line.value]);
+    written[(size_t)line.value] = true;
   }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(temp.c_str(), key->file.c_str()) != 0) ok = false;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  for (size_t i = 0; i < values.size(); i++) {
+    if (!written[i]) PutValue(text, values[i]);
+  }
+  return OS_SaveFile(key->file.c_str(), text.data(), text.size(), 0600);
 }
 
 }  // namespace
@@ -246,21 +269,33 @@ RegistryKey* REGISTRY_Open(const char* keyPath, std::vector<std::string>* ignore
   key->folder = folder;
   key->file = folder + "/" + kFileName;
 
-  FILE* f = fopen(key->file.c_str(), "rb");
-  if (f) {
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-      if (ignored) ignored->push_back("the registry file is not a regular file");
-    } else if ((size_t)st.st_size > kMaxFileBytes) {
-      if (ignored) ignored->push_back("the registry file is too big (" + std::to_string((long long)st.st_size) + " bytes)");
-    } else {
-      std::string text((size_t)st.st_size, '\0');
-      size_t got = fread(text.data(), 1, text.size(), f);
-      text.resize(got);
-      Parse(key, text, ignored);
-    }
-    fclose(f);
+  // A file that is there but cannot be read whole is left alone for good:
+  // rewriting it from what little was read would lose every stored value.
+  auto refuse = [&](const std::string& why) {
+    key->readOnly = true;
+    if (ignored) ignored->push_back(why + "; it is left as it is and nothing is saved to it");
+  };
+  FILE* f = OS_OpenFile(key->file.c_str(), "rb");
+  if (!f) {
+    const std::string why = strerror(errno);
+    if (!OS_PathExists(key->file.c_str())) key->lines.push_back(Line{kHeader});   // a new file
+    else if (!OS_IsRegularFile(key->file.c_str())) refuse("the registry file is not a regular file");
+    else refuse("the registry file cannot be read (" + why + ")");
+    return key;
   }
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0) {
+    refuse("the registry file cannot be read");
+  } else if ((size_t)st.st_size > kMaxFileBytes) {
+    refuse("the registry file is too big (" + std::to_string((long long)st.st_size) + " bytes)");
+  } else {
+    std::string text((size_t)st.st_size, '\0');
+    size_t got = fread(text.data(), 1, text.size(), f);
+    if (got != text.size() || ferror(f)) refuse("the registry file cannot be read whole");
+    else Parse(key, text, ignored);
+    if (!key->readOnly && key->lines.empty()) key->lines.push_back(Line{kHeader});
+  }
+  fclose(f);
   return key;
 }
 
@@ -298,12 +333,14 @@ bool REGISTRY_Set(RegistryKey* key, const char* name, uint32_t type, const void*
   } else {
     return false;
   }
+  if (key->readOnly) return false;
   Value v;
   v.name = name;
   v.type = type;
   v.data.assign((const uint8_t*)data, (const uint8_t*)data + size);
 
   std::vector<Value> next = key->values;
+  std::vector<Line> nextLines = key->lines;
   bool replaced = false;
   for (Value& old : next) {
     if (SameName(old.name, name)) {
@@ -313,8 +350,14 @@ bool REGISTRY_Set(RegistryKey* key, const char* name, uint32_t type, const void*
       break;
     }
   }
-  if (!replaced) next.push_back(v);
-  if (!Save(key, next)) return false;
+  if (!replaced) {
+    next.push_back(v);
+    Line line;
+    line.value = (int)next.size() - 1;
+    nextLines.push_back(line);
+  }
+  if (!Save(key, next, nextLines)) return false;
   key->values = std::move(next);
+  key->lines = std::move(nextLines);
   return true;
 }

@@ -1,7 +1,10 @@
 // A registry key of the current user as one text file under
 // $XDG_CONFIG_HOME (default ~/.config): "<key path>/registry.txt", one typed
 // value per line. Every change rewrites the file through a temporary file
-// and a rename; a failed write leaves both the file and the value unchanged.
+// and a rename, keeping the lines that hold no value of ours (comments, lines
+// that could not be read); a failed write leaves both the file and the value
+// unchanged. A file that is there but cannot be read whole (not a regular
+// file, unreadable, over 1 MB) is never rewritten: every change then fails.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +27,7 @@ enum RegistryResult : int {
 
 // Creates or opens the key ("Software\Maker\Product", '\' or '/' separated;
 // a leading "Software" is dropped). Lines that cannot be read are skipped and
-// described in ignored. None when the folder cannot be created or the path is
+// described in ignored, and so is a file that cannot be read. None when the folder cannot be created or the path is
 // not a plain relative path.
 RegistryKey* REGISTRY_Open(const char* keyPath, std::vector<std::string>* ignored);
 void REGISTRY_Close(RegistryKey* key);

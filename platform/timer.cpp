@@ -3,6 +3,8 @@
 #include "platform/timer.h"
 
 #include <SDL.h>
+#include <cerrno>
+#include <time.h>
 
 static bool     FakeOn = false;
 static int64_t  FakeCounter = 0;
@@ -25,6 +27,19 @@ uint32_t TIMER_Ticks() {
   if (FakeOn) return FakeTicks;
   // The 64-bit count cut to 32 bits wraps exactly like the system's ms timer.
   return (uint32_t)SDL_GetTicks64();
+}
+
+void TIMER_Sleep(double ms) {
+  if (ms <= 0) return;
+  if (FakeOn) {
+    FakeCounter += (int64_t)(ms * (double)FakeFrequency / 1000.0);
+    FakeTicks += (uint32_t)ms;
+    return;
+  }
+  const int64_t ns = (int64_t)(ms * 1e6);
+  timespec left{(time_t)(ns / 1000000000), (long)(ns % 1000000000)};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 void TIMER_UseFake(bool on) { FakeOn = on; }

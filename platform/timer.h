@@ -16,6 +16,11 @@ int64_t  TIMER_Frequency();
 // Milliseconds since the clock started, wrapping from 2^32 - 1 to 0.
 uint32_t TIMER_Ticks();
 
+// Sleeps about ms milliseconds: the system wakes it a little later, by an
+// amount that varies. With the fake clock on it returns at once, the fake
+// counter moved on by ms (the tick by whole milliseconds).
+void     TIMER_Sleep(double ms);
+
 // Test clock: while on, the three reads above return the values set here
 // and the real clocks are not consulted.
 void TIMER_UseFake(bool on);

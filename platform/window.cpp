@@ -45,6 +45,15 @@ bool WND_InitSystem() {
     SetError("SDL_Init");
     return false;
   }
+  // Without a display SDL falls back to drivers that show nothing: the game
+  // would run where nobody can see it. Only asked for by name are they used.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (!SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy")) && !(asked && asked[0])) {
+    SDL_snprintf(LastError, sizeof LastError, "only the \"%s\" video driver started", driver);
+    SDL_Quit();
+    return false;
+  }
   return true;
 }
 

@@ -13,7 +13,8 @@ struct PlatformWindow;
 
 // Starts the video, event and timer services. Call once, before the settings
 // (they read the desktop size) and before any window exists. False when there
-// is no display; the program may still show message boxes on stderr.
+// is no display (a video driver that shows nothing counts as none unless
+// SDL_VIDEODRIVER names it); nothing is started then.
 bool WND_InitSystem();
 
 // Ends the services started above; every window is gone afterwards.

@@ -108,25 +108,27 @@ bool BFM_Validate(const uint8_t* block, int32_t size, const char** reason) {
   if (collisionAt != 0) {
     if (!BFM_ArrayFits(collisionAt, 1, BFM_CM_HEADER_SIZE, 4, size)) return fail("collision mesh outside the block");
     spans.Add(collisionAt, BFM_CM_HEADER_SIZE);
-    const int64_t pointCount = BFM_Word(block, collisionAt + BFM_CM_POINT_COUNT);
+    // Its first 16 bytes are not read: the points the triangles name are
+    // what must lie inside the block.
     const int64_t pointAt = collisionAt + BFM_Word(block, collisionAt + BFM_CM_POINTS);
     const int64_t triCount = BFM_Word(block, collisionAt + BFM_CM_TRIANGLE_COUNT);
     const int64_t triAt = collisionAt + BFM_Word(block, collisionAt + BFM_CM_TRIANGLES);
-    if (pointCount < 0 || triCount < 0) return fail("negative collision count");
-    if (pointCount > 0) {
-      if (!BFM_ArrayFits(pointAt, pointCount, sizeof(Vector), 4, size)) return fail("collision points outside the block");
-      spans.Add(pointAt, pointCount * (int64_t)sizeof(Vector));
-    }
+    if (triCount < 0) return fail("negative collision count");
     if (triCount > 0) {
       if (!BFM_ArrayFits(triAt, triCount, sizeof(CollisionTri), 4, size))
         return fail("collision triangles outside the block");
       spans.Add(triAt, triCount * (int64_t)sizeof(CollisionTri));
+      int64_t pointCount = 0;
       for (int64_t t = 0; t < triCount; t++) {
         CollisionTri tri;
         std::memcpy(&tri, block + triAt + t * (int64_t)sizeof tri, sizeof tri);
-        for (int16_t p : tri.points)
-          if (p < 0 || p >= pointCount) return fail("collision point index out of range");
+        for (int16_t p : tri.points) {
+          if (p < 0) return fail("collision point index out of range");
+          if (p >= pointCount) pointCount = p + 1;
+        }
       }
+      if (!BFM_ArrayFits(pointAt, pointCount, sizeof(Vector), 4, size)) return fail("collision points outside the block");
+      spans.Add(pointAt, pointCount * (int64_t)sizeof(Vector));
     }
   }
 
@@ -217,13 +219,17 @@ void BfmView::SetMaterialIndex(int32_t slot, int32_t index) {
 }
 
 int32_t BfmView::CollisionPointCount() const {
-  const int32_t at = Word(BFM_AT_COLLISION);
-  return at ? Word(at + BFM_CM_POINT_COUNT) : 0;
+  const CollisionTri* tris = CollisionTriangles();
+  int32_t count = 0;
+  for (int32_t t = 0; tris && t < CollisionTriangleCount(); t++)
+    for (int16_t p : tris[t].points)
+      if (p >= count) count = p + 1;
+  return count;
 }
 
 Vector* BfmView::CollisionPoints() const {
   const int32_t at = Word(BFM_AT_COLLISION);
-  return at && CollisionPointCount() > 0 ? (Vector*)(base + at + Word(at + BFM_CM_POINTS)) : nullptr;
+  return at && CollisionTriangleCount() > 0 ? (Vector*)(base + at + Word(at + BFM_CM_POINTS)) : nullptr;
 }
 
 int32_t BfmView::CollisionTriangleCount() const {

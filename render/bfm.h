@@ -38,7 +38,7 @@ enum : int32_t {
 
 // Collision sub-block fields (offsets from the sub-block's start).
 enum : int32_t {
-  BFM_CM_POINT_COUNT = 0,         // ours: the point count, so indices can be checked
+  BFM_CM_POINT_COUNT = 0,         // we write the point count (not read)
   BFM_CM_POINTS = 16,
   BFM_CM_TRIANGLE_COUNT = 20,
   BFM_CM_TRIANGLES = 24,
@@ -122,7 +122,7 @@ public:
   void        SetMaterialIndex(int32_t slot, int32_t index);
 
   bool          HasCollision() const { return Word(BFM_AT_COLLISION) != 0; }
-  int32_t       CollisionPointCount() const;
+  int32_t       CollisionPointCount() const;   // one past the highest point a triangle names
   Vector*       CollisionPoints() const;
   int32_t       CollisionTriangleCount() const;
   CollisionTri* CollisionTriangles() const;

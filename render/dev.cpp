@@ -257,10 +257,12 @@ void DEV_PlaceWindow(bool centre) {
   PlatformWindow* window = AppState.window;
   int32_t dw = 0, dh = 0;
   WND_GetDesktopSize(&dw, &dh);
+  // Offsets beyond any display would overflow the sums below.
+  const int32_t xOffset = CFG_ClampOffset(Config.xOffset), yOffset = CFG_ClampOffset(Config.yOffset);
   if (Config.windowed) {
     if (centre) {
-      AppState.clientX = dw / 2 - Config.width / 2 + Config.xOffset;
-      AppState.clientY = dh / 2 - Config.height / 2 + Config.yOffset;
+      AppState.clientX = dw / 2 - Config.width / 2 + xOffset;
+      AppState.clientY = dh / 2 - Config.height / 2 + yOffset;
     }
     WND_SetStyle(window, WND_STYLE_CAPTION);
     WND_SetClientSize(window, Config.width, Config.height);
@@ -270,8 +272,8 @@ void DEV_PlaceWindow(bool centre) {
   } else {
     // The window is not moved: the full-screen device covers the display.
     WND_SetStyle(window, WND_STYLE_POPUP);
-    AppState.clientX = dw - Config.width + Config.xOffset;
-    AppState.clientY = Config.yOffset;
+    AppState.clientX = dw - Config.width + xOffset;
+    AppState.clientY = yOffset;
     WND_Show(window);
     // The display is covered, the back buffer centred in it.
     int ww = 0, wh = 0;

@@ -12,6 +12,7 @@
 #include "render/mesh.h"
 #include "render/vec.h"
 #include "render/view.h"
+#include "script/scrtext.h"
 #include "shell/app.h"
 #include "shell/log.h"
 #include "shell/maths.h"
@@ -110,7 +111,7 @@ void MASCOT_BindParts(Object* body) {
   if (!group) return;
   for (int32_t i = 0; i < group->memberCount; i++) {
     Object* part = group->members[i];
-    if (part && part != body && WORLD_HasSection(part->scriptText, "LEECH")) LEECH_FromSection(part, LEECH_ALL);
+    if (part && part != body && SCR_HasSection(part->scriptText, "LEECH")) LEECH_FromSection(part, LEECH_ALL);
   }
 }
 

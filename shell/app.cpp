@@ -3,6 +3,7 @@
 // game, the device and the sound goes through the game's one entry.
 #include "shell/app.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "shell/cfg.h"
+#include "shell/err.h"
 #include "shell/key.h"
 #include "shell/log.h"
 #include "shell/maths.h"
@@ -27,6 +29,10 @@ constexpr int32_t CLAMP_LOG_MAX = 50;
 constexpr int32_t WARMUP_FRAMES = 10;
 constexpr double SMOOTHING = 0.1;
 constexpr int32_t FPS_LOG_SECONDS = 30;
+constexpr double WAIT_MARGIN_MIN_MS = 0.15;   // what the loop polls through before a frame, at least
+constexpr double WAIT_MARGIN_MAX_MS = 2.0;    // and at most
+constexpr double WAIT_MARGIN_EXTRA_MS = 0.1;  // above the late wakes seen
+constexpr double WAIT_LATE_DECAY = 0.98;
 
 // Scripted runs: frames before the window is closed (0: never).
 static long QuitAfterFrames = 0;
@@ -44,6 +50,11 @@ static void ReadQuitAfterFrames() {
 
 void APP_SetGameEntry(AppGameEntry entry) { GameEntry = entry; }
 
+bool APP_IsScripted() {
+  ReadQuitAfterFrames();
+  return QuitAfterFrames > 0;
+}
+
 static bool CallGame(int32_t call) { return GameEntry && GameEntry(call); }
 
 /*---- the window ----*/
@@ -53,11 +64,11 @@ bool WIN_CreateWindow(void* instance) {
   if (AppState.window) return true;
   if (AppState.quit) return false;
   AppState.window = WND_Create(WINDOW_NAME, WND_ICON_GAME);
-  // Creation is not checked further: without a window the device start
-  // reports the failure.
+  // Without a window there is nothing to draw in: a fatal report, and the
+  // start-up stops here.
   if (!AppState.window) {
-    LOG_Write("Could not create the window (%s)", WND_LastError());
-    return true;
+    ERR_Fatal("Could not create the window. (%s)", WND_LastError());
+    return false;
   }
   MsgMinMaxInfo limits;
   WIN_WndProc(AppState.window, MSG_GETMINMAXINFO, 0, (int64_t)(intptr_t)&limits);
@@ -186,8 +197,13 @@ int WIN_MainLoop() {
   FramesRun = 0;
   while (!AppState.quit) {
     WIN_PumpMessages();
-    if (TIME_Update() && AppState.active && AppState.renderEnabled && CallGame(APP_CALL_FRAME) &&
-        QuitAfterFrames > 0 && ++FramesRun == QuitAfterFrames) {
+    if (!TIME_Update()) {
+      // No frame due yet: rest instead of polling flat out.
+      if (AppState.active) TIME_WaitForFrame();
+      continue;
+    }
+    if (AppState.active && AppState.renderEnabled && CallGame(APP_CALL_FRAME) && QuitAfterFrames > 0 &&
+        ++FramesRun == QuitAfterFrames) {
       Msg close;
       close.message = MSG_CLOSE;
       WND_PostMessage(close);
@@ -254,6 +270,24 @@ bool TIME_Update() {
     }
   }
   return true;
+}
+
+// How much later than asked the last sleeps woke up, in ms: the wait wakes
+// this much (and a little) before the frame is due and the loop polls the
+// rest, since every late microsecond lengthens the frame.
+static double TimerLateMs = WAIT_MARGIN_MAX_MS;
+
+void TIME_WaitForFrame() {
+  const double margin = std::clamp(TimerLateMs + WAIT_MARGIN_EXTRA_MS, WAIT_MARGIN_MIN_MS, WAIT_MARGIN_MAX_MS);
+  const double left = (double)FRAME_GATE_MS - (double)FrameTimer.gathered - margin;
+  if (left <= 0) return;
+  const int64_t frequency = TIMER_Frequency();
+  const int64_t before = frequency > 0 ? TIMER_Counter() : 0;
+  TIMER_Sleep(left);
+  if (frequency <= 0) return;
+  const double late = (double)(TIMER_Counter() - before) * 1000.0 / (double)frequency - left;
+  // A late wake counts at once; the estimate comes down slowly after it.
+  TimerLateMs = late > TimerLateMs ? late : TimerLateMs * WAIT_LATE_DECAY + late * (1.0 - WAIT_LATE_DECAY);
 }
 
 void TIME_ResetWarmup() { FrameTimer.warmup = WARMUP_FRAMES; }

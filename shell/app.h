@@ -50,8 +50,12 @@ enum : int32_t {
 using AppGameEntry = bool (*)(int32_t call);
 // Registers the game's entry (none: every call does nothing and gives false).
 void APP_SetGameEntry(AppGameEntry entry);
+// True when ZEMBROLA_QUIT_AFTER_FRAMES asks for a scripted run: nobody
+// watches it, so nobody answers a box either.
+bool APP_IsScripted();
 
-// Creates the hidden window once; false when a fatal report already set quit.
+// Creates the hidden window once; false when a fatal report already set
+// quit, or when the window cannot be made (a fatal report then).
 bool WIN_CreateWindow(void* instance);
 // The window procedure; gives what the message asks the system for (1 keeps
 // the system from maximising).
@@ -65,5 +69,8 @@ void WIN_PumpMessages();
 int  WIN_MainLoop();
 
 bool TIME_Update();        // one poll; true when a frame is due
+// Between polls that gave no frame: sleeps until just before the next frame
+// is due by the time gathered so far; the last fraction is left to the polls.
+void TIME_WaitForFrame();
 void TIME_ResetWarmup();   // warm-up back to 10 frames
 void TIME_Reset();         // resets the game timing

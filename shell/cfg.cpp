@@ -67,12 +67,19 @@ bool ParseInt(const std::string& value, int32_t* out) {
   return true;
 }
 
-void ReadInt(char* t, const char* file, const char* key, int32_t* setting) {
+// XOFFSET and YOFFSET move the window from where it is placed; beyond any
+// display they are cut to CFG_MAX_OFFSET, which keeps the placement sums in range.
+void ReadOffset(char* t, const char* file, const char* key, int32_t* setting) {
   std::string value;
   if (!FindKey(t, key, &value)) return;
   int32_t v;
-  if (!ParseInt(value, &v)) Ignored(file, key, value, "not a number");
-  else *setting = v;
+  if (!ParseInt(value, &v)) {
+    Ignored(file, key, value, "not a number");
+    return;
+  }
+  const int32_t cut = CFG_ClampOffset(v);
+  if (cut != v) LOG_Write("%s : #%s %d taken as %d", file, key, (int)v, (int)cut);
+  *setting = cut;
 }
 
 // WIDTH and HEIGHT: a window smaller than 320 x 200 is unusable (the mouse
@@ -93,13 +100,25 @@ void ReadSize(char* t, const char* file) {
   }
 }
 
+// A settings file that is there but cannot be loaded (a folder, a FIFO, no
+// permission) is passed over, with a line saying so.
+uint8_t* LoadSettingsFile(const char16_t* folder, const char16_t* name, const char* shown) {
+  int32_t size = 0;
+  uint8_t* block = FILE_Load(folder, name, &size);
+  if (!block && FILE_IsPresent(folder, name)) LOG_Write("%s cannot be read as a file; it is ignored", shown);
+  return block;
+}
+
 }  // namespace
 
 void CFG_SetScreenSizeQuery(CFG_ScreenSizeFn query) { g_screenSize = query ? query : SystemScreenSize; }
 
+int32_t CFG_ClampOffset(int32_t offset) {
+  return offset < -CFG_MAX_OFFSET ? -CFG_MAX_OFFSET : offset > CFG_MAX_OFFSET ? CFG_MAX_OFFSET : offset;
+}
+
 void CFG_ReadConfig() {
-  int32_t size = 0;
-  uint8_t* block = FILE_Load(SYS_InstallPath, kConfigFile, &size);
+  uint8_t* block = LoadSettingsFile(SYS_InstallPath, kConfigFile, "Config.txt");
   if (!block) return;
   char* t = (char*)block;   // NUL-terminated by the loader
   const char* file = "Config.txt";
@@ -112,8 +131,8 @@ void CFG_ReadConfig() {
   };
   for (auto& s : switches)
     if (FindKey(t, s.key, &value)) *s.setting = 1;   // presence alone; the value does not count
-  ReadInt(t, file, "XOFFSET", &Config.xOffset);
-  ReadInt(t, file, "YOFFSET", &Config.yOffset);
+  ReadOffset(t, file, "XOFFSET", &Config.xOffset);
+  ReadOffset(t, file, "YOFFSET", &Config.yOffset);
 
   if (Config.width == 1024 && Config.height == 768) {
     int32_t sw = 0, sh = 0;
@@ -130,8 +149,7 @@ void CFG_ReadConfig() {
 }
 
 bool CFG_ReadSettings() {
-  int32_t size = 0;
-  uint8_t* block = FILE_Load(SYS_DataPath, kSettingsFile, &size);
+  uint8_t* block = LoadSettingsFile(SYS_DataPath, kSettingsFile, "Settings.txt");
   if (!block) return false;
   char* t = (char*)block;
   const char* file = "Settings.txt";

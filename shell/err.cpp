@@ -119,6 +119,8 @@ bool ERR_Fatal(const char* format, ...) {
   char caption[64];
   snprintf(caption, sizeof caption, "%s Report", SYS_ProductName);
   LOG_Write("%s : %s", caption, text);
+  // Also where the game was started from: the boxes may not be seen.
+  fprintf(stderr, "%s : %s\n", caption, text);
   ERR_ToWindowed();
 
   static char box[sizeof text + 512];
@@ -166,6 +168,20 @@ bool ERR_Fatal(const char* format, ...) {
   err_fatalRunning = 0;
   return false;
 }
+
+// A box nobody will answer: it is logged (the log reopened for it when a
+// report has closed it) and on stderr, and it gets its default answer.
+static int ERR_UnattendedBox(const char* caption, const char* text, uint32_t flags) {
+  const int answer = OS_UnattendedAnswer(flags);
+  fprintf(stderr, "[%s]\n%s\n", caption, text);
+  const bool closed = !LOG_IsOpen();
+  if (closed) LOG_Reopen();
+  LOG_Write("Message box \"%s\" answered %s (unattended) : %s", caption, answer == OS_ID_OK ? "OK" : "Cancel", text);
+  if (closed) LOG_Close(false);
+  return answer;
+}
+
+void ERR_SetUnattended(bool on) { OS_SetBoxHook(on ? ERR_UnattendedBox : nullptr); }
 
 void ERR_InvalidInstall(const char* tag) {
   if (AppState.quit) return;

@@ -16,6 +16,9 @@ void ERR_CheckSupportKey();               // Shift+Ctrl+F5, every frame
 void ERR_SupportKey(int32_t modifierBits, int32_t keyPressed);
 const char* ERR_RememberedCode();         // first component code of the run, "" when none
 void ERR_ResetState();                    // forgets the code and the fatal-shown flag (tests only)
+// For runs nobody watches (scripted runs): every message box is logged and
+// answered with its default at once instead of waiting. Off gives the real boxes back.
+void ERR_SetUnattended(bool on);
 // The fatal report and the browser call stop the modules above the shell
 // through entries those modules register when they start: the sound falls
 // silent at once (it reads the cleared active flags), the device leaves full

@@ -14,6 +14,9 @@ static char16_t FILE_Path[FILE_PATH_MAX];
 // The buffer the wide reader fills before widening.
 static constexpr size_t FILE_QUOTED_NARROW = 1024;
 
+// Damaged copies of one file kept beside it before the oldest blocks a new one.
+static constexpr int FILE_KEEP_ASIDE_MAX = 20;
+
 /*---- paths ----*/
 
 const char16_t* FILE_MakePath(const char16_t* folder, const char16_t* name) {
@@ -52,9 +55,9 @@ static bool FILE_OsPath(const char16_t* folder, const char16_t* name, std::strin
 FILE* FILE_Open(const char* mode, const char16_t* folder, const char16_t* name) {
   std::string path;
   if (!mode || !FILE_OsPath(folder, name, &path)) return nullptr;
-  // A folder opens for reading on this system; it never did on the original one.
-  if (OS_IsDirectory(path.c_str())) return nullptr;
-  return fopen(path.c_str(), mode);
+  // Regular files only: a folder opens for reading on this system (it never
+  // did on the original one), and a FIFO would hang the open.
+  return OS_OpenFile(path.c_str(), mode);
 }
 
 void FILE_Close(FILE* file) {
@@ -66,6 +69,11 @@ bool FILE_Exists(const char16_t* folder, const char16_t* name) {
   if (!file) return false;
   fclose(file);
   return true;
+}
+
+bool FILE_IsPresent(const char16_t* folder, const char16_t* name) {
+  std::string path;
+  return FILE_OsPath(folder, name, &path) && OS_PathExists(path.c_str());
 }
 
 void FILE_CreateDir(const char16_t* folder, const char16_t* name) {
@@ -110,17 +118,28 @@ uint8_t* FILE_Load(const char16_t* folder, const char16_t* name, int32_t* outSiz
 bool FILE_Save(const char16_t* folder, const char16_t* name, const void* data, int32_t size) {
   if (size < 0 || (size > 0 && !data)) return false;
   std::string path;
-  if (!FILE_OsPath(folder, name, &path) || OS_IsDirectory(path.c_str())) return false;
-  // The old file is replaced only by a complete new one.
-  std::string temp = path + ".tmp";
-  FILE* file = fopen(temp.c_str(), "wb");
-  if (!file) return false;
-  bool ok = size == 0 || fwrite(data, 1, (size_t)size, file) == (size_t)size;
-  ok = OS_SyncFile(file) && ok;
-  ok = fclose(file) == 0 && ok;
-  if (ok) ok = OS_ReplaceFile(temp.c_str(), path.c_str());
-  if (!ok) OS_DeleteFile(temp.c_str());
-  return ok;
+  if (!FILE_OsPath(folder, name, &path)) return false;
+  // The old file is replaced only by a complete new one, written under a
+  // name of this process's own so that two games saving at once cannot mix.
+  return OS_SaveFile(path.c_str(), data, (size_t)size, 0666);
+}
+
+bool FILE_KeepAside(const char16_t* folder, const char16_t* name, char16_t* keptName, size_t cap) {
+  std::string path;
+  if (!name || !FILE_OsPath(folder, name, &path)) return false;
+  const std::u16string base = std::u16string(name) + u".damaged";
+  for (int n = 1; n <= FILE_KEEP_ASIDE_MAX; n++) {
+    std::u16string aside = base;
+    if (n > 1) aside += UTF_FromUtf8(std::to_string(n));
+    std::string target;
+    if (!FILE_OsPath(folder, aside.c_str(), &target)) return false;
+    if (OS_RenameNew(path.c_str(), target.c_str())) {
+      if (keptName && cap > 0) UTF_Copy(keptName, cap, aside.c_str());
+      return true;
+    }
+    if (!OS_PathExists(target.c_str())) return false;   // the rename itself failed
+  }
+  return false;
 }
 
 /*---- quoted texts ----*/

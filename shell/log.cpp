@@ -19,6 +19,7 @@ static constexpr int     LOG_CUT_LENGTH = 32;
 static const char16_t    LOG_FileName[] = u"Log.txt";
 
 static FILE*   log_file;
+static volatile int log_descriptor = -1;   // fileno(log_file), kept for signal handlers
 static int32_t log_count;
 static char    log_buffer[LOG_ENTRY_MAX];
 static char    log_clock[32];
@@ -110,6 +111,7 @@ void LOG_Open() {
       ERR_Fatal("Can't open the log file : LG0");
       return;
     }
+    log_descriptor = fileno(log_file);
   }
   LOG_Section("%s Log Created", SYS_ProductName);
   LOG_Write("%s v%s (%s)", SYS_ProductName, SYS_Version, SYS_MakerName);
@@ -123,6 +125,7 @@ void LOG_Open() {
 void LOG_Close(bool withSection) {
   if (!log_file) return;
   if (withSection) LOG_Section("Closing Log");
+  log_descriptor = -1;
   fclose(log_file);
   log_file = nullptr;
 }
@@ -135,12 +138,16 @@ void LOG_Reopen() {
     ERR_Fatal("Can't open the log file : LG0");
     return;
   }
+  log_descriptor = fileno(log_file);
   LOG_Section("Log Continued");
 }
 
 bool LOG_IsOpen() { return log_file != nullptr; }
 
+int LOG_Descriptor() { return log_descriptor; }
+
 void LOG_ResetState() {
+  log_descriptor = -1;
   if (log_file) fclose(log_file);
   log_file = nullptr;
   log_count = 0;

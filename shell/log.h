@@ -13,6 +13,9 @@ void LOG_Reopen();                     // append, with the section "Log Continue
 bool LOG_CopyToClipboard();            // the whole log as plain text; log stays closed on success
 const char* LOG_ClockText(bool longForm);  // real clock, "%02d:%05.2f" or "%d:%02d"
 bool LOG_IsOpen();
+// The open log's file descriptor, -1 while it is closed. It only reads a
+// variable, so a signal handler may call it (entries are flushed as written).
+int  LOG_Descriptor();
 
 // Closes the log and forgets the entry count, as at the start of a run (tests only).
 void LOG_ResetState();

@@ -22,23 +22,29 @@ namespace {
 constexpr float kPositionLimit = 100000.0f;   // beyond this a position is not believed
 constexpr int kClipInset = 2;                 // pixels kept free at each edge in full screen
 
-// Client pixels to 0..1 of the back buffer. The device knows where the back
-// buffer sits in the window (letterboxed in full screen on a larger desktop);
-// without one the window's own size, else the configured size, is used.
-void ToUnit(int px, int py, float* x, float* y) {
-  int32_t ox = 0, oy = 0, w = 0, h = 0;
-  if (MousePresentRect) MousePresentRect(&ox, &oy, &w, &h);
-  if (w <= 0 || h <= 0) {
-    int ww = 0, wh = 0;
-    ox = oy = 0;
-    if (INPUT_GetWindowSize(&ww, &wh)) {
-      w = ww;
-      h = wh;
-    } else {
-      w = Config.width;
-      h = Config.height;
-    }
+// Where the picture lies in the window, in window pixels. The device knows
+// where the back buffer sits (letterboxed in full screen on a desktop of
+// another shape); without one the window's own size, else the configured
+// size, is used.
+void PictureRect(int32_t* ox, int32_t* oy, int32_t* w, int32_t* h) {
+  *ox = *oy = *w = *h = 0;
+  if (MousePresentRect) MousePresentRect(ox, oy, w, h);
+  if (*w > 0 && *h > 0) return;
+  int ww = 0, wh = 0;
+  *ox = *oy = 0;
+  if (INPUT_GetWindowSize(&ww, &wh)) {
+    *w = ww;
+    *h = wh;
+  } else {
+    *w = Config.width;
+    *h = Config.height;
   }
+}
+
+// Client pixels to 0..1 of the back buffer.
+void ToUnit(int px, int py, float* x, float* y) {
+  int32_t ox, oy, w, h;
+  PictureRect(&ox, &oy, &w, &h);
   *x = w > 0 ? (float)(px - ox) / (float)w : 0.0f;
   *y = h > 0 ? (float)(py - oy) / (float)h : 0.0f;
 }
@@ -90,9 +96,12 @@ void MOUSE_Update() {
   MouseStateRec& m = MouseState;
   CUR_Update();
 
-  int w = 0, h = 0;
-  if (!Config.windowed && AppState.inputFocus && INPUT_GetWindowSize(&w, &h))
-    INPUT_ClipCursor(true, kClipInset, kClipInset, w - 2 * kClipInset, h - 2 * kClipInset);
+  // In full screen the pointer stays on the picture, never on the bars
+  // beside it, where it would read outside 0..1.
+  int32_t ox, oy, w = 0, h = 0;
+  if (!Config.windowed && AppState.inputFocus) PictureRect(&ox, &oy, &w, &h);
+  if (w > 2 * kClipInset && h > 2 * kClipInset)
+    INPUT_ClipCursor(true, ox + kClipInset, oy + kClipInset, w - 2 * kClipInset, h - 2 * kClipInset);
   else
     INPUT_ClipCursor(false, 0, 0, 0, 0);
 

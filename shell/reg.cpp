@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr size_t REG_IGNORED_SHOWN = 10;   // lines reported one by one; the rest are counted
+
 RegistryKey* g_key = nullptr;
 // Lines REG_Init had to say before the log was open.
 std::vector<std::string> g_pendingLog;
@@ -47,8 +49,13 @@ bool REG_Init(const char* keyPath) {
     Say(std::string("REG_Init : Could not create a registry key in HKEY_CURRENT_USER : ") + (keyPath ? keyPath : ""));
     return false;
   }
-  for (const std::string& why : ignored)
-    Say(std::string("REG_Init : ignored in ") + REGISTRY_FilePath(g_key) + " : " + why);
+  // A file full of bad lines must not use up the log's entries at start-up.
+  const size_t shown = ignored.size() < REG_IGNORED_SHOWN ? ignored.size() : REG_IGNORED_SHOWN;
+  for (size_t i = 0; i < shown; i++)
+    Say(std::string("REG_Init : ignored in ") + REGISTRY_FilePath(g_key) + " : " + ignored[i]);
+  if (ignored.size() > shown)
+    Say("REG_Init : ignored in " + std::string(REGISTRY_FilePath(g_key)) + " : " +
+        std::to_string(ignored.size() - shown) + " more lines");
   return true;
 }
 

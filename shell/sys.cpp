@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char16_t* kArchive = u"Zembrola.lmo";
 constexpr const char16_t* kSettings = u"Settings.txt";
-constexpr const char16_t* kProbe = u"Zembrola";
 
 bool ArchiveHere() { return FILE_Exists(u"", kArchive); }
 
@@ -66,9 +65,10 @@ void SYS_FindDataDir() {
     UTF_Copy(SYS_DataPath, SYS_PATH_MAX, product);
     return;
   }
-  if (FILE* probe = FILE_Open("wb", product, kProbe)) {
-    FILE_Close(probe);
-    FILE_Delete(product, kProbe);
+  // The folder must take new files. The probe has a name no file of the
+  // player's can have and is made only where nothing stands (a file named
+  // like the product, as the original probe was, is the player's to keep).
+  if (OS_CanCreateIn(UTF_ToUtf8(product).c_str())) {
     UTF_Copy(SYS_DataPath, SYS_PATH_MAX, product);
     return;
   }

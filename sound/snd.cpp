@@ -161,13 +161,16 @@ bool SND_ParseWave(const uint8_t* b, int32_t size, SndWaveInfo* out) {
       std::memcmp(b + 36, "data", 4))
     return false;
   const uint16_t tag = ReadU16(b + 20), channels = ReadU16(b + 22), bits = ReadU16(b + 34);
-  const uint32_t rate = ReadU32(b + 24), dataSize = ReadU32(b + 40);
+  // The rate is the 16-bit value at 24; the word's high half is not read.
+  const uint32_t rate = ReadU16(b + 24), dataSize = ReadU32(b + 40);
   if (tag != 1 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16)) return false;
-  // Only 16 bits of the rate are ever read: a higher one would play at a wrong pitch.
-  if (rate < AUDIO_FREQUENCY_MIN || rate > 0xFFFF) return false;
+  // A rate the sound buffers cannot play would end the run when the buffer is made.
+  if (rate < AUDIO_FREQUENCY_MIN) return false;
   const uint16_t blockAlign = (uint16_t)(channels * (bits / 8));
-  if (dataSize > (uint32_t)(size - WAV_HEADER_SIZE)) return false;
   if (dataSize < (uint32_t)(WAV_DROPPED_TAIL + blockAlign)) return false;
+  // Only the data less its dropped tail is read: the item must hold the
+  // header and that much, so the stated size may run up to 8 bytes past it.
+  if ((int64_t)WAV_HEADER_SIZE + ((int64_t)dataSize - WAV_DROPPED_TAIL) > (int64_t)size) return false;
   if (out) {
     out->channels = channels;
     out->bits = bits;

@@ -4,6 +4,7 @@
 #include "world/obj.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -11,13 +12,13 @@
 #include "effects/pfx.h"
 #include "effects/pup.h"
 #include "render/mesh.h"
+#include "script/scr.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "world/chunk.h"
 #include "world/det.h"
 #include "world/group.h"
 #include "world/leech.h"
-#include "world/objhooks.h"
 #include "world/save.h"
 #include "world/transanim.h"
 #include "world/walk.h"
@@ -37,19 +38,21 @@ static bool objStackReady;
 /*---------------------------------------------------------------------------*/
 // The shared stack
 
-static void OBJ_StackOverflowReport() {
-  // Runs in the overflow signal handler; the program ends right after it.
-  LOG_Fatal("Process stack overflow (object %p): a process used more than the %d-byte shared stack",
-            (void*)OBJ_Running, (int)(FIB_STACK_SIZE - FIB_TOP_RESERVE));
-}
-
 static bool OBJ_EnsureStack() {
   if (objStackReady) return true;
   if (!FIB_Init()) {
     LOG_Fatal("Cannot map the shared process stack");
     return false;
   }
-  FIB_SetOverflowReport(OBJ_StackOverflowReport);
+  // The overflow handler runs inside a signal handler and may format
+  // nothing: the log's fatal entry is written out now, to be copied there.
+  char report[256];
+  snprintf(report, sizeof report,
+           "\n*************************** \\/ FATAL \\/ ***************************\n"
+           "Process stack overflow : a process used more than the %d-byte shared stack"
+           "\n*************************** /\\ FATAL /\\ ***************************\n",
+           (int)(FIB_STACK_SIZE - FIB_TOP_RESERVE));
+  FIB_SetOverflowReport(report, LOG_Descriptor);
   objStackReady = true;
   return true;
 }
@@ -126,8 +129,10 @@ static void OBJ_MarkDying(Object* obj) {
   obj->wait = OBJ_KILL_WAIT;
 }
 
-// The process has gone for good: nothing of it may be resumed.
+// The process has gone for good: nothing of it may be resumed, and what a
+// parked one held off the stack (exceptions it was handling) is let go.
 static void OBJ_ForgetProcess(Object* obj) {
+  FIB_Discard(&obj->context);
   OBJ_DropStack(obj);
   memset(&obj->context, 0, sizeof obj->context);
 }
@@ -354,10 +359,10 @@ void OBJ_Destroy() {
   PFX_StopForObject(obj);
   OBJ_Current = obj;
   GROUP_RemoveObject();
-  OBJ_DropStack(obj);
+  OBJ_ForgetProcess(obj);
   OBJ_Current = obj;
   DET_Remove(obj);
-  OBJ_Hooks.scrStopAll(obj);
+  SCR_StopAllRoutines(obj);
   OBJ_Current = obj;
   WALK_RemoveForObject();
   MESH_ReleaseCopy(obj->mesh);
@@ -429,8 +434,15 @@ void OBJ_SetMesh(Object* obj, int32_t row, bool makePuppet) {
     } else {
       obj->mesh = copy;
       if (makePuppet) {
-        if (previous != 0 && obj->puppet && obj->puppet->boneCount != bones) PUP_Free(obj);
-        if (!obj->puppet) OBJ_MakePuppet(obj);
+        // Made for a first mesh, made again for another bone count; with
+        // the same bone count the object keeps what it has (unless its
+        // puppet was built for other bones, which it would index past).
+        if (previous == 0) {
+          if (!obj->puppet) OBJ_MakePuppet(obj);
+        } else if (bones != previousBones || (obj->puppet && obj->puppet->boneCount != bones)) {
+          if (obj->puppet) PUP_Free(obj);
+          OBJ_MakePuppet(obj);
+        }
       } else if (obj->puppet && obj->puppet->boneCount != bones) {
         // A puppet built for another bone count would index past the bones.
         PUP_Free(obj);
@@ -443,9 +455,9 @@ void OBJ_SetMesh(Object* obj, int32_t row, bool makePuppet) {
 }
 
 void OBJ_StartScripts(Object* obj) {
-  OBJ_Hooks.scrStartNamed("SETUP", obj);
+  SCR_StartNamedRoutine("SETUP", obj);
   bool noMain = obj->tmpl && (obj->tmpl->item.flags & TEMPLATE_NO_MAIN);
-  if (!noMain) OBJ_Hooks.scrStartNamed("MAIN", obj);
+  if (!noMain) SCR_StartNamedRoutine("MAIN", obj);
 }
 
 /*---------------------------------------------------------------------------*/

@@ -227,7 +227,7 @@ TEST_F(LevelTest, RoundTripOverEveryTag) {
   EXPECT_EQ(BOARD_Map.width, 4);
   EXPECT_EQ(BOARD_Map.height, 3);
   EXPECT_EQ(BOARD_Map.layers, 14);
-  EXPECT_EQ(memcmp(BOARD_Map.shape, map.shape, sizeof map.shape), 0);
+  EXPECT_EQ(memcmp(BOARD_Map.shape, map.shape, 4 * 3), 0);   // the board's columns
   EXPECT_EQ(BOARD_Size.width, 4);
   EXPECT_EQ(BOARD_Size.height, 3);
   EXPECT_EQ(BOARD_Size.cells, 4 * 3 * 14);
@@ -433,6 +433,55 @@ TEST_F(LevelTest, UnknownTagInAPlayersFileRefusesOnlyThatLevel) {
   EXPECT_EQ(memcmp(&BOARD_Map, &map, sizeof map), 0);
   EXPECT_EQ(LevelGrid[BOARD_CellIndexIn(4, 4, 1, 0, 0)], 0);
   EXPECT_NE(Log().find("Level Refused : test.lev : unknown tag \"BOGUS\""), std::string::npos) << Log();
+}
+
+// A stray word after MOV (or TIM, BES) in the game's own file is an illegal
+// tag: reported, and the reading goes on with the limit as it was.
+TEST_F(LevelTest, AStrayWordAfterALimitInTheGamesFileIsAnIllegalTag) {
+  struct Case {
+    const char* what;
+    std::string body;
+    int32_t moves, time, best;
+  } cases[] = {
+      {"MOV", "MOV five TIM 60", 7, 60, 18},
+      {"TIM", "MOV 4 TIM sixty BES 20", 4, 30, 20},
+      {"BES", "TIM 100 BES x", 7, 100, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppState.quit = 0;
+    boxes.clear();
+    PlayState = PlayStateRec{};
+    PlayState.moveLimit = 7;
+    PlayState.timeLimit = 30;
+    ASSERT_TRUE(Read(Level(c.body + " BLK 2 0 0 Red"), LevelSource::Game)) << LEVEL_RefusalText();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Illegal Tag : BO01");
+    EXPECT_EQ(PlayState.moveLimit, c.moves);
+    EXPECT_EQ(PlayState.timeLimit, c.time);
+    EXPECT_EQ(PlayState.bestTime, c.best);
+    EXPECT_EQ(GridAt(2, 0, 0), BT_RED);   // read on to the end
+  }
+  // The player's own file with one is refused, as before.
+  AppState.quit = 0;
+  boxes.clear();
+  EXPECT_FALSE(Read(Level("MOV five")));
+  EXPECT_EQ(AppState.quit, 0);
+}
+
+// DIM sets the size only: a file without SHA keeps the shape there was.
+TEST_F(LevelTest, DimWithoutShapeKeepsTheShape) {
+  SentinelMap();
+  const BoardMap before = BOARD_Map;
+  ASSERT_TRUE(Read("PUZZLE DIM 6 2 MOV 3 END")) << LEVEL_RefusalText();
+  EXPECT_EQ(BOARD_Map.width, 6);
+  EXPECT_EQ(memcmp(BOARD_Map.shape, before.shape, sizeof before.shape), 0);
+  EXPECT_EQ(BOARD_Map.shape[0], 0);
+  EXPECT_EQ(BOARD_Map.shape[1], 1);
+  // With SHA the file's shape wins, column by column.
+  ASSERT_TRUE(Read("PUZZLE DIM 2 1 SHA 0 1 END"));
+  EXPECT_EQ(BOARD_Map.shape[0], 0);
+  EXPECT_EQ(BOARD_Map.shape[1], 1);
 }
 
 /*---- broken files ----*/

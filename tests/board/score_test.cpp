@@ -17,6 +17,7 @@
 namespace fs = std::filesystem;
 using fixture::ReadFile;
 using fixture::WriteFile;
+using fixture::Count;
 
 namespace {
 
@@ -264,15 +265,39 @@ TEST_F(ScoreTest, LoadKeepsAValidFileAndReplacesABadOne) {
       {"another tag", SCORE_Encode(other), false},
       {"missing", "", false},
   };
+  const fs::path aside = ScoreFile("Classic").string() + ".damaged";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(ScoreFile("Classic"));
+    fs::remove(aside);
+    const size_t logged = Count(Log(), "Score file damaged");
     if (!c.text.empty()) WriteFile(ScoreFile("Classic"), c.text);
     memset(&SCORE_Record, 0x44, sizeof SCORE_Record);
     SCORE_Load(u"Classic");
     EXPECT_EQ(SCORE_Record.entries[0].score, c.kept ? 8888 : 3000);
     EXPECT_EQ(ReadFile(ScoreFile("Classic")), c.kept ? good : defaults);
+    // A damaged file is the player's: logged and kept beside the new one.
+    const bool damaged = !c.kept && !c.text.empty();
+    EXPECT_EQ(fs::exists(aside), damaged);
+    if (damaged) {
+      EXPECT_EQ(ReadFile(aside), c.text);
+    }
+    EXPECT_EQ(Count(Log(), "Score file damaged"), logged + (damaged ? 1 : 0)) << Log();
   }
+}
+
+TEST_F(ScoreTest, ADamagedFileThatCannotBeMovedAsideIsLeftAlone) {
+  fs::create_directories(dir / "Scores");
+  const std::string damaged = ">>>\nnot a score file\n<<<";
+  WriteFile(ScoreFile("Classic"), damaged);
+  // Every name it could be kept under is taken.
+  WriteFile(ScoreFile("Classic").string() + ".damaged", "older");
+  for (int n = 2; n <= 20; n++) WriteFile(ScoreFile("Classic").string() + ".damaged" + std::to_string(n), "older");
+  SCORE_Load(u"Classic");
+  EXPECT_EQ(SCORE_Record.entries[0].score, 3000);   // the defaults, in memory only
+  EXPECT_EQ(ReadFile(ScoreFile("Classic")), damaged);
+  EXPECT_EQ(ReadFile(ScoreFile("Classic").string() + ".damaged"), "older");
+  EXPECT_NE(Log().find("could not be moved aside"), std::string::npos) << Log();
 }
 
 TEST_F(ScoreTest, WithoutAScoresFolderTheDefaultsStayInMemory) {

@@ -3,6 +3,7 @@
 // counts it gives, so a check that lets a bad offset through shows up as a
 // read past the end.
 // fuzz-sources: render/bfm.cpp
+// fuzz-seeds: build/content/gen/meshes/*.bfm build-fuzz/seeds/bfm/*
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,8 @@
 // libFuzzer target for the BMP reader: any bytes, decoded; a decoded image
 // must hold exactly its size in pixels. The fuzzer's sanitizers catch any
 // read past the data.
-// fuzz-sources: platform/image.cpp platform/image_bmp.cpp
+// fuzz-sources: platform/image_bmp.cpp platform/image.cpp
+// fuzz-seeds: build-fuzz/seeds/bmp/*
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,8 @@
 // libFuzzer target for the PNG reader: any bytes, decoded; a decoded image
 // must hold exactly its size in pixels. The fuzzer's sanitizers catch any
 // read past the data.
-// fuzz-sources: platform/image.cpp platform/image_png.cpp
+// fuzz-sources: platform/image_png.cpp platform/image.cpp
+// fuzz-seeds: build/content/gen/textures/*.png build-fuzz/seeds/png/*
 // fuzz-libs: -lpng
 #include <cstdint>
 #include <cstdlib>

@@ -4,6 +4,7 @@
 // back to the same board.
 // fuzz-sources: board/level.cpp board/board.cpp board/blocktype.cpp shell/utf.cpp platform/text.cpp
 // fuzz-seeds: content/levels/*.lev
+// fuzz-cover: LEVEL_ReadText LEVEL_ReadTokens LEVEL_Token LEVEL_SkipBlanks LEVEL_SkipLine LEVEL_Refuse LEVEL_TryInt LEVEL_Int LEVEL_LimitArg LEVEL_Float LEVEL_Floats LEVEL_Word LEVEL_ReadBackgroundTag LEVEL_ReadDim LEVEL_ReadShape LEVEL_ReadBlock LEVEL_IllegalTag LEVEL_TakeScratch LEVEL_WriteText LEVEL_WriteBackground
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>

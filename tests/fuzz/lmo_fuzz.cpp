@@ -4,6 +4,8 @@
 // directory checks instead of stopping at the header; real archives serve as
 // seeds as they are.
 // fuzz-sources: shell/lmo.cpp shell/utf.cpp platform/text.cpp
+// fuzz-seeds: build/Zembrola.lmo
+// fuzz-cover: LMO_CheckHeader LMO_OpenArchive LMO_CheckEntries LMO_FindCID LMO_ReadCID LMO_ReadItem LMO_LoadCID LMO_ResetCID LMO_ReleaseCID LMO_OpenCID LMO_ResolvePath LMO_StreamRead LMO_StreamSeek LMO_StreamClose
 #include <unistd.h>
 
 #include <cstdarg>

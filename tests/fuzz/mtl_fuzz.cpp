@@ -2,6 +2,8 @@
 // into a material, parsed with the rest of the table, then queued into and
 // flushed (without a device) and logged.
 // fuzz-sources: render/mtl.cpp render/state.cpp render/vec.cpp shell/token.cpp shell/mem.cpp shell/utf.cpp platform/text.cpp
+// fuzz-seeds: build/content/gen/materials/*.mtl build-fuzz/seeds/mtl/*
+// fuzz-cover: MTL_Load_MEM MTL_ParseAll ParseFlags MTL_Create MTL_Insert MTL_GetOrder MTL_LoadArchiveItem
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>

@@ -4,6 +4,7 @@
 // shows up as a read past the end. The playback's arithmetic on what passed
 // must stay finite too.
 // fuzz-sources: effects/pan.cpp
+// fuzz-seeds: build/content/gen/puppets/*.pan
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

@@ -2,6 +2,8 @@
 // file, and any 260 bytes taken as a record, sealed, encoded and decoded
 // again, which must give the record back with its texts ended.
 // fuzz-sources: board/score.cpp shell/utf.cpp platform/text.cpp
+// fuzz-seeds: build-fuzz/seeds/sco/*
+// fuzz-cover: SCORE_Decode SCORE_Encode SCORE_Checksum
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,8 @@ void LOG_Write(const char*, ...) {}
 void MEM_Free(void* block, const char*) { std::free(block); }
 uint8_t* FILE_Load(const char16_t*, const char16_t*, int32_t*) { return nullptr; }
 bool FILE_Save(const char16_t*, const char16_t*, const void*, int32_t) { return false; }
+bool FILE_IsPresent(const char16_t*, const char16_t*) { return false; }
+bool FILE_KeepAside(const char16_t*, const char16_t*, char16_t*, size_t) { return false; }
 void VIEW_SetIdentityWorld() {}
 void VIEW_WorldToScreen(Vector& out, const Vector&) { out = {0, 0, 0}; }
 Vector& VEC_Add(Vector& v, const Vector& o) {

@@ -2,6 +2,8 @@
 // an archive item. They are refused, or exactly the PCM inside them reaches
 // the sound device (which here only reads it).
 // fuzz-sources: sound/snd.cpp
+// fuzz-seeds: build/content/gen/sounds/*.wav build-fuzz/seeds/wav/*
+// fuzz-cover: SND_ParseWave SND_LoadWave
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -77,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) item[i] = data[i];
   SndWaveInfo info;
   const bool ok = SND_ParseWave(item, (int32_t)size, &info);
-  if (ok) Check(info.pcm == item + 44 && (size_t)info.bufferSize + 52 <= size);
+  // What is played (the data less its dropped tail) lies inside the item.
+  if (ok) Check(info.pcm == item + 44 && (size_t)info.bufferSize + 44 <= size);
   Check(SND_LoadWave("SND_FUZZ", item, (int32_t)size) == 0);
   std::free(item);
   return 0;

@@ -1,4 +1,5 @@
-// The start-up's own loaders against the game's real content: every
+// The start-up: the tag score files carry, set before anything is loaded,
+// and the start-up's own loaders against the game's real content: every
 // particle effect of the built archive registers through the PFX loader,
 // and the colour variants come out in their colour with their bases intact.
 #include <gtest/gtest.h>
@@ -6,11 +7,20 @@
 #include <set>
 #include <string>
 
+#include <cstring>
+
+#include "board/score.h"
 #include "effects/pfx.h"
 #include "game/game.h"
+#include "platform/audio_fake.h"
+#include "platform/gfx_fake.h"
+#include "render/dev.h"
 #include "render/mtl.h"
 #include "render/render_fixture.h"
+#include "shell/cfg.h"
+#include "shell/fixture.h"
 #include "shell/lmo.h"
+#include "sound/snd.h"
 
 namespace {
 
@@ -92,3 +102,46 @@ TEST_F(GameContentTest, EveryEffectAndVariantOfTheContentRegisters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start-up list on the recording device fakes: what it sets up before
+// the content is loaded.
+class GameStart : public fixture::ShellTest {
+ protected:
+  FakeGfxSystem system;
+  void SetUp() override {
+    ShellTest::SetUp();
+    LOG_Open();
+    GFX_OverrideSystem(&system);
+    FAKEAUDIO_Install();
+    Config = ConfigRec{};
+    Config.windowed = 1;
+  }
+  void TearDown() override {
+    SND_ResetState();
+    FAKEAUDIO_Remove();
+    GFX_OverrideSystem(nullptr);
+    delete system.device;
+    system.device = nullptr;
+    DEV_Device = nullptr;
+    Config = ConfigRec{};
+    ShellTest::TearDown();
+  }
+};
+
+}  // namespace
+
+// Score files carry the game's tag from the first one written.
+TEST_F(GameStart, TheScoreTagIsSetBeforeAnyScoreFile) {
+  SCORE_SetTag("");
+  GAME_InitSystems();
+  EXPECT_STREQ(SCORE_Tag, "VRAX");
+  const std::u16string path = UTF_FromUtf8((dir / "first.sco").string());
+  SCORE_Defaults(u"first");
+  ASSERT_TRUE(SCORE_Write(path.c_str()));
+  ScoreRecord record{};
+  const std::string text = fixture::ReadFile(dir / "first.sco");
+  ASSERT_TRUE(SCORE_Decode(text.data(), text.size(), &record));
+  EXPECT_EQ(memcmp(record.tag, "VRAX", 4), 0);
+}

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/files.h"
 
@@ -23,25 +25,37 @@ using testfiles::ReadFile;
 struct RunResult {
   bool finished = false;   // false: killed after the time limit
   int exitCode = -1;
+  std::string errors;      // what it wrote on stderr
+};
+
+struct RunOptions {
+  std::string screenshot;                // ZEMBROLA_SCREENSHOT, frame 30
+  std::string folder = ZEMBROLA_BINARY_DIR;   // the current directory it starts in
+  std::vector<std::pair<std::string, std::string>> set;   // more variables
+  std::vector<std::string> unset;        // variables taken away
 };
 
 // Starts the game with the data and configuration folders in home and waits
 // at most limit for it to end.
 RunResult RunGame(const std::string& home, int quitAfterFrames, std::chrono::seconds limit,
-                  const std::string& screenshot = "") {
+                  const RunOptions& options = RunOptions()) {
   const std::string binary = ZEMBROLA_BINARY_DIR "/zembrola";
   const std::string frames = std::to_string(quitAfterFrames);
+  const std::string errors = home + "/stderr.txt";
   pid_t pid = fork();
   if (pid == 0) {
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     setenv("ZEMBROLA_QUIT_AFTER_FRAMES", frames.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (!screenshot.empty()) {
-      setenv("ZEMBROLA_SCREENSHOT", screenshot.c_str(), 1);
+    if (!options.screenshot.empty()) {
+      setenv("ZEMBROLA_SCREENSHOT", options.screenshot.c_str(), 1);
       setenv("ZEMBROLA_SCREENSHOT_AT", "30", 1);
     }
-    if (chdir(ZEMBROLA_BINARY_DIR) != 0) _exit(126);
+    for (const auto& [name, value] : options.set) setenv(name.c_str(), value.c_str(), 1);
+    for (const std::string& name : options.unset) unsetenv(name.c_str());
+    if (!freopen(errors.c_str(), "w", stderr)) _exit(125);
+    if (chdir(options.folder.c_str()) != 0) _exit(126);
     execl(binary.c_str(), binary.c_str(), (char*)nullptr);
     _exit(127);
   }
@@ -53,15 +67,17 @@ RunResult RunGame(const std::string& home, int quitAfterFrames, std::chrono::sec
     if (waitpid(pid, &status, WNOHANG) == pid) {
       result.finished = true;
       result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      return result;
+      break;
     }
     if (std::chrono::steady_clock::now() > end) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      return result;
+      break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  result.errors = ReadFile(errors);
+  return result;
 }
 
 TEST(GameRun, StartsRunsFramesAndClosesWithACompleteLog) {
@@ -100,7 +116,9 @@ TEST(GameRun, DrawsTheLoadedContent) {
   ASSERT_FALSE(home.empty());
   const std::string shot = home + "/frame.ppm";
 
-  const RunResult run = RunGame(home, 40, std::chrono::seconds(60), shot);
+  RunOptions options;
+  options.screenshot = shot;
+  const RunResult run = RunGame(home, 40, std::chrono::seconds(60), options);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0);
 
@@ -149,6 +167,57 @@ TEST(GameRun, DrawsTheLoadedContent) {
     }
   EXPECT_GT(white, 800) << "no title text";
 
+  testfiles::RemoveDir(home);
+}
+
+// A game that cannot be seen says so and ends: no display at all, no window,
+// no device. Each ends with a non-zero exit and its reason on stderr.
+TEST(GameRun, WithoutADisplayWindowOrDeviceItSaysSoAndEnds) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  struct Case {
+    const char* what;
+    RunOptions options;
+    const char* says;
+  } cases[] = {
+      {"no display", {{}, ZEMBROLA_BINARY_DIR, {}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
+       "Zembrola: no display could be opened"},
+      {"no window", {{}, ZEMBROLA_BINARY_DIR, {{"SDL_OPENGL_LIBRARY", "/nonexistent/libGL.so"}}, {}},
+       "Zembrola Report : Could not create the window."},
+      {"no device", {{}, ZEMBROLA_BINARY_DIR, {{"MESA_GL_VERSION_OVERRIDE", "1.3"}}, {}},
+       "Zembrola Report : DEV_Init : "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string home = testfiles::MakeTempDir("unseen").string();
+    ASSERT_FALSE(home.empty());
+    const RunResult run = RunGame(home, 30, std::chrono::seconds(30), c.options);
+    EXPECT_TRUE(run.finished) << "it ran on where nobody could see it";
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+    testfiles::RemoveDir(home);
+  }
+}
+
+// In a scripted run nobody answers a box: a fatal report with a display is
+// logged, its boxes answered with their defaults, and the run ends.
+TEST(GameRun, AScriptedRunAnswersTheFatalReportsBoxes) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  const std::string home = testfiles::MakeTempDir("scripted").string();
+  ASSERT_FALSE(home.empty());
+  // An archive made for another program in the folder the game starts in.
+  testfiles::WriteFile(home + "/Zembrola.lmo", std::string(400, 'x'));
+  RunOptions options;
+  options.folder = home;
+  options.unset = {"ZEMBROLA_TEST"};   // real boxes, as a player would get them
+  const RunResult run = RunGame(home, 30, std::chrono::seconds(30), options);
+  ASSERT_TRUE(run.finished) << "the run waited on a box nobody answers";
+  EXPECT_NE(run.exitCode, 0);
+  const std::string log = ReadFile(home + "/Harrowfen Studio/Zembrola/Log.txt");
+  EXPECT_NE(log.find("LMO file does not match EXE"), std::string::npos) << log;
+  EXPECT_NE(log.find("answered OK (unattended) : Zembrola has encountered the following problem"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("answered Cancel (unattended) : We are sorry"), std::string::npos) << log;
+  EXPECT_NE(run.errors.find("LMO file does not match EXE"), std::string::npos) << run.errors;
   testfiles::RemoveDir(home);
 }
 

@@ -5,13 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
 
 #if defined(ZEMBROLA_ASAN) || defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#endif
+
+#if defined(ZEMBROLA_ASAN) || defined(__SANITIZE_ADDRESS__)
+// Locals on fake stacks, so that what the switch does with them is tested.
+extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
 #endif
 
 namespace {
@@ -268,6 +276,162 @@ TEST(FiberTest, NoStartOrResumeInsideAFiber) {
   EXPECT_EQ(FIB_Resume(&blank), FIB_EXITED);
 }
 
+/*---- exceptions ----*/
+
+// An exception that counts its live copies.
+struct Tracked : std::runtime_error {
+  static inline int live = 0;
+  explicit Tracked(const char* what) : std::runtime_error(what) { live++; }
+  Tracked(const Tracked& other) : std::runtime_error(other) { live++; }
+  ~Tracked() override { live--; }
+};
+
+std::string gSeen[2];
+
+// Parks inside its handler, then asks the runtime which exception it is
+// handling by throwing it again.
+void CatchAndWait(void* arg) {
+  const int id = (int)(intptr_t)arg;
+  try {
+    throw Tracked(id == 0 ? "first" : "second");
+  } catch (const Tracked&) {
+    Yield();
+    try {
+      throw;
+    } catch (const Tracked& again) {
+      gSeen[id] = again.what();
+    }
+  }
+  Yield();
+}
+
+TEST(FiberTest, EachFiberHandlesItsOwnException) {
+  ASSERT_TRUE(FIB_Init());
+  Tracked::live = 0;
+  gSeen[0] = gSeen[1] = "";
+  Parked p[2];
+  for (int i = 0; i < 2; i++) {
+    gSelf = &p[i];
+    ASSERT_EQ(Step(p[i], CatchAndWait, (void*)(intptr_t)i, true), FIB_YIELDED);
+  }
+  // Both wait inside their handlers; the scheduler handles nothing.
+  EXPECT_EQ(std::current_exception(), nullptr);
+  EXPECT_EQ(Tracked::live, 2);
+  for (int i = 0; i < 2; i++) {
+    gSelf = &p[i];
+    ASSERT_EQ(Step(p[i], nullptr, nullptr, false), FIB_YIELDED);
+  }
+  EXPECT_EQ(gSeen[0], "first");
+  EXPECT_EQ(gSeen[1], "second");
+  EXPECT_EQ(Tracked::live, 0);
+  for (int i = 0; i < 2; i++) {
+    gSelf = &p[i];
+    EXPECT_EQ(Step(p[i], nullptr, nullptr, false), FIB_RETURNED);
+  }
+  EXPECT_EQ(std::current_exception(), nullptr);
+}
+
+// The scheduler's own handler is its own too: a fiber run from inside it
+// neither sees nor ends it.
+TEST(FiberTest, TheSchedulersHandlerSurvivesTheFibersItRuns) {
+  ASSERT_TRUE(FIB_Init());
+  Tracked::live = 0;
+  Parked p;
+  gSelf = &p;
+  try {
+    throw Tracked("scheduler");
+  } catch (const Tracked&) {
+    ASSERT_EQ(Step(p, CatchAndWait, (void*)(intptr_t)0, true), FIB_YIELDED);
+    ASSERT_EQ(Step(p, nullptr, nullptr, false), FIB_YIELDED);
+    ASSERT_EQ(Step(p, nullptr, nullptr, false), FIB_RETURNED);
+    EXPECT_EQ(gSeen[0], "first");
+    try {
+      throw;
+    } catch (const Tracked& again) {
+      EXPECT_STREQ(again.what(), "scheduler");
+    }
+  }
+  EXPECT_EQ(Tracked::live, 0);
+}
+
+TEST(FiberTest, ADiscardedFiberEndsTheExceptionsItWasHandling) {
+  ASSERT_TRUE(FIB_Init());
+  Tracked::live = 0;
+  Parked p;
+  gSelf = &p;
+  ASSERT_EQ(Step(p, CatchAndWait, (void*)(intptr_t)0, true), FIB_YIELDED);
+  EXPECT_EQ(Tracked::live, 1);
+  FIB_Discard(&p.context);
+  EXPECT_EQ(Tracked::live, 0);
+  EXPECT_EQ(std::current_exception(), nullptr);
+  FIB_Discard(&p.context);   // nothing left to let go
+  FIB_Discard(nullptr);
+  EXPECT_EQ(Tracked::live, 0);
+}
+
+void ExitInsideAHandler(void*) {
+  try {
+    throw Tracked("left behind");
+  } catch (const Tracked&) {
+    FIB_Exit();
+  }
+}
+
+TEST(FiberTest, AFiberThatExitsInsideAHandlerEndsItsException) {
+  ASSERT_TRUE(FIB_Init());
+  Tracked::live = 0;
+  Parked p;
+  gSelf = &p;
+  EXPECT_EQ(Step(p, ExitInsideAHandler, nullptr, true), FIB_EXITED);
+  EXPECT_EQ(std::current_exception(), nullptr);
+  EXPECT_EQ(Tracked::live, 0);
+}
+
+/*---- the sanitizer's fake stacks ----*/
+
+long VmSizeKb() {
+  FILE* f = fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kb = -1;
+  while (fgets(line, sizeof line, f))
+    if (sscanf(line, "VmSize: %ld kB", &kb) == 1) break;
+  fclose(f);
+  return kb;
+}
+
+bool gOnFakeStack;
+
+__attribute__((noinline)) void WaitInAFakeFrame() {
+  volatile char local[200];
+  local[0] = 1;
+  gOnFakeStack = LocalsOnFakeStack();
+  Yield();
+  local[1] = local[0];
+}
+
+void FakeFrameFiber(void*) {
+  WaitInAFakeFrame();
+  Yield();
+}
+
+// With the use-after-return check on, a fiber's locals live on a fake stack
+// of its own (some megabytes); one parked and then dropped gives it back.
+TEST(FiberTest, DiscardedFibersGiveTheirFakeStacksBack) {
+  ASSERT_TRUE(FIB_Init());
+  gOnFakeStack = false;
+  const long before = VmSizeKb();
+  for (int i = 0; i < 40; i++) {
+    Parked p;
+    gSelf = &p;
+    ASSERT_EQ(Step(p, FakeFrameFiber, nullptr, true), FIB_YIELDED);
+    FIB_Discard(&p.context);
+  }
+  if (!gOnFakeStack) GTEST_SKIP() << "no fake stacks in this build";
+  const long grown = VmSizeKb() - before;
+  EXPECT_LT(grown, 64 * 1024) << "kB more address space after 40 dropped fibers";
+}
+
 /*---- overflow ----*/
 
 volatile int gBottom = 1 << 30;   // far deeper than the stack allows
@@ -282,22 +446,70 @@ __attribute__((noinline)) int Bottomless(int n) {
 
 void OverflowingFiber(void*) { Bottomless(0); }
 
-void OverflowReport() {
-  const char text[] = "report hook ran\n";
-  ssize_t n = write(2, text, sizeof text - 1);
-  (void)n;
-}
+int NoDescriptor() { return -1; }
 
 TEST(FiberDeathTest, OverflowIntoTheGuardIsAFatalReport) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         FIB_Init();
-        FIB_SetOverflowReport(OverflowReport);
+        FIB_SetOverflowReport("the prepared report line\n", NoDescriptor);
         FIB_Context c{};
         FIB_Start(&c, OverflowingFiber, nullptr);
       },
-      ::testing::ExitedWithCode(FIB_OVERFLOW_EXIT_CODE), "process stack overflow(.|\n)*report hook ran");
+      ::testing::ExitedWithCode(FIB_OVERFLOW_EXIT_CODE), "process stack overflow(.|\n)*the prepared report line");
+}
+
+// One frame bigger than the shared stack and its guard together: without
+// probing, its lowest bytes would land beyond the guard (where the signal
+// stack used to be mapped) and the process would go on. Probed page by page
+// from the top, it meets the guard first.
+__attribute__((noinline)) int HugeFrame() {
+  volatile uint8_t block[FIB_STACK_SIZE + FIB_GUARD_SIZE + 32768];
+  block[0] = 1;
+  return block[0];
+}
+
+int gHugeResult;
+void HugeFrameFiber(void*) { gHugeResult = HugeFrame(); }
+
+TEST(FiberDeathTest, AFrameLargerThanTheGuardEndsInTheReport) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        FIB_Init();
+        FIB_SetOverflowReport("the prepared report line\n", NoDescriptor);
+        FIB_Context c{};
+        FIB_Start(&c, HugeFrameFiber, nullptr);
+        fprintf(stderr, "the process went on\n");
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(FIB_OVERFLOW_EXIT_CODE), "process stack overflow");
+}
+
+// The report reaches the descriptor it is given (the log's), written whole.
+int gReportFd = -1;
+int ReportFd() { return gReportFd; }
+
+TEST(FiberDeathTest, TheReportGoesToTheGivenDescriptor) {
+  GTEST_FLAG_SET(death_test_style, "fast");   // forked: the child writes to this file
+  char path[] = "/tmp/zembrola-fiber-report-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  EXPECT_EXIT(
+      {
+        FIB_Init();
+        gReportFd = fd;
+        FIB_SetOverflowReport("to the log\n", ReportFd);
+        FIB_Context c{};
+        FIB_Start(&c, OverflowingFiber, nullptr);
+      },
+      ::testing::ExitedWithCode(FIB_OVERFLOW_EXIT_CODE), "to the log");
+  char text[64] = {};
+  const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+  close(fd);
+  unlink(path);
+  EXPECT_EQ(std::string(text, n > 0 ? (size_t)n : 0), "to the log\n");
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -101,9 +105,62 @@ TEST_F(OsTest, ClipboardWithoutVideoCannotOpen) {
   EXPECT_EQ(OS_SetClipboardText("log"), OS_CLIP_CANT_OPEN);
 }
 
+// An X display of the test's own: nothing else running on the shared test
+// display can take its clipboard in between. Ends with the object.
+class OwnDisplay {
+ public:
+  OwnDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             (char*)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (pid_ > 0 && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+    const char* was = getenv("DISPLAY");
+    previous_ = was ? was : "";
+    if (!name_.empty()) setenv("DISPLAY", name_.c_str(), 1);
+  }
+  ~OwnDisplay() {
+    setenv("DISPLAY", previous_.c_str(), 1);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Ready() const { return !name_.empty(); }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_, previous_;
+};
+
+// The processes serving the clipboard that were started with the mark.
+int ServersWith(const std::string& mark) {
+  int found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string environ = testfiles::ReadFile(entry.path() / "environ");
+    if (environ.find(mark) != std::string::npos && environ.find("ZEMBROLA_CLIPBOARD_SERVER=1") != std::string::npos)
+      found++;
+  }
+  return found;
+}
+
 TEST_F(OsTest, ClipboardHoldsTheTextOnARealDisplay) {
   const char* display = getenv("DISPLAY");
   if (!display || !display[0]) GTEST_SKIP() << "no display";
+  OwnDisplay own;
+  if (!own.Ready()) GTEST_SKIP() << "no Xvfb to start a display of the test's own";
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   const char* text = "00:00.00 : Zembrola v1.21.4 (Harrowfen Studio)\n\xC3\xA9";
   EXPECT_EQ(OS_SetClipboardText(text), OS_CLIP_OK);
@@ -111,7 +168,52 @@ TEST_F(OsTest, ClipboardHoldsTheTextOnARealDisplay) {
   ASSERT_NE(back, nullptr);
   EXPECT_STREQ(back, text);
   SDL_free(back);
+  SDL_SetClipboardText("");   // taken over: the server ends
+  SDL_PumpEvents();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The log put on the clipboard by a game that has ended is still there for
+// the next program that asks, a small one and one as big as a full log;
+// the process serving it ends once another program takes the clipboard.
+TEST_F(OsTest, TheClipboardOutlivesTheGameThatSetIt) {
+  const char* display = getenv("DISPLAY");
+  if (!display || !display[0]) GTEST_SKIP() << "no display";
+  OwnDisplay own;
+  if (!own.Ready()) GTEST_SKIP() << "no Xvfb to start a display of the test's own";
+  std::string big;
+  while (big.size() < 520000) big += "00:12.34 : a line of the log as it was written, to fill the clipboard\n";
+  for (const std::string& text : {std::string("00:00.00 : Zembrola v1.21.4\n\xC3\xA9"), big}) {
+    const std::string mark = "ZEMBROLA_CLIPBOARD_TEST=" + std::to_string(getpid()) + "-" + std::to_string(text.size());
+    pid_t game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+      putenv(const_cast<char*>(mark.c_str()));
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) _exit(2);
+      const int result = OS_SetClipboardText(text.c_str());
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      _exit(result == OS_CLIP_OK ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(game, &status, 0), game);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the clipboard was not set";
+    EXPECT_EQ(ServersWith(mark), 1);
+
+    // Another X client, after the game is gone.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    char* back = SDL_GetClipboardText();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::string(back).size(), text.size());
+    EXPECT_TRUE(std::string(back) == text) << std::string(back).substr(0, 300);
+    SDL_free(back);
+    SDL_SetClipboardText("someone else's");
+    for (int i = 0; i < 100 && ServersWith(mark) > 0; i++) {
+      SDL_PumpEvents();   // sends what SDL has queued for the display
+      usleep(20000);
+    }
+    EXPECT_EQ(ServersWith(mark), 0) << "the server stayed after losing the clipboard";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
 }
 
 TEST_F(OsTest, DataAndConfigFoldersFollowXdg) {

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "support/files.h"
 
@@ -239,15 +242,83 @@ TEST_F(RegistryFile, GarbageLinesAreSkippedAndDescribed) {
   };
   EXPECT_EQ(ignored, expected);
 
-  // Saving writes a clean file that reads back without complaints.
+  // A save keeps every line that holds no value (the writer does not own
+  // them) and drops the earlier of the two C01 lines; the file then reads
+  // back with the same complaints and values.
   EXPECT_TRUE(SetDword(key, "New", 1));
   REGISTRY_Close(key);
+  const std::string saved = ReadFile(file);
+  EXPECT_EQ(saved.rfind("\xEF\xBB\xBF", 0), 0u) << saved;
+  for (const char* line : {"# a comment line\n", "dword Huge 99999999999999999999\n", "sz\n", "qword Other 5\n",
+                           "\x01\x02\xFF\xFE garbage \x80\n", "dword C01 2\n", "dword New 1\n"})
+    EXPECT_EQ(testfiles::CountOf(saved, line), 1u) << line;
+  EXPECT_EQ(saved.find("dword C01 1"), std::string::npos) << saved;
+  EXPECT_LT(saved.find("# a comment line"), saved.find("sz Good hello%20world"));
   ignored.clear();
   key = REGISTRY_Open(kKey, &ignored);
   ASSERT_NE(key, nullptr);
-  EXPECT_TRUE(ignored.empty());
+  EXPECT_EQ(ignored.size(), expected.size());
   EXPECT_EQ(Dword(key, "C01"), 2u);
+  EXPECT_EQ(Dword(key, "New"), 1u);
   REGISTRY_Close(key);
+}
+
+TEST_F(RegistryFile, ValuesAreRewrittenInTheirOwnPlaceAndCommentsStay) {
+  RegistryKey* key = OpenWith("# my notes\ndword A 1\n\n# about B\nsz B old\n", nullptr);
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(SetText(key, "b", "new"));
+  EXPECT_TRUE(SetDword(key, "A", 5));
+  EXPECT_TRUE(SetDword(key, "C", 7));
+  REGISTRY_Close(key);
+  EXPECT_EQ(ReadFile(file), "# my notes\ndword A 5\n\n# about B\nsz B new\ndword C 7\n");
+
+  // A new file starts with our header line, written once.
+  fs::remove(file);
+  key = REGISTRY_Open(kKey, nullptr);
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(SetDword(key, "A", 1));
+  EXPECT_TRUE(SetDword(key, "B", 2));
+  REGISTRY_Close(key);
+  const std::string fresh = ReadFile(file);
+  EXPECT_EQ(fresh.rfind("# Zembrola registry key", 0), 0u) << fresh;
+  EXPECT_EQ(testfiles::CountOf(fresh, "# Zembrola"), 1u) << fresh;
+  EXPECT_NE(fresh.find("dword A 1\ndword B 2\n"), std::string::npos) << fresh;
+}
+
+// A file that is there but could not be read whole is never replaced: what
+// it holds stays, and changes fail as any failed save does.
+TEST_F(RegistryFile, AFileThatCouldNotBeReadIsNeverRewritten) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"too big", [&] { WriteFile(file, "dword C01 1\n" + std::string((1 << 20) + 10, '\n')); }},
+      {"a folder", [&] { fs::create_directory(file); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    fs::create_directories(file.parent_path());
+    fs::remove_all(file);
+    c.make();
+    const auto kind = fs::symlink_status(file).type();
+    const std::string before = fs::is_regular_file(file) ? ReadFile(file) : "";
+    std::vector<std::string> ignored;
+    RegistryKey* key = REGISTRY_Open(kKey, &ignored);   // a FIFO must not hold the open
+    ASSERT_NE(key, nullptr) << c.what;
+    ASSERT_EQ(ignored.size(), 1u) << c.what;
+    EXPECT_NE(ignored[0].find("nothing is saved"), std::string::npos) << ignored[0];
+    EXPECT_FALSE(SetDword(key, "C01", 0)) << c.what;
+    RegistryResult r;
+    Dword(key, "C01", &r);
+    EXPECT_EQ(r, REGISTRY_NOT_FOUND) << c.what;
+    REGISTRY_Close(key);
+    EXPECT_EQ(fs::symlink_status(file).type(), kind) << c.what;
+    if (!before.empty()) {
+      EXPECT_EQ(ReadFile(file), before) << c.what;
+    }
+    for (auto& entry : fs::directory_iterator(file.parent_path()))
+      EXPECT_EQ(entry.path().filename(), "registry.txt") << c.what;
+  }
 }
 
 TEST_F(RegistryFile, AnOversizedOrOddFileIsIgnoredWhole) {
@@ -255,7 +326,7 @@ TEST_F(RegistryFile, AnOversizedOrOddFileIsIgnoredWhole) {
   RegistryKey* key = OpenWith("dword C01 1\n" + std::string(2 << 20, '\n'), &ignored);
   ASSERT_NE(key, nullptr);
   ASSERT_EQ(ignored.size(), 1u);
-  EXPECT_NE(ignored[0].find("too big"), std::string::npos);
+  EXPECT_NE(ignored[0].find("too big"), std::string::npos) << ignored[0];
   RegistryResult r;
   Dword(key, "C01", &r);
   EXPECT_EQ(r, REGISTRY_NOT_FOUND);

@@ -140,10 +140,10 @@ TEST(BfmView, EachKindOfDamageIsRefused) {
       {"material name without an end", [](auto& b) { std::memset(b.data() + BFM_AT_SLOT_NAMES + 64, 'A', 32); },
        "material name"},
       {"collision mesh past the end", [&](auto& b) { SetWord(b, BFM_AT_COLLISION, size - 12); }, "collision mesh outside"},
-      {"collision point index", [&](auto& b) { SetHalf(b, triAt + 20 + 4, 17); }, "collision point index"},
       {"negative collision point index", [&](auto& b) { SetHalf(b, triAt + 2, 0xFFFF); }, "collision point index"},
-      {"collision points past the end", [&](auto& b) { SetWord(b, collisionAt + BFM_CM_POINT_COUNT, 1 << 20); },
+      {"collision point past the end", [&](auto& b) { SetHalf(b, triAt + 20 + 4, 0x7FFF); },
        "collision points outside"},
+      {"collision points over the triangles", [&](auto& b) { SetHalf(b, triAt + 20 + 4, 17); }, "overlap"},
       {"negative collision count", [&](auto& b) { SetWord(b, collisionAt + BFM_CM_TRIANGLE_COUNT, -3); }, "negative collision"},
       {"sub-block past the end", [&](auto& b) { SetWord(b, BFM_AT_SUBBLOCK, size); }, "sub-block outside"},
       {"bone count without bones", [](auto& b) { SetWord(b, BFM_AT_BONES, 0); }, "disagree"},
@@ -175,6 +175,40 @@ TEST(BfmView, EachKindOfDamageIsRefused) {
     EXPECT_FALSE(Check(block, &reason)) << c.what;
     EXPECT_NE(std::string(reason).find(c.reason), std::string::npos) << c.what << ": " << reason;
   }
+}
+
+// Bytes the format marks as not read do not decide anything: whatever they
+// hold, a block that is sound in its offsets, counts and indices passes.
+TEST(BfmView, UnreadBytesAreNotChecked) {
+  const std::vector<uint8_t> good = FullBlock();
+  const int32_t collisionAt = Word(good, BFM_AT_COLLISION);
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> change;
+  } cases[] = {
+      {"zeros in the first 16 collision bytes", [&](auto& b) { std::memset(b.data() + collisionAt, 0, 16); }},
+      {"ones in the first 16 collision bytes", [&](auto& b) { std::memset(b.data() + collisionAt, 0xFF, 16); }},
+      {"header bytes 0 to 2 and 4 to 7", [](auto& b) {
+         std::memset(b.data(), 0xAB, 3);
+         std::memset(b.data() + 4, 0xCD, 4);
+       }},
+      {"header bytes 12 to 39", [](auto& b) { std::memset(b.data() + 12, 0xEE, 28); }},
+      {"the word at 436", [](auto& b) { SetWord(b, 436, -12345); }},
+      {"material indices in the file", [](auto& b) { SetWord(b, BFM_AT_MATERIALS + 8, 77); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> block = good;
+    c.change(block);
+    const char* reason = "";
+    EXPECT_TRUE(Check(block, &reason)) << c.what << ": " << reason;
+  }
+  std::vector<uint8_t> block = good;
+  std::memset(block.data() + collisionAt, 0, 16);
+  std::vector<uint32_t> aligned((block.size() + 3) / 4);
+  std::memcpy(aligned.data(), block.data(), block.size());
+  BfmView view((uint8_t*)aligned.data(), (int32_t)block.size());
+  EXPECT_EQ(view.CollisionPointCount(), 8 + 9);
+  EXPECT_NE(view.CollisionPoints(), nullptr);
 }
 
 TEST(BfmView, NoTruncationPassesAndNoneIsReadPastItsEnd) {

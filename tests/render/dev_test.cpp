@@ -389,6 +389,19 @@ TEST_F(DevTest, WindowedPlacementCentresTheClientArea) {
   AppState.clientX = 11;
   DEV_PlaceWindow(false);
   EXPECT_EQ(AppState.clientX, 11);
+
+  // Offsets beyond any display (set from Config.txt) are cut, windowed and
+  // in full screen alike, so the sums cannot overflow.
+  Config.xOffset = INT32_MAX;
+  Config.yOffset = INT32_MIN;
+  DEV_PlaceWindow(true);
+  EXPECT_EQ(AppState.clientX, dw / 2 - 400 + CFG_MAX_OFFSET);
+  EXPECT_EQ(AppState.clientY, dh / 2 - 300 - CFG_MAX_OFFSET);
+  Config.windowed = 0;
+  DEV_PlaceWindow(true);
+  EXPECT_EQ(AppState.clientX, dw - 800 + CFG_MAX_OFFSET);
+  EXPECT_EQ(AppState.clientY, -CFG_MAX_OFFSET);
+  Config.windowed = 1;
 }
 
 // The real window: its client area, place and the pointer after each reset.

@@ -23,6 +23,7 @@
 #include "render/mesh.h"
 #include "render/render_fixture.h"
 #include "render/view.h"
+#include "script/scr.h"
 #include "shell/lmo.h"
 #include "shell/maths.h"
 #include "sound/snd.h"
@@ -36,7 +37,6 @@
 #include "world/leech.h"
 #include "world/lvl.h"
 #include "world/obj.h"
-#include "world/objhooks.h"
 #include "world/worldhooks.h"
 
 namespace {
@@ -88,10 +88,10 @@ protected:
     FAKEAUDIO_Install();
     AppState.active = AppState.renderEnabled = AppState.inputFocus = 1;
     ASSERT_TRUE(SND_Init());
-    OBJ_ResetHooks();
     WORLD_ResetHooks();
     OBJ_InitLists();
     OBJ_Current = OBJ_Running = OBJ_Newest = OBJ_Player = nullptr;
+    SCR_Init();
     PUP_Reset();
     LEECH_Reset();
     LVL_TestForgetAll();
@@ -107,6 +107,7 @@ protected:
   }
 
   void TearDown() override {
+    SCR_ClearRoutines();
     OBJ_DestroyAll();
     LEECH_Clear();
     LVL_TestForgetAll();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -546,6 +547,40 @@ TEST_F(WndProcTest, PumpWaitsWhileMinimisedUntilARestore) {
   EXPECT_EQ(AppState.active, 1);
   EXPECT_EQ(KeyState.held['C'], 1) << "messages while minimised are still dispatched";
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// Between frames the loop rests instead of polling flat out, and the frames
+// still come about every 10 ms.
+TEST_F(WndProcTest, TheLoopRestsBetweenFramesAndKeepsTheirPace) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_TIMER), 0) << SDL_GetError();
+  WND_FlushMessages();
+  FrameTimer = FrameTimerRec{};
+  TIME_Reset();
+  const SDL_TimerID stop = SDL_AddTimer(
+      1300,
+      [](Uint32, void*) -> Uint32 {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+        return 0;
+      },
+      nullptr);
+  ASSERT_NE(stop, 0);
+  timespec cpu0{}, cpu1{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+  const auto wall0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(WIN_MainLoop(), 1);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+  const double cpu = (double)(cpu1.tv_sec - cpu0.tv_sec) + (double)(cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9;
+  EXPECT_GT(wall, 1.0);
+  EXPECT_LT(cpu, 0.3 * wall) << cpu << " s of processor time in " << wall << " s";
+  // The frame rate of the last whole second, from the smoothed frame time:
+  // never above the gate's 100, and not a sleep of whole frames (a loaded
+  // machine loses some; bench/RESULTS.md has the idle figure).
+  EXPECT_GT(FrameTimer.fps, 50.0f);
+  EXPECT_LE(FrameTimer.fps, 100.5f);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_TIMER);
 }
 
 // The loop side reaches the game, the device and the sound only through the

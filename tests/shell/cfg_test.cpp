@@ -3,6 +3,9 @@
 #include "shell/cfg.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -233,4 +236,39 @@ TEST_F(Settings, SettingsThatCannotBeSavedAreFatalAndTheOldFileStays) {
   CFG_WriteSettings();
   EXPECT_FALSE(fixture::boxes.empty());
   EXPECT_TRUE(fs::is_directory(dir / "Settings.txt"));
+}
+
+// A Config.txt or Settings.txt that is a FIFO (or a folder) is passed over
+// with a log line; the start-up never waits on it.
+TEST_F(Settings, SettingsFilesThatAreNotFilesAreLoggedAndSkipped) {
+  ASSERT_EQ(mkfifo((install / "Config.txt").c_str(), 0600), 0);
+  fs::create_directory(dir / "Settings.txt");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(10);   // a hang ends the child, which the parent sees
+    CFG_ReadConfig();
+    _exit(CFG_ReadSettings() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "hung on the FIFO";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string log = Log();
+  EXPECT_NE(log.find("Config.txt cannot be read as a file; it is ignored"), std::string::npos) << log;
+  EXPECT_NE(log.find("Settings.txt cannot be read as a file; it is ignored"), std::string::npos) << log;
+  EXPECT_EQ(Config.width, 800);
+}
+
+// Offsets far beyond any display are cut, so placing the window never
+// overflows; the cut is logged.
+TEST_F(Settings, OffsetsBeyondAnyDisplayAreCut) {
+  WriteConfig("#XOFFSET(2147483647) #YOFFSET(-2147483648)");
+  CFG_ReadConfig();
+  EXPECT_EQ(Config.xOffset, CFG_MAX_OFFSET);
+  EXPECT_EQ(Config.yOffset, -CFG_MAX_OFFSET);
+  EXPECT_EQ(AppState.xOffset, CFG_MAX_OFFSET);
+  EXPECT_NE(Log().find("#XOFFSET 2147483647 taken as 16384"), std::string::npos) << Log();
+  EXPECT_EQ(CFG_ClampOffset(-20), -20);
+  EXPECT_EQ(CFG_ClampOffset(CFG_MAX_OFFSET + 1), CFG_MAX_OFFSET);
 }

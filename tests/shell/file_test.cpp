@@ -2,6 +2,11 @@
 // kept on failure), folders, and the bounded quoted-text readers.
 #include "shell/file.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "fixture.h"
 #include "shell/mem.h"
 
@@ -102,10 +107,11 @@ TEST_F(FileTest, SaveWritesAndReplaces) {
 
 TEST_F(FileTest, FailedSaveKeepsTheOldFile) {
   WriteFile(dir / "keep.txt", "precious");
-  // The temporary file cannot be created: a folder stands in its place.
-  std::filesystem::create_directory(dir / "keep.txt.tmp");
-  EXPECT_FALSE(FILE_Save(Dir().c_str(), u"keep.txt", "new", 3));
-  EXPECT_EQ(ReadFile(dir / "keep.txt"), "precious");
+  // The temporary file cannot be created: its name would be too long.
+  const std::string unsavable = testfiles::UnsavableName();
+  WriteFile(dir / unsavable, "precious");
+  EXPECT_FALSE(FILE_Save(Dir().c_str(), UTF_FromUtf8(unsavable).c_str(), "new", 3));
+  EXPECT_EQ(ReadFile(dir / unsavable), "precious");
   // A folder that does not exist, a folder as the target, bad arguments.
   EXPECT_FALSE(FILE_Save((Dir() + u"/nowhere").c_str(), u"x.txt", "new", 3));
   std::filesystem::create_directory(dir / "target");
@@ -114,6 +120,107 @@ TEST_F(FileTest, FailedSaveKeepsTheOldFile) {
   EXPECT_FALSE(FILE_Save(Dir().c_str(), u"keep.txt", "new", -1));
   EXPECT_FALSE(FILE_Save(Dir().c_str(), u"keep.txt", nullptr, 3));
   EXPECT_EQ(ReadFile(dir / "keep.txt"), "precious");
+}
+
+// Two games saving one file at the same time: every save of both succeeds,
+// a reader only ever sees one whole version, and no temporary is left.
+TEST_F(FileTest, TwoProcessesSavingOneFileNeverMix) {
+  constexpr int kSaves = 150;
+  constexpr size_t kSize = 3000;
+  const std::u16string folder = Dir();
+  pid_t writers[2];
+  for (int w = 0; w < 2; w++) {
+    writers[w] = fork();
+    ASSERT_GE(writers[w], 0);
+    if (writers[w] == 0) {
+      const std::string text(kSize, w == 0 ? 'a' : 'b');
+      int failed = 0;
+      for (int i = 0; i < kSaves; i++)
+        if (!FILE_Save(folder.c_str(), u"Settings.txt", text.data(), (int32_t)text.size())) failed++;
+      _exit(failed == 0 ? 0 : 1);
+    }
+  }
+  int torn = 0, reads = 0;
+  for (int live = 2; live > 0;) {
+    const std::string seen = ReadFile(dir / "Settings.txt");
+    if (!seen.empty()) {
+      reads++;
+      if (seen.size() != kSize || seen.find_first_not_of(seen[0]) != std::string::npos) torn++;
+    }
+    live = 0;
+    for (pid_t& p : writers) {
+      int status = 0;
+      if (p > 0 && waitpid(p, &status, WNOHANG) == p) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+        p = 0;
+      }
+      if (p > 0) live++;
+    }
+  }
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename(), "Settings.txt") << "left behind";
+}
+
+// Temporaries an interrupted save left go with the next save of that file,
+// once their process has ended; anything else stays.
+TEST_F(FileTest, TemporariesOfEndedProcessesAreRemoved) {
+  pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string dead = std::to_string(ended), live = std::to_string(getppid());
+  const std::string gone[] = {"s.txt." + dead + ".tmp", "s.txt." + dead + ".7.tmp"};
+  const std::string kept[] = {"s.txt." + live + ".tmp", "s.txt.notes.tmp", "s.txt.tmp", "other.txt." + dead + ".tmp",
+                              "s.txt." + dead + ".x.tmp", "s.txt." + dead + ".1.2.tmp"};
+  for (const std::string& name : gone) WriteFile(dir / name, "x");
+  for (const std::string& name : kept) WriteFile(dir / name, "x");
+  ASSERT_TRUE(FILE_Save(Dir().c_str(), u"s.txt", "new", 3));
+  EXPECT_EQ(ReadFile(dir / "s.txt"), "new");
+  for (const std::string& name : gone) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+}
+
+// A FIFO where a file is expected is refused at once: nothing waits for a
+// writer that never comes, and a save does not replace it.
+TEST_F(FileTest, AFifoIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo((dir / "Config.txt").c_str(), 0600), 0);
+  const std::u16string folder = Dir();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(10);   // a hang ends the child, which the parent sees
+    int32_t size = 0;
+    bool refused = FILE_Load(folder.c_str(), u"Config.txt", &size) == nullptr &&
+                   FILE_Open("w", folder.c_str(), u"Config.txt") == nullptr &&
+                   FILE_Open("r", folder.c_str(), u"Config.txt") == nullptr &&
+                   !FILE_Exists(folder.c_str(), u"Config.txt") &&
+                   !FILE_Save(folder.c_str(), u"Config.txt", "x", 1);
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "hung on the FIFO";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  EXPECT_TRUE(FILE_IsPresent(Dir().c_str(), u"Config.txt"));
+  EXPECT_FALSE(FILE_IsPresent(Dir().c_str(), u"nothing.txt"));
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "Config.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(FileTest, KeepAsideRenamesWithoutReplacingEarlierCopies) {
+  char16_t kept[64];
+  WriteFile(dir / "a.sco", "first");
+  ASSERT_TRUE(FILE_KeepAside(Dir().c_str(), u"a.sco", kept, 64));
+  EXPECT_EQ(std::u16string(kept), u"a.sco.damaged");
+  WriteFile(dir / "a.sco", "second");
+  ASSERT_TRUE(FILE_KeepAside(Dir().c_str(), u"a.sco", kept, 64));
+  EXPECT_EQ(std::u16string(kept), u"a.sco.damaged2");
+  EXPECT_EQ(ReadFile(dir / "a.sco.damaged"), "first");
+  EXPECT_EQ(ReadFile(dir / "a.sco.damaged2"), "second");
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.sco"));
+  EXPECT_FALSE(FILE_KeepAside(Dir().c_str(), u"a.sco", kept, 64));   // nothing to move
 }
 
 TEST_F(FileTest, CreateDirAndDelete) {

@@ -8,12 +8,16 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gfx.h"
+#include "platform/input.h"
 #include "platform/msg.h"
 #include "platform/window.h"
 #include "platform/window_sdl.h"
+#include "render/dev.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/cur.h"
+#include "support/gfx_params.h"
 
 namespace {
 
@@ -287,6 +291,68 @@ TEST_F(MouseOnWindow, TheCursorIsConfinedOnlyInFullScreenWithFocus) {
       EXPECT_EQ(r->h, 596);
     }
   }
+}
+
+// Full screen on a desktop of another shape than the picture: the picture
+// is letterboxed, and the pointer is kept on the picture, not on the bars.
+TEST_F(MouseOnWindow, InFullScreenThePointerIsConfinedToThePicture) {
+  int32_t dw = 0, dh = 0;
+  WND_GetDesktopSize(&dw, &dh);
+  if (dw * 3 == dh * 4) GTEST_SKIP() << "the test display is 4:3; the picture fills it";
+  // The system and the device live for the run, as in the game.
+  GfxSystem* system = GFX_Direct3DCreate(GFX_SDK_VERSION);
+  ASSERT_NE(system, nullptr);
+  GfxPresentParameters pp = WindowedParameters(window, 800, 600);
+  GfxDevice* device = nullptr;
+  ASSERT_EQ(system->CreateDevice(0, GFX_DEVTYPE_HAL, window, GFX_CREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
+            GFX_OK);
+  GfxPresentParameters full = pp;
+  full.windowed = 0;
+  full.backBufferCount = 0;
+  full.swapEffect = GFX_SWAP_FLIP;
+  ASSERT_EQ(device->Reset(&full), GFX_OK);
+  WND_FlushMessages();
+  DEV_Device = device;
+  MOUSE_SetPresentRectEntry(DEV_GetPresentRect);   // as the device's start registers it
+  Config.windowed = 0;
+  Config.width = 800;
+  Config.height = 600;
+  AppState.inputFocus = 1;
+
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  device->GetPresentRect(&x, &y, &w, &h);
+  int ww = 0, wh = 0;
+  ASSERT_TRUE(INPUT_GetWindowSize(&ww, &wh));
+  EXPECT_TRUE(x > 0 || y > 0) << "no bars: " << ww << "x" << wh;
+  MOUSE_Update();
+  const SDL_Rect* r = SDL_GetWindowMouseRect(sdl);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->x, x + 2);
+  EXPECT_EQ(r->y, y + 2);
+  EXPECT_EQ(r->w, w - 4);
+  EXPECT_EQ(r->h, h - 4);
+  // The picture's middle reads as its middle, once the move has arrived.
+  SDL_WarpMouseInWindow(sdl, x + w / 2, y + h / 2);
+  int px = -1, py = -1;
+  for (int i = 0; i < 50 && (px != x + w / 2 || py != y + h / 2); i++) {
+    SDL_PumpEvents();
+    INPUT_GetMousePosition(&px, &py);
+    if (px != x + w / 2 || py != y + h / 2) SDL_Delay(10);
+  }
+  MOUSE_Update();
+  EXPECT_NEAR(MouseState.x, 0.5f, 0.01f);
+  EXPECT_NEAR(MouseState.y, 0.5f, 0.01f);
+  EXPECT_EQ(MouseState.outside, 0);
+
+  // Without the focus, or back in a window, nothing is confined.
+  AppState.inputFocus = 0;
+  MOUSE_Update();
+  EXPECT_EQ(SDL_GetWindowMouseRect(sdl), nullptr);
+  DEV_Device = nullptr;
+  MOUSE_SetPresentRectEntry(nullptr);
+  ASSERT_EQ(device->Reset(&pp), GFX_OK);
+  WND_SetClientSize(window, 800, 600);
+  WND_FlushMessages();
 }
 
 TEST_F(MouseOnWindow, ThePointerIsPolledInWindowPixels) {

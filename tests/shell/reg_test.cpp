@@ -250,3 +250,22 @@ TEST_F(Registry, AGarbageKeyFileOpensAndTheLogSaysWhatWasIgnored) {
       << log;
   EXPECT_NE(log.find("line 3: no value name"), std::string::npos) << log;
 }
+
+// A file of a thousand bad lines must leave the log room for the rest of the
+// start-up: a few are named, the others counted in one line.
+TEST_F(Registry, ManyBadLinesAreSummedUpInTheLog) {
+  REG_Close();
+  std::string bytes = "dword C01 1\n";
+  for (int i = 0; i < 1000; i++) bytes += "nonsense line " + std::to_string(i) + "\n";
+  fixture::WriteFile(KeyFile(), bytes);
+  ASSERT_TRUE(REG_Init(kKey));
+  LOG_Open();
+  REG_FlushLog();
+  const std::string log = Log();
+  EXPECT_EQ(fixture::Count(log, "REG_Init : ignored in"), 11u) << log;
+  EXPECT_NE(log.find("line 2: unknown value type"), std::string::npos) << log;
+  EXPECT_EQ(log.find("line 12: "), std::string::npos) << log;
+  EXPECT_NE(log.find(" : 990 more lines"), std::string::npos) << log;
+  uint8_t flag = 0;
+  EXPECT_TRUE(REG_ReadBool("C01", &flag));
+}

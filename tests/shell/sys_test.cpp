@@ -67,6 +67,23 @@ TEST_F(Folders, TheDataFolderIsMadeUnderTheDataHome) {
   EXPECT_EQ(Wide(SYS_DataPath), DataFolder().string());
 }
 
+// Without Settings.txt the folder is probed by making a file; a file of the
+// player's named like the product is not touched by it.
+TEST_F(Folders, TheProbeLeavesThePlayersFilesAlone) {
+  UTF_Copy(SYS_InstallPath, SYS_PATH_MAX, u"/install/here");
+  fs::create_directories(DataFolder());
+  fixture::WriteFile(DataFolder() / "Zembrola", "my notes");
+  SYS_FindDataDir();
+  EXPECT_EQ(Wide(SYS_DataPath), DataFolder().string());
+  EXPECT_EQ(fixture::ReadFile(DataFolder() / "Zembrola"), "my notes");
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(DataFolder())) {
+    EXPECT_EQ(entry.path().filename(), "Zembrola");
+    entries++;
+  }
+  EXPECT_EQ(entries, 1u);
+}
+
 TEST_F(Folders, AnUnwritableDataFolderFallsBackToTheInstallFolder) {
   UTF_Copy(SYS_InstallPath, SYS_PATH_MAX, u"/install/here");
   // The maker's folder cannot be made: a file stands in its place.

@@ -335,12 +335,12 @@ TEST_F(TokenTest, WriterGrowsInsteadOfOverflowing) {
 }
 
 TEST_F(TokenTest, FailedSaveIsReportedAndLogged) {
-  std::filesystem::create_directory(dir / "p.txt.tmp");
-  WriteFile(dir / "p.txt", "old");
-  PARSE_BeginWrite(Path("p.txt").c_str(), 32);
+  const std::string name = testfiles::UnsavableName();
+  WriteFile(dir / name, "old");
+  PARSE_BeginWrite(Path(name.c_str()).c_str(), 32);
   PARSE_WriteKey("#NEW");
   EXPECT_FALSE(PARSE_End());
-  EXPECT_EQ(ReadFile(dir / "p.txt"), "old");
+  EXPECT_EQ(ReadFile(dir / name), "old");
   EXPECT_NE(Log().find("PARSE_End : Couldn't save \""), std::string::npos);
   EXPECT_TRUE(PARSE_End());   // nothing pending any more
 }

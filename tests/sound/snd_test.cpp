@@ -129,7 +129,9 @@ TEST(SndWave, TableOfGoodAndBrokenFiles) {
       {"data size 8 leaves nothing", Wav(1, 22050, 16, std::vector<uint8_t>(8)), nullptr, false, 0},
       {"less than a block left", Wav(2, 22050, 16, std::vector<uint8_t>(11)), nullptr, false, 0},
       {"header cut short", good, [](auto& b) { b.resize(43); }, false, 0},
-      {"data chunk past the end", good, [](auto& b) { Put32(b, 40, 201); }, false, 0},
+      {"data running 8 bytes past the item", good, [](auto& b) { Put32(b, 40, 208); }, true, 200},
+      {"data running 9 bytes past the item", good, [](auto& b) { Put32(b, 40, 209); }, false, 0},
+      {"data chunk past the end", good, [](auto& b) { Put32(b, 40, 401); }, false, 0},
       {"data size near 4 GB", good, [](auto& b) { Put32(b, 40, 0xFFFFFFF9u); }, false, 0},
       {"no RIFF", good, [](auto& b) { b[0] = 'X'; }, false, 0},
       {"no WAVE", good, [](auto& b) { b[9] = 'X'; }, false, 0},
@@ -141,7 +143,9 @@ TEST(SndWave, TableOfGoodAndBrokenFiles) {
       {"channels with a high byte", good, [](auto& b) { Put16(b, 22, 0x101); }, false, 0},
       {"24 bits", good, [](auto& b) { Put16(b, 34, 24); }, false, 0},
       {"rate 0", good, [](auto& b) { Put32(b, 24, 0); }, false, 0},
-      {"rate beyond 16 bits", good, [](auto& b) { Put32(b, 24, 96000); }, false, 0},
+      {"rate word with a high half", good, [](auto& b) { Put32(b, 24, 0x10000u + 22050); }, true, 192},
+      {"rate whose low half cannot play", good, [](auto& b) { Put32(b, 24, 0x10000u + 50); }, false, 0},
+      {"rate 65535", good, [](auto& b) { Put32(b, 24, 65535); }, true, 192},
   };
   for (const auto& c : cases) {
     auto bytes = c.bytes;
@@ -157,12 +161,19 @@ TEST(SndWave, TableOfGoodAndBrokenFiles) {
   EXPECT_FALSE(SND_ParseWave(good.data(), -1, nullptr));
 }
 
-// Every cut of a good file is either refused or read within its bytes.
-TEST(SndWave, EveryTruncationIsRefused) {
+// Every cut of a good file is either refused or read within its bytes: the
+// last 8 bytes of the data are never played, so a file cut inside them still
+// loads; any shorter one is refused.
+TEST(SndWave, EveryTruncationIsRefusedOrReadWithinIt) {
   const auto good = Wav(2, 22050, 16, Pcm16(50, -3));
   for (size_t n = 0; n < good.size(); ++n) {
     std::vector<uint8_t> cut(good.begin(), good.begin() + (long)n);
-    EXPECT_FALSE(SND_ParseWave(cut.data(), (int32_t)n, nullptr)) << n;
+    SndWaveInfo info{};
+    const bool ok = SND_ParseWave(cut.data(), (int32_t)n, &info);
+    EXPECT_EQ(ok, n + 8 >= good.size()) << n;
+    if (ok) {
+      EXPECT_LE(info.pcm + info.bufferSize, cut.data() + n) << n;
+    }
   }
   EXPECT_TRUE(SND_ParseWave(good.data(), (int32_t)good.size(), nullptr));
 }

@@ -40,4 +40,6 @@ size_t CountOf(const std::string& text, const std::string& needle) {
   return n;
 }
 
+std::string UnsavableName() { return std::string(246, 'k') + ".txt"; }
+
 }  // namespace testfiles

@@ -17,6 +17,11 @@ void RemoveDir(const std::filesystem::path& dir);
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
+// A file name of 250 characters: it can be written, but no save can make a
+// temporary file beside it (the temporary's longer name is refused), so a
+// save of it fails with the old file untouched.
+std::string UnsavableName();
+
 // How often needle stands in text, overlapping places included.
 size_t CountOf(const std::string& text, const std::string& needle);
 
