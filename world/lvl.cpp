@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "effects/cloth.h"
+#include "effects/water.h"
 #include "render/mesh.h"
 #include "scenery/mascot.h"
 #include "script/scene.h"
@@ -34,12 +36,14 @@ static const ObjectProcess lvlHeadProcess = MASCOT_HeadProcess;
 static const ObjectProcess lvlEyesProcess = MASCOT_EyesProcess;
 static const ObjectProcess lvlKeyProcess = MASCOT_KeyProcess;
 static const ObjectProcess lvlEarProcess = MASCOT_EarProcess;
+static const ObjectProcess lvlClothProcess = CLOTH_Process;
+static const ObjectProcess lvlWaterProcess = WATER_Process;
 
 // Grouped by first letter in ascending order: the look-up runs through the
 // first-letter index.
 static const LvlProcessRow LVL_Processes[] = {
     {"ATTACHMENT", &lvlAttachmentProcess},
-    {"CLOTH", &WORLD_Hooks.clothProcess},
+    {"CLOTH", &lvlClothProcess},
     {"DYNAMIC", nullptr},
     {"ROOM", &WORLD_Hooks.roomProcess},
     {"ROOM2", &WORLD_Hooks.room2Process},
@@ -51,7 +55,7 @@ static const LvlProcessRow LVL_Processes[] = {
     {"TOBBOEAR", &lvlEarProcess},
     {"TOBBODETAIL", &lvlIdleProcess},
     {"TITLEBLOCK", &WORLD_Hooks.titleBlockProcess},
-    {"WATER", &WORLD_Hooks.waterProcess},
+    {"WATER", &lvlWaterProcess},
     {nullptr, nullptr},
 };
 

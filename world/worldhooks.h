@@ -31,12 +31,10 @@ struct WorldHooks {
   void    (*selectView)(float* swing, float* centreX, float* centreY, float* across, float* along, float* highest);
 
   // Processes of the process table whose modules come later.
-  ObjectProcess clothProcess;        // CLOTH
   ObjectProcess roomProcess;         // ROOM
   ObjectProcess room2Process;        // ROOM2
   ObjectProcess roomBlockProcess;    // ROOMBLOCK
   ObjectProcess titleBlockProcess;   // TITLEBLOCK
-  ObjectProcess waterProcess;        // WATER
 };
 
 extern WorldHooks WORLD_Hooks;
