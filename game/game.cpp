@@ -32,6 +32,7 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/view.h"
+#include "scenery/mascot.h"
 #include "script/scene.h"
 #include "script/scr.h"
 #include "shell/app.h"
@@ -196,6 +197,10 @@ void GAME_InitSystems() {
   WORLD_Hooks.clearLevel = GAME_ClearLevel;
   // The board's level start resets the world through the game.
   BOARD_StartHooks.resetWorld = GAME_ResetWorldForBoard;
+  // The rules' reactions go to the mascot, their disco patterns to the
+  // platform's ring.
+  BOARD_Services.mascotReact = MASCOT_React;
+  BOARD_Services.setDiscoPattern = DISCO_SetRingPattern;
   // custom level folder step here ("Custom", "Zembrola")
   CODE_LoadFlags();
   SCORE_SetTag("VRAX");
