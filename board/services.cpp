@@ -9,7 +9,9 @@
 #include "effects/disco.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
+#include "scenery/mascot.h"
 #include "sound/snd.h"
+#include "ui/options.h"
 #include "ui/text.h"
 #include "world/cam.h"
 
@@ -27,7 +29,6 @@ static int32_t SVC_GameMode() { return 2; }
 static bool SVC_No() { return false; }
 static bool SVC_Yes() { return true; }
 static float SVC_Zero() { return 0.0f; }
-static float SVC_One() { return 1.0f; }
 
 static BoardServices SVC_Defaults() {
   BoardServices s{};
@@ -48,7 +49,7 @@ static BoardServices SVC_Defaults() {
   s.gameMode = SVC_GameMode;
   s.paused = SVC_No;
   s.modeSeconds = SVC_Zero;
-  s.effectsLevel = SVC_One;
+  s.effectsLevel = OPTIONS_EffectsLevel;
   s.editorIntroClosed = SVC_Yes;
   s.customPack = SVC_No;
   s.rumble = SVC_Zero;
@@ -102,8 +103,9 @@ void BOARD_ConnectServices(void (*measureBoard)()) {
   s.playSound = GAME_PlaySound;
   s.spawnEffect = GAME_SpawnEffect;
   s.flash = FX_Flash;
-  // The rules' disco patterns go to the platform's ring.
+  // The rules' disco patterns go to the platform's ring, their reactions to the mascot.
   s.setDiscoPattern = DISCO_SetRingPattern;
+  s.mascotReact = MASCOT_React;
   s.holdOrbit = CAM_HoldOrbit;
   s.spawnBlock = BLOCK_Spawn;
   s.drawSelection = BOARD_DrawSelection;

@@ -70,8 +70,6 @@ const WorldHooks WORLD_StandIns = {
     StandInGameMode,     StandInPaused,          StandInBoardPlace,     StandInBoardSway,
     StandInSelectView,
     StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
-    StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
-    StandInProcess,
 };
 
 }  // namespace
