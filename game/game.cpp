@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "board/score.h"
+#include "board/services.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "effects/pup.h"
+#include "game/pack.h"
 #include "game/player.h"
 #include "game/show.h"
 #include "platform/gfx.h"
@@ -123,7 +125,17 @@ const EffectVariant GAME_EFFECT_VARIANTS[] = {
   {"PFX_SPRAY_RED", "PFX_SPRAY_PURPLE", "MTL_PFX_RED", "MTL_PFX_PURPLE"},
 };
 
+bool GAME_CustomPackInPlay() { return PACK_CustomInPlay != 0; }
+
 }  // namespace
+
+void GAME_OnLedChunk() {
+  // The lists are copied into the catalogue; the kept item goes.
+  LmoItem& item = LmoCurrentItem;
+  PACK_ReadListChunk(item.cid, item.data, item.size);
+  if (item.data) MEM_Free(item.data, item.cid);
+  item.data = nullptr;
+}
 
 void GAME_OnPfxChunk() {
   // The effect keeps a copy of what it needs; the kept item goes.
@@ -190,7 +202,11 @@ void GAME_InitSystems() {
   GAME_ReadCaptureRequest();
   // The level-chunk start ends the current level through the game's own clear.
   WORLD_Hooks.clearLevel = GAME_ClearLevel;
-  // custom level folder step here ("Custom", "Zembrola")
+  // A solved level goes to the player's record, or to its custom pack's progress.
+  BOARD_Services.recordResult = PLAYER_RecordResult;
+  BOARD_Services.setStars = PROGRESS_SetStars;
+  BOARD_Services.customPack = GAME_CustomPackInPlay;
+  PACK_InitFolders("Custom", "Zembrola");
   CODE_LoadFlags();
   SCORE_SetTag("VRAX");
   SAVE_Tracker_Reset();
@@ -230,14 +246,18 @@ void GAME_Init() {
   TEX_AddPointFiltered("TEX_SELECTION01");
   if (!LMO_Init()) return;
   // splash screens step here: false ends GAME_Init
-  // LED content type step here (level lists)
+  LMO_AddFileType("LED", GAME_OnLedChunk, 1);
   LMO_AddFileType("PFX", GAME_OnPfxChunk, 1);
   LMO_AddFileType("LVL", GAME_OnLvlChunk, 1);
   if (!LMO_LoadAll()) return;
   SYS_LogSupportInfo();
   UI_SetSounds("SND_UI_SELECT", "SND_UI_CLICK", nullptr);
   TEXT_Init();
-  // players step here ("Players"), with the welcome page when there is no player
+  PLAYER_LoadAll("Players");
+  if (!PLAYER_Any() || !PLAYER_Find(nullptr)) {
+    // the front end's players-page flag is set here too
+    PLAYER_SetWelcome();
+  }
   GAME_MakeEffectVariants();
   // level editor intro flag step here
   // game kind 0 and the title mode step here; until the title exists the
