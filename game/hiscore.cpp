@@ -10,7 +10,8 @@
 
 HiscoreStateRec HiscoreState;
 
-const char* const HISCORE_Site = "https://www.harrowfen.example/scores";
+static const char* const HISCORE_DEFAULT_SITE = "https://www.harrowfen.example/scores";
+static std::string HiscoreSite = HISCORE_DEFAULT_SITE;
 
 // Our own bytes; the score site's page holds the same table.
 const uint8_t HISCORE_Table[HISCORE_TABLE_SIZE] = {
@@ -28,7 +29,7 @@ namespace {
 // At most 63 characters and its NUL.
 void HISCORE_CopyText(char* out, const char* text) { snprintf(out, HISCORE_TEXT_SIZE, "%s", text ? text : ""); }
 
-std::string HISCORE_Page() { return std::string(HISCORE_Site) + "/" + SYS_ProductName + "/Scores.htm"; }
+std::string HISCORE_Page() { return HiscoreSite + "/" + SYS_ProductName + "/Scores.htm"; }
 
 std::string HISCORE_PlainText(int32_t lines) {
   std::string plain = std::string(SYS_ProductName) + "\n";
@@ -48,6 +49,10 @@ void HISCORE_PutHex(std::string& out, uint8_t byte) {
 }
 
 }  // namespace
+
+void HISCORE_SetSite(const char* site) { HiscoreSite = site ? site : HISCORE_DEFAULT_SITE; }
+
+const char* HISCORE_Site() { return HiscoreSite.c_str(); }
 
 void HISCORE_Clear() { HiscoreState.count = 0; }
 

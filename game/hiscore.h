@@ -26,8 +26,10 @@ struct HiscoreStateRec {
 };
 extern HiscoreStateRec HiscoreState;
 
-// The score site (host and base path); the page is "<site>/Zembrola/Scores.htm".
-extern const char* const HISCORE_Site;
+// The score site setting (host and base path; the page is
+// "<site>/Zembrola/Scores.htm"); none puts the game's own back.
+void HISCORE_SetSite(const char* site);
+const char* HISCORE_Site();
 extern const uint8_t HISCORE_Table[HISCORE_TABLE_SIZE];
 constexpr uint8_t HISCORE_CHECK_START = 0x5A;
 constexpr uint8_t HISCORE_FORMAT_MARKER = 0x01;
