@@ -124,7 +124,11 @@ bool PLAYER_ReadTokens(PlayerRecord* r) {
       // A profile saved under another language is not this install's.
       if (PARSE_Int() != LANG_Id) return false;
     } else if (!strcmp(tag, "NAM")) {
-      if (!PARSE_WideString(r->name, PLAYER_NAME_SIZE)) return false;
+      // A code 0 inside ends the name; nothing after it stays in the record.
+      char16_t name[PLAYER_NAME_SIZE];
+      if (!PARSE_WideString(name, PLAYER_NAME_SIZE)) return false;
+      memset(r->name, 0, sizeof r->name);
+      UTF_Copy(r->name, PLAYER_NAME_SIZE, name);
     } else if (!strcmp(tag, "HTI")) {
       r->hideTips = PARSE_Bool() ? 1 : 0;
     } else if (!strcmp(tag, "MUT")) {
