@@ -1,19 +1,32 @@
 // The level catalogue: level lists read by tag and position, broken lists,
 // the custom folder scan and its rescans, the current indices and their
 // bounds, level files resolved from the archive, the progress values in the
-// registry and the unlock table.
+// registry and the unlock table; and the game's own catalogue from the built
+// archive: every pack level solved by its recorded moves through the rules,
+// every arcade board played unattended at the start speed.
 #include "game/pack.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "board/arcade.h"
+#include "board/block.h"
+#include "board/level.h"
+#include "board/start.h"
+#include "game/game.h"
 #include "shell/fixture.h"
+#include "shell/maths.h"
 #include "shell/lmo.h"
 #include "shell/reg.h"
 #include "shell/utf.h"
+#include "support/board_bench.h"
+#include "support/content.h"
 #include "tools/lib/lmo_write.h"
 
 namespace fs = std::filesystem;
@@ -364,6 +377,185 @@ TEST_F(PackTest, TheStarTableOpensLevelsAsStarsGrow) {
   EXPECT_TRUE(PACK_IsLevelOpen(5, 5, false));
   EXPECT_FALSE(PACK_IsLevelOpen(99, 399, false));
   EXPECT_TRUE(PACK_IsLevelOpen(99, 0, true)) << "the typed key sequence opens every level";
+}
+
+/*---- the game's own catalogue ----*/
+
+class GameCatalogueTest : public PackTest {
+ protected:
+  void SetUp() override {
+    PackTest::SetUp();
+    PACK_InitFolders("Custom", "Zembrola");
+    LMO_ResetFileTypes();
+    ASSERT_TRUE(LMO_OpenArchive(ZEMBROLA_BINARY_DIR "/Zembrola.lmo", true)) << "made by the content build";
+    ASSERT_TRUE(LMO_LoadType("LED", GAME_OnLedChunk, 1));
+  }
+  void TearDown() override {
+    LMO_ResetFileTypes();
+    PackTest::TearDown();
+  }
+};
+
+std::vector<std::string> Titles(const char* packName) {
+  std::vector<std::string> titles;
+  const int32_t p = PACK_FindPack(packName);
+  if (p < 0) return titles;
+  for (int32_t i = 0; i < PACK_Packs[p].count; i++) titles.push_back(PACK_Packs[p].entries[i].title);
+  return titles;
+}
+
+// The source file (in content/levels) of a level's content id.
+std::string SourceOf(const std::string& cid) {
+  for (const ManifestLine& line : testcontent::ManifestLines())
+    if (line.cid == cid) return fs::path(line.source).filename().string();
+  return "";
+}
+
+TEST_F(GameCatalogueTest, ThePacksAndTheArcadeListHoldTheirLevels) {
+  EXPECT_EQ(Titles("Puzzle"), (std::vector<std::string>{"Stack'Em", "Up We Go", "Symmetry", "Mind Your Head",
+                                                         "Climb the Mountain", "What a Gem", "Barrels of Fun",
+                                                         "Stacks of Time", "The Spiral", "Mixed Gems"}));
+  EXPECT_GE(Titles("Bonus01").size(), 3u);
+  EXPECT_GE(Titles("Bonus02").size(), 3u);
+  std::vector<std::string> arcade;
+  for (int32_t i = 0; i < PACK_ArcadeCount(); i++) arcade.push_back(PACK_ArcadeLevel(i)->title);
+  EXPECT_EQ(arcade, (std::vector<std::string>{"Classic", "Large", "Doughnut", "Wall", "Double"}));
+  EXPECT_STREQ(PACK_FindLevelFile("Puzzle", "Symmetry"), "LEV_SYMMETRY") << "the editor's background preset";
+  PACK_ListCustomPacks();
+  EXPECT_EQ(PACK_CustomListCount, 0) << "the stock packs are no custom packs";
+  // Every level is in the archive, of its list's kind, with a description.
+  for (int32_t p = 1; p < PACK_Count; p++)
+    for (int32_t i = 0; i < PACK_Packs[p].count; i++) {
+      PACK_Select(p, i);
+      SCOPED_TRACE(PACK_CurrentLevel()->file);
+      EXPECT_FALSE(PACK_CurrentLevel()->description.empty());
+      const char16_t* path = PACK_CurrentLevelPath();
+      ASSERT_NE(path, nullptr);
+      EXPECT_TRUE(PACK_LevelKind(path, "PUZZLE"));
+      EXPECT_TRUE(LEVEL_Load(path, false, LevelSource::Game)) << LEVEL_RefusalText();
+      PACK_DeleteTempLevel();
+    }
+  for (int32_t i = 0; i < PACK_ArcadeCount(); i++) {
+    PACK_CurrentArcadeIndex = i;
+    const char16_t* path = PACK_ArcadeLevelPath();
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(PACK_LevelKind(path, "ARCADE")) << i;
+    EXPECT_TRUE(LEVEL_Load(path, false, LevelSource::Game)) << LEVEL_RefusalText();
+    PACK_DeleteTempLevel();
+  }
+  EXPECT_EQ(AppState.quit, 0);
+  EXPECT_TRUE(fixture::boxes.empty());
+}
+
+using boardbench::Bench;
+constexpr int32_t MX = BLOCK_MOVE_MINUS_X, PX = BLOCK_MOVE_PLUS_X, MY = BLOCK_MOVE_MINUS_Y, PY = BLOCK_MOVE_PLUS_Y;
+
+struct Solution {
+  const char* title;
+  std::vector<std::array<int32_t, 4>> moves;   // x, y, z, direction
+  int32_t wait = 0;                            // frames after each move (a teleporter takes a second)
+};
+
+// Every level of the packs, as a player solves it.
+const Solution kSolutions[] = {
+  {"Stack'Em", {{0, 1, 2, PX}, {3, 1, 2, MX}}},
+  {"Up We Go", {{0, 0, 0, PX}, {0, 1, 0, PX}, {1, 1, 1, PX}}},
+  {"Symmetry", {{2, 0, 0, PY}, {2, 2, 0, MY}, {0, 1, 0, PX}, {4, 1, 0, MX}}},
+  {"Mind Your Head", {{0, 1, 0, PX}, {1, 1, 0, PX}}},
+  {"Climb the Mountain", {{1, 0, 0, PY}, {1, 1, 1, PX}, {0, 1, 0, PX}, {1, 1, 1, PX}, {2, 1, 2, PX}, {2, 1, 1, MY}}},
+  {"What a Gem", {{1, 3, 0, PX}, {2, 3, 1, PX}, {1, 2, 0, PX}, {2, 2, 1, PX}}},
+  {"Barrels of Fun", {{3, 3, 0, PX}, {4, 3, 0, MY}, {3, 1, 0, PX}, {2, 0, 0, PY}}},
+  {"Stacks of Time", {{2, 1, 1, PX}, {4, 1, 1, MX}, {3, 1, 1, MX}, {2, 1, 1, MX}, {0, 1, 0, PX}, {1, 1, 0, PX}}},
+  {"The Spiral", {{2, 0, 0, PX}, {4, 0, 0, PY}, {0, 4, 0, PX}, {4, 4, 0, MY}, {4, 0, 0, MX}, {0, 0, 0, PY}}},
+  {"Mixed Gems", {{1, 1, 0, PX}, {2, 1, 0, PY}, {2, 0, 0, PY}, {2, 1, 0, PY}, {2, 2, 1, PY}, {2, 3, 2, PX},
+                  {3, 1, 0, MX}, {0, 3, 0, PX}, {1, 3, 0, MY}, {0, 1, 0, MY}, {3, 0, 0, MX}}},
+  {"First Steps", {{2, 1, 0, MY}}},
+  {"Hop Over", {{0, 0, 0, PX}}},
+  {"Slide Away", {{0, 0, 0, PX}, {1, 1, 0, PX}}},
+  {"Crumbling Bridge", {{0, 1, 1, PX}, {1, 1, 2, PX}, {2, 1, 2, PX}}},
+  {"Short Fuse", {{0, 2, 0, MY}, {2, 0, 0, MX}, {1, 1, 0, PX}, {2, 1, 0, PX}, {3, 1, 0, PX}}},
+  {"Respray", {{4, 1, 0, MX}, {3, 1, 0, MX}, {2, 1, 0, MX}}},
+  {"Clone", {{1, 0, 0, PY}, {1, 1, 0, PY}, {4, 0, 0, MX}, {3, 0, 0, MX}, {2, 0, 0, MX}, {1, 0, 0, MX}}},
+  {"Magnetic", {{4, 2, 0, MX}, {3, 2, 0, MX}, {0, 0, 0, PX}, {1, 0, 0, PY}, {1, 1, 1, PY}}},
+  {"Black Hole", {{2, 2, 0, PX}, {1, 1, 0, PX}, {4, 0, 0, PY}}},
+  {"Teleport", {{0, 1, 0, PX}, {3, 1, 1, PX}, {3, 0, 0, PY}, {1, 1, 1, MX}}, 90},
+  {"Absorber", {{3, 1, 0, MX}, {4, 1, 0, MX}, {1, 2, 0, MY}}},
+};
+
+TEST_F(GameCatalogueTest, EveryPackLevelIsSolvedByItsRecordedMoves) {
+  std::map<std::string, const Solution*> byTitle;
+  for (const Solution& s : kSolutions) byTitle[s.title] = &s;
+  int32_t solved = 0;
+  for (const char* packName : {"Puzzle", "Bonus01", "Bonus02"})
+    for (const std::string& title : Titles(packName)) {
+      SCOPED_TRACE(title);
+      ASSERT_TRUE(byTitle.count(title)) << "no recorded solution";
+      const Solution& s = *byTitle[title];
+      PACK_Select(PACK_FindPack(packName), 0);
+      PACK_CurrentLevelIndex = PACK_FindLevel(title.c_str());
+      const std::string file = SourceOf(PACK_CurrentLevel()->file);
+      ASSERT_FALSE(file.empty());
+      Bench bench;
+      ASSERT_TRUE(bench.LoadLevel(file));
+      ASSERT_EQ(GameKind, 2);
+      ASSERT_TRUE(bench.Settle()) << bench.Picture();
+      bench.Frame();
+      for (size_t i = 0; i < s.moves.size(); i++) {
+        const auto& m = s.moves[i];
+        EXPECT_EQ(LevelEndState, 0) << "solved before move " << i + 1;
+        ASSERT_TRUE(bench.Drag(m[0], m[1], m[2], m[3])) << "move " << i + 1 << "\n" << bench.Picture();
+        ASSERT_TRUE(bench.Settle()) << bench.Picture();
+        bench.Frames(s.wait + 1);
+        ASSERT_TRUE(bench.Settle()) << bench.Picture();
+        ASSERT_EQ(PlayState.movesMade, (int32_t)i + 1) << "move " << i + 1 << " was refused\n" << bench.Picture();
+      }
+      EXPECT_EQ(LevelEndState, 2) << bench.Picture();
+      EXPECT_EQ(bench.CountCalls("result"), 1);
+      EXPECT_LE(PlayState.movesMade, PlayState.moveLimit);
+      EXPECT_LT(PlayState.moveLimit, PlayState.movesMade + 4) << "the limit leaves little to spare";
+      EXPECT_GT(PlayState.timeLeft, (float)PlayState.bestTime * 0.97f) << "five stars are within reach";
+      solved++;
+    }
+  EXPECT_EQ(solved, (int32_t)(sizeof kSolutions / sizeof kSolutions[0]));
+}
+
+TEST_F(GameCatalogueTest, ArcadeBoardsHoldOutAtTheStartSpeed) {
+  for (int32_t i = 0; i < PACK_ArcadeCount(); i++) {
+    const LevelEntry* entry = PACK_ArcadeLevel(i);
+    SCOPED_TRACE(entry->title);
+    Bench bench;
+    ASSERT_TRUE(bench.LoadLevel(SourceOf(entry->file)));
+    ASSERT_EQ(GameKind, 3);
+    const int32_t scenery = bench.Count(BT_SCENERY01);
+    // The easiest start: the clock at 0 and two layers filled.
+    MATH_TestSetRandState(77 + (uint32_t)i);
+    BOARD_ResetPlayState();
+    PlayState.arcadeMinutes = 0;
+    PlayState.arcadeLevel = -1;
+    ARCADE_ResetColours();
+    BOARD_ResetDrop();
+    ARCADE_FillBoard(2);
+    PlayState.stackHeight = std::max(PlayState.stackHeight, 2);
+    PlayState.transitionLevel = 0;
+    int32_t drops = 0;
+    for (int32_t frame = 0; frame < 60 * 90; frame++) {
+      const size_t before = bench.calls.size();
+      bench.Frame(1.0f / 60.0f);
+      for (size_t c = before; c < bench.calls.size(); c++) {
+        const auto& call = bench.calls[c];
+        if (call.what != "spawn" || call.at.z < (float)ARCADE_DROP_LAYER) continue;
+        drops++;
+        ASSERT_TRUE(BOARD_Map.shape[(int32_t)call.at.x + (int32_t)call.at.y * BOARD_Map.width])
+            << "a drop off the board at " << call.at.x << "," << call.at.y;
+      }
+    }
+    // Ninety unattended seconds: blocks keep coming, the stack is still far from danger.
+    EXPECT_GE(drops, 15);
+    EXPECT_LE(drops, 60);
+    EXPECT_LT(PlayState.stackHeight, 8) << bench.Picture();
+    EXPECT_EQ(PlayState.danger, 0);
+    EXPECT_EQ(bench.Count(BT_SCENERY01), scenery) << "the scenery stands";
+  }
 }
 
 }  // namespace
