@@ -12,9 +12,12 @@
 
 #include "board/score.h"
 #include "board/services.h"
+#include "effects/cloth.h"
+#include "effects/disco.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "effects/pup.h"
+#include "effects/streamer.h"
 #include "game/pack.h"
 #include "game/player.h"
 #include "game/show.h"
@@ -26,6 +29,8 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/view.h"
+#include "script/scene.h"
+#include "script/scr.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/code.h"
@@ -47,6 +52,7 @@
 #include "ui/widget.h"
 #include "world/area.h"
 #include "world/cam.h"
+#include "world/dbgmenu.h"
 #include "world/det.h"
 #include "world/item.h"
 #include "world/leech.h"
@@ -202,6 +208,8 @@ void GAME_InitSystems() {
   GAME_ReadCaptureRequest();
   // The level-chunk start ends the current level through the game's own clear.
   WORLD_Hooks.clearLevel = GAME_ClearLevel;
+  // The rules' disco patterns go to the platform's ring.
+  BOARD_Services.setDiscoPattern = DISCO_SetRingPattern;
   // A solved level goes to the player's record, or to its custom pack's progress.
   BOARD_Services.recordResult = PLAYER_RecordResult;
   BOARD_Services.setStars = PROGRESS_SetStars;
@@ -216,7 +224,7 @@ void GAME_InitSystems() {
   MEM_F_Init();
   DEV_ResetStateCache();
   MTL_Init();
-  // script start-up step here
+  SCR_Init();
   MESH_Reset();
   PUP_Reset();
   OBJ_InitLists();
@@ -298,6 +306,7 @@ void GAME_Frame() {
     // The front end checks the support key every frame; until it exists
     // the frame does.
     ERR_CheckSupportKey();
+    DBGMENU_Draw();
     CODE_Update();
     DEV_EndScene();
     FrameCount++;
@@ -311,9 +320,9 @@ void GAME_Frame() {
 }
 
 void GAME_UpdateWorld() {
-  // debug menu step here
-  // script routines step here
-  // cut-scenes step here
+  DBGMENU_Update();
+  SCR_UpdateAll();
+  SCENE_Update();
   CAM_Update();
   WALK_UpdateAll();
   TRANSANIM_UpdateAll();
@@ -324,26 +333,26 @@ void GAME_UpdateWorld() {
   DET_Update();
   PUP_UpdateAll();
   PFX_Update(FrameTimer.scaledFrameSeconds);
-  // disco step here
+  DISCO_Update();
 }
 
 void GAME_DrawWorld() {
   DEV_SetRenderState(GFXRS_LIGHTING, 1);
   OBJ_RenderAll();
-  // cloth step here
-  // streamers step here
+  CLOTH_UpdateAll();
+  STREAMER_UpdateAll();
   PFX_Render();
 }
 
 Object* GAME_ResetWorld() {
-  // disco light reset step here
+  DISCO_Reset();
   CAM_Reset();
   OBJ_ResetItemLinks();
   FX_ResetAll();
   AREA_Reset();
-  // debug menu reset step here
+  DBGMENU_Reset();
   DET_Reset();
-  // cut-scenes cleared here
+  SCENE_Clear();
   TRANSANIM_Clear();
   SAVE_Tracker_Reset();
   return OBJ_NewPlayer();
@@ -352,7 +361,8 @@ Object* GAME_ResetWorld() {
 void GAME_ClearLevel() {
   LVL_Reset();
   OBJ_ResetItemLinksAtEnd();
-  // script routines cleared here
+  SCR_ClearRoutines();
+  SCENE_Clear();   // no scene may move the objects about to be freed
   OBJ_DestroyAll();
   PFX_FreeAll();
   SND_Reset();
@@ -360,7 +370,7 @@ void GAME_ClearLevel() {
   MESH_FreeCopies();
   WALK_Clear();
   CAM_Clear();
-  // disco light reset step here
+  DISCO_ClearGroups();
 }
 
 void GAME_OnLvlChunk() {
