@@ -2,6 +2,8 @@
 // the answers of plain play.
 #include "board/services.h"
 
+#include "ui/options.h"
+
 static void SVC_PlaySound(const char*, float) {}
 static void SVC_Emitter(int32_t, float) {}
 static void SVC_Effect(const char*, const Vector&, const Vector&, const Vector&) {}
@@ -15,7 +17,6 @@ static int32_t SVC_GameMode() { return 2; }
 static bool SVC_No() { return false; }
 static bool SVC_Yes() { return true; }
 static float SVC_Zero() { return 0.0f; }
-static float SVC_One() { return 1.0f; }
 
 static BoardServices SVC_Defaults() {
   BoardServices s{};
@@ -36,7 +37,7 @@ static BoardServices SVC_Defaults() {
   s.gameMode = SVC_GameMode;
   s.paused = SVC_No;
   s.modeSeconds = SVC_Zero;
-  s.effectsLevel = SVC_One;
+  s.effectsLevel = OPTIONS_EffectsLevel;
   s.editorIntroClosed = SVC_Yes;
   s.customPack = SVC_No;
   s.rumble = SVC_Zero;

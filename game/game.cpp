@@ -48,7 +48,10 @@
 #include "sound/mus.h"
 #include "sound/snd.h"
 #include "ui/lang.h"
+#include "ui/loading.h"
 #include "ui/options.h"
+#include "ui/ske.h"
+#include "ui/splash.h"
 #include "ui/widget.h"
 #include "world/area.h"
 #include "world/cam.h"
@@ -253,14 +256,16 @@ void GAME_Init() {
   TEX_AddPointFiltered("TEX_SCREEN01");
   TEX_AddPointFiltered("TEX_SELECTION01");
   if (!LMO_Init()) return;
-  // splash screens step here: false ends GAME_Init
+  if (!SPLASH_Run()) return;
   LMO_AddFileType("LED", GAME_OnLedChunk, 1);
   LMO_AddFileType("PFX", GAME_OnPfxChunk, 1);
   LMO_AddFileType("LVL", GAME_OnLvlChunk, 1);
+  LMO_SetLoadingHooks(LOADING_OnStart, LOADING_OnProgress);
   if (!LMO_LoadAll()) return;
   SYS_LogSupportInfo();
   UI_SetSounds("SND_UI_SELECT", "SND_UI_CLICK", nullptr);
   TEXT_Init();
+  SKE_LoadCID(SKE_CONTENT_ID);   // the page figures' skeletons, when the archive has them
   PLAYER_LoadAll("Players");
   if (!PLAYER_Any() || !PLAYER_Find(nullptr)) {
     // the front end's players-page flag is set here too

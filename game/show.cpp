@@ -26,6 +26,7 @@
 #include "shell/log.h"
 #include "shell/mouse.h"
 #include "sound/snd.h"
+#include "ui/options.h"
 #include "ui/text.h"
 #include "ui/widget.h"
 #include "world/area.h"
@@ -85,6 +86,9 @@ void SHOW_DrawTexts() {
   UI_SetScale(0.5f);
   UI_Button(UiButton{nullptr, 1, "T_SHOW_SPIN", 0.5f, 0.91f, 0.0f, VK_SPACE});
   if (WidgetState.clickedId == 1) ShowBoost += 2.0f * kSpinBoost;   // clicked, or its key
+  // Until the title exists the options page opens from here (O does it too).
+  UI_Button(UiButton{nullptr, 2, "T_OPTIONS", 0.88f, 0.91f, 0.0f, 'O'});
+  if (WidgetState.clickedId == 2) OPTIONS_SetOpen(true);
 }
 
 // A puppet that plays the animation in its first integer variable over and
@@ -168,6 +172,11 @@ void SHOW_Screen() {
   }
   // The world's queues go first, as a screen flushes them before its texts.
   MTL_RenderAll();
+  if (OPTIONS_IsOpen()) {
+    UI_BeginFrame();
+    OPTIONS_Update();
+    return;
+  }
   SHOW_DrawTexts();
   if (MouseState.button[MOUSE_LEFT].justPressed && !WidgetState.mouseTaken) {
     ShowBoost += kSpinBoost;
