@@ -217,6 +217,8 @@ void GAME_InitSystems() {
   BOARD_Services.recordResult = PLAYER_RecordResult;
   BOARD_Services.setStars = PROGRESS_SetStars;
   BOARD_Services.customPack = GAME_CustomPackInPlay;
+  // The options page shows and keeps the current player's volumes and tips.
+  OPTIONS_SetPlayerHook(PLAYER_OptionsPlayer);
   PACK_InitFolders("Custom", "Zembrola");
   CODE_LoadFlags();
   SCORE_SetTag("VRAX");

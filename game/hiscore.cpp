@@ -5,8 +5,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "render/dev.h"
+#include "render/quad.h"
+#include "render/tex.h"
+#include "shell/cfg.h"
 #include "shell/err.h"
+#include "shell/key.h"
 #include "shell/log.h"
+#include "shell/utf.h"
+#include "ui/lang.h"
+#include "ui/page.h"
+#include "ui/widget.h"
 
 HiscoreStateRec HiscoreState;
 
@@ -119,4 +128,112 @@ void HISCORE_Submit() {
               (int)HiscoreState.count);
   HiscoreState.count = 0;
   SYS_OpenURL("%s", address.c_str());
+}
+
+/*---- the score pages ----*/
+
+namespace {
+
+constexpr int32_t HISCORE_OPTIONS_SLOT = 0;
+constexpr int32_t HISCORE_DIALOG_SLOT = 1;
+constexpr float HISCORE_SHADE = 0.2f;
+constexpr int32_t HISCORE_SHADE_BLEND = 3;
+
+// Until the title screen gives its own: grey over the whole screen in the
+// darkening blend, in front at the interface's depth.
+void HISCORE_ShadeStandIn(float level) {
+  DEV_SetTexture(TEX_ID_FX_WHITE, 0);
+  DEV_SetBlend(HISCORE_SHADE_BLEND);
+  QUAD_SetDepth(UI_DEPTH);
+  QUAD_SetRect(0.0f, 0.0f, 1.0f, 1.0f);
+  QUAD_SetUV(0.0f, 0.0f, 1.0f, 1.0f);
+  QUAD_SetColour(level, level, level, 1.0f);
+  QUAD_Draw();
+}
+
+HiscoreShadeHook HiscoreShade = HISCORE_ShadeStandIn;
+
+void HISCORE_SetInfo(int32_t slot, const char* element, const char* text) {
+  PageText* t = PAGE_FindText(element, slot);
+  if (!t) return;
+  TEXT_SetParamText(1, SYS_ProductName);
+  UTF_CopyNarrow(t->text, PAGE_TEXT_SIZE, text);
+}
+
+void HISCORE_Confirm() {
+  UI_SetInputBlocked(false);
+  if (PAGE_Load("PAG_HSCONFIRM", HISCORE_DIALOG_SLOT, true, false, false))
+    HISCORE_SetInfo(HISCORE_DIALOG_SLOT, "info1", "T_HS_07");
+  TEXT_SetParamText(1, SYS_ProductName);
+  const int32_t result = PAGE_Run(HISCORE_DIALOG_SLOT);
+  if (result == 1) {
+    UI_Reset();
+    HiscoreState.confirmOpen = 0;
+    // Opening the browser leaves full screen; the player is asked back afterwards.
+    HiscoreState.restoreOpen = Config.windowed ? 0 : 1;
+    if (!HiscoreState.keepLines) HISCORE_Clear();
+    HISCORE_Submit();
+  } else if (result == 2) {
+    UI_Reset();
+    HiscoreState.confirmOpen = 0;
+  }
+}
+
+void HISCORE_Restore() {
+  UI_SetInputBlocked(false);
+  if (PAGE_Load("PAG_HSRESTORE", HISCORE_DIALOG_SLOT, true, false, false))
+    HISCORE_SetInfo(HISCORE_DIALOG_SLOT, "info1", "T_HS_08");
+  TEXT_SetParamText(1, SYS_ProductName);
+  const int32_t result = PAGE_Run(HISCORE_DIALOG_SLOT);
+  if (result == 1) {
+    UI_Reset();
+    HiscoreState.restoreOpen = 0;
+    Config.windowed = 0;
+    DEV_Reset("HighScores");
+  } else if (result == 2) {
+    UI_Reset();
+    HiscoreState.restoreOpen = 0;
+  }
+}
+
+}  // namespace
+
+void HISCORE_SetShadeHook(HiscoreShadeHook hook) { HiscoreShade = hook ? hook : HISCORE_ShadeStandIn; }
+
+bool HISCORE_Dialog(bool shade) {
+  HiscoreStateRec& h = HiscoreState;
+  if (h.confirmOpen || h.restoreOpen) UI_SetInputBlocked(true);
+  if (PAGE_Load("PAG_HSOPTIONS", HISCORE_OPTIONS_SLOT, true, false, false)) {
+    HISCORE_SetInfo(HISCORE_OPTIONS_SLOT, "info1", "T_HS_03");
+    HISCORE_SetInfo(HISCORE_OPTIONS_SLOT, "info2", "T_HS_04");
+  }
+  if (PageText* submit = PAGE_FindText("submit", HISCORE_OPTIONS_SLOT)) submit->disabled = h.count <= 0;
+  if (shade || (!h.confirmOpen && !h.restoreOpen)) {
+    TEXT_SetParamText(1, SYS_ProductName);
+    switch (PAGE_Run(HISCORE_OPTIONS_SLOT)) {
+      case 1:
+        h.confirmOpen = 1;
+        h.keepLines = 1;
+        break;
+      case 2:
+        h.confirmOpen = 1;
+        h.keepLines = 0;
+        break;
+      case 3:
+        UI_Reset();
+        return true;
+      default:
+        break;
+    }
+  }
+  if (shade && (h.confirmOpen || h.restoreOpen) && HiscoreShade) HiscoreShade(HISCORE_SHADE);
+  if (h.confirmOpen) HISCORE_Confirm();
+  else if (h.restoreOpen) HISCORE_Restore();
+  if (KeyState.pressed[VK_ESCAPE]) {
+    KeyState.pressed[VK_ESCAPE] = 0;
+    if (h.restoreOpen) h.restoreOpen = 0;
+    else if (h.confirmOpen) h.confirmOpen = 0;
+    else return true;
+  }
+  return false;
 }

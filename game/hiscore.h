@@ -49,3 +49,12 @@ std::string HISCORE_PercentEncode(const std::string& text);
 std::string HISCORE_Address(int32_t* linesSent = nullptr);
 // Opens the address through the platform (http and https only); the lines are cleared.
 void HISCORE_Submit();
+// One frame of the score pages: the options (submit, view, back) in page
+// slot 0, the confirmation and the return to full screen in slot 1; true
+// when the dialog closes. With shade, a grey shade lies under the dialogs.
+bool HISCORE_Dialog(bool shade);
+
+// The front end's grey shade over the whole screen at a level (its title
+// screen draws it); none puts back a plain grey quad of our own.
+using HiscoreShadeHook = void (*)(float level);
+void HISCORE_SetShadeHook(HiscoreShadeHook hook);

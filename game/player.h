@@ -123,3 +123,9 @@ void PLAYER_CleanName(const char16_t* typed, char16_t* out, size_t cap);
 // The login name when every character is a name character, cut at its first blank; else empty.
 void PLAYER_DefaultName(char16_t* buffer, size_t cap);
 void PLAYER_SetWelcome();
+// One frame of the players pages (create or welcome, delete, select) in page
+// slot 0; true in the frame a player has been chosen.
+bool PLAYER_Screen();
+// The options page's view of the current player (its hook); false without one.
+struct OptionsPlayer;
+bool PLAYER_OptionsPlayer(OptionsPlayer* out);

@@ -1,14 +1,20 @@
 // High-score submission: the score lines, the encoded query checked against
 // a hand-computed value and decoded as the score page would, the addresses
 // opened through the platform, long submissions, and addresses of other
-// schemes refused.
+// schemes refused; and the score pages on the real device.
 #include "game/hiscore.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "render/render_fixture.h"
 #include "shell/fixture.h"
+#include "shell/key.h"
+#include "ui/page.h"
+#include "ui/ui_fixture.h"
+#include "ui/widget.h"
 
 namespace {
 
@@ -124,6 +130,147 @@ TEST_F(HiscoreTest, OnlyWebAddressesAreOpened) {
 TEST_F(HiscoreTest, PercentEncodingKeepsOnlyUnreservedCharacters) {
   EXPECT_EQ(HISCORE_PercentEncode("AZaz09-._~"), "AZaz09-._~");
   EXPECT_EQ(HISCORE_PercentEncode("a b&c=d?#/%\xe9"), "a%20b%26c%3Dd%3F%23%2F%25%E9");
+}
+
+/*---- the score pages ----*/
+
+std::vector<float> Shades;
+void RecordShade(float level) { Shades.push_back(level); }
+
+class HiscorePages : public render_fixture::RealDeviceTest {
+ protected:
+  void SetUp() override {
+    RealDeviceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ui_fixture::ResetText();
+    for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
+    ui_fixture::LoadWidgetArt();
+    if (HasFatalFailure()) return;
+    LANG_Load();
+    MouseState = MouseStateRec{};
+    KeyState = KeyStateRec{};
+    FrameTimer.smoothedFrameSeconds = FrameTimer.scaledFrameSeconds = 0.01f;
+    WidgetState.hoverSound = WidgetState.clickSound = WidgetState.typeSound = 0;
+    ui_fixture::ResizeWindow(800, 600);
+    UI_Reset();
+    HiscoreState = HiscoreStateRec{};
+    HISCORE_SetSite(nullptr);
+    Shades.clear();
+    HISCORE_SetShadeHook(RecordShade);
+  }
+  void TearDown() override {
+    HISCORE_SetShadeHook(nullptr);
+    HiscoreState = HiscoreStateRec{};
+    for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
+    ui_fixture::ResetText();
+    if (DEV_Device) {
+      Config.windowed = 1;
+      DEV_Reset("test end");
+    }
+    RealDeviceTest::TearDown();
+  }
+  bool Frame(float x = 0.0f, float y = 0.0f, bool down = false) {
+    ui_fixture::SetMouse(x, y, down);
+    EXPECT_TRUE(DEV_BeginScene());
+    DEV_SetViewport(-1, -1);
+    DEV_Clear(true, 0, 0, 0);
+    DEV_SetDefaultStates();
+    UI_BeginFrame();
+    const bool closed = HISCORE_Dialog(true);
+    DEV_EndScene();
+    KEY_ClearPressed();
+    return closed;
+  }
+  bool Click(int32_t slot, const char* name) {
+    const PageText* t = PAGE_FindText(name, slot);
+    EXPECT_NE(t, nullptr) << name;
+    if (!t) return false;
+    const float x = t->x, y = t->y;
+    bool closed = Frame(x, y, false);
+    closed |= Frame(x, y, true);
+    return closed | Frame(x, y, false);
+  }
+  bool Escape() {
+    KEY_OnKey(VK_ESCAPE, 1);
+    const bool closed = Frame();
+    KEY_OnKey(VK_ESCAPE, 0);
+    return closed;
+  }
+  int Resets() const {
+    return (int)fixture::Count(fixture::ReadFile((dir / "Log.txt").string()), "DEV_Reset (from HighScores)");
+  }
+};
+
+TEST_F(HiscorePages, ViewingOpensThePageWithoutAQuery) {
+  EXPECT_FALSE(Frame());
+  ASSERT_STREQ(PageSlots[0].name, "PAG_HSOPTIONS");
+  EXPECT_EQ(UTF_ToUtf8(PAGE_FindText("info1", 0)->text), "T_HS_03");
+  EXPECT_EQ(UTF_ToUtf8(PAGE_FindText("info2", 0)->text), "T_HS_04");
+  EXPECT_TRUE(PAGE_FindText("submit", 0)->disabled) << "no line to send";
+  EXPECT_TRUE(Shades.empty());
+  EXPECT_FALSE(Click(0, "view"));
+  EXPECT_TRUE(HiscoreState.confirmOpen);
+  EXPECT_FALSE(Frame());
+  ASSERT_STREQ(PageSlots[1].name, "PAG_HSCONFIRM");
+  EXPECT_EQ(UTF_ToUtf8(PAGE_FindText("info1", 1)->text), "T_HS_07");
+  ASSERT_FALSE(Shades.empty());
+  EXPECT_EQ(Shades.back(), 0.2f);
+  EXPECT_FALSE(Click(1, "yes"));
+  ASSERT_EQ(fixture::opened.size(), 1u);
+  EXPECT_EQ(fixture::opened[0], kPage);
+  EXPECT_FALSE(HiscoreState.confirmOpen);
+  EXPECT_FALSE(HiscoreState.restoreOpen) << "in a window nothing needs restoring";
+  EXPECT_TRUE(Click(0, "back"));
+}
+
+TEST_F(HiscorePages, SubmittingFromFullScreenAsksToGoBack) {
+  HISCORE_Add("Puzzle", 2500, "12");
+  Frame();
+  EXPECT_FALSE(PAGE_FindText("submit", 0)->disabled);
+  Click(0, "submit");
+  EXPECT_TRUE(HiscoreState.keepLines);
+  Config.windowed = 0;   // as if the game ran full screen
+  Frame();
+  Click(1, "yes");
+  ASSERT_EQ(fixture::opened.size(), 1u);
+  EXPECT_EQ(fixture::opened[0].rfind(kPage + "?submit=", 0), 0u);
+  EXPECT_EQ(Decode(fixture::opened[0].substr(kPage.size() + 8)), "Zembrola\nPuzzle 2500 12\n");
+  ASSERT_TRUE(HiscoreState.restoreOpen);
+  Frame();
+  ASSERT_STREQ(PageSlots[1].name, "PAG_HSRESTORE");
+  EXPECT_EQ(UTF_ToUtf8(PAGE_FindText("info1", 1)->text), "T_HS_08");
+  Click(1, "no");
+  EXPECT_FALSE(HiscoreState.restoreOpen);
+  EXPECT_EQ(Resets(), 0);
+  // Viewing again, from full screen, and going back to it resets the device once.
+  Config.windowed = 0;
+  Click(0, "view");
+  Frame();
+  Click(1, "yes");
+  EXPECT_EQ(HiscoreState.count, 0) << "viewing drops the lines";
+  EXPECT_EQ(fixture::opened.back(), kPage);
+  ASSERT_TRUE(HiscoreState.restoreOpen);
+  Frame();
+  Click(1, "yes");
+  EXPECT_EQ(Config.windowed, 0);
+  EXPECT_EQ(Resets(), 1);
+}
+
+TEST_F(HiscorePages, EscapeClosesTheInnermostPage) {
+  Frame();
+  Click(0, "view");
+  Config.windowed = 0;
+  Frame();
+  Click(1, "yes");
+  ASSERT_TRUE(HiscoreState.restoreOpen);
+  EXPECT_FALSE(Escape());
+  EXPECT_FALSE(HiscoreState.restoreOpen);
+  Click(0, "view");
+  ASSERT_TRUE(HiscoreState.confirmOpen);
+  EXPECT_FALSE(Escape());
+  EXPECT_FALSE(HiscoreState.confirmOpen);
+  EXPECT_TRUE(Escape()) << "with nothing open the dialog closes";
+  EXPECT_EQ(KeyState.pressed[VK_ESCAPE], 0);
 }
 
 }  // namespace

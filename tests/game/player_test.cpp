@@ -1,7 +1,8 @@
 // Player profiles: the player file written and read with every field,
 // damaged and foreign files, loading a players folder (order, limits, the
 // current player, the partner import), file names that stay inside the
-// folder and belong to their record, results of solved levels and totals.
+// folder and belong to their record, results of solved levels and totals;
+// and the players pages on the real device, driven by keys and the mouse.
 #include "game/player.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,16 @@
 
 #include "board/board.h"
 #include "game/pack.h"
+#include "render/render_fixture.h"
 #include "shell/fixture.h"
 #include "shell/reg.h"
 #include "shell/token.h"
 #include "shell/utf.h"
 #include "ui/lang.h"
+#include "ui/options.h"
+#include "ui/page.h"
+#include "ui/ui_fixture.h"
+#include "ui/widget.h"
 
 namespace fs = std::filesystem;
 using fixture::ReadFile;
@@ -513,6 +519,229 @@ TEST_F(PlayerTest, ApplyHandsTheSettingsOn) {
   PLAYER_Apply();
   EXPECT_EQ(CurrentInRegistry(), "Ann");
   EXPECT_TRUE(fs::exists(Players() / "Ann.Mp3"));
+}
+
+/*---- the players pages ----*/
+
+class PlayerPages : public render_fixture::RealDeviceTest {
+ protected:
+  void SetUp() override {
+    RealDeviceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ui_fixture::ResetText();
+    for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
+    ui_fixture::LoadWidgetArt();
+    if (HasFatalFailure()) return;
+    LANG_Load();
+    MouseState = MouseStateRec{};
+    KeyState = KeyStateRec{};
+    FrameTimer.smoothedFrameSeconds = FrameTimer.scaledFrameSeconds = 0.01f;
+    WidgetState.hoverSound = WidgetState.clickSound = WidgetState.typeSound = 0;
+    ui_fixture::ResizeWindow(800, 600);
+    UI_Reset();
+    ASSERT_TRUE(REG_Init(kKey));
+    LANG_Id = LANG_EN;
+    PLAYER_Reset();
+    PACK_Reset();
+  }
+  void TearDown() override {
+    PLAYER_Reset();
+    for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
+    ui_fixture::ResetText();
+    REG_Close();
+    RealDeviceTest::TearDown();
+  }
+
+  fs::path Players() const { return dir / "Players"; }
+  void PlayerFile(const std::string& name, const std::string& person) const {
+    fs::create_directories(Players());
+    std::string coded;
+    for (char c : person) coded += std::to_string((int)(unsigned char)c) + " ";
+    WriteFile(Players() / name, " VER 1 PUB 1 LANGUAGE 0 NAM \"\"" + coded + "\" END");
+  }
+
+  // One frame of the players pages as the title runs them: what they gave.
+  bool Frame(float x = 0.0f, float y = 0.0f, bool down = false) {
+    ui_fixture::SetMouse(x, y, down);
+    EXPECT_TRUE(DEV_BeginScene());
+    DEV_SetViewport(-1, -1);
+    DEV_Clear(true, 0, 0, 0);
+    DEV_SetDefaultStates();
+    UI_BeginFrame();
+    const bool chosen = PLAYER_Screen();
+    DEV_EndScene();
+    KEY_ClearPressed();
+    MouseState.doubleClick = 0;
+    return chosen;
+  }
+  bool Type(const std::u16string& text) {
+    bool chosen = false;
+    for (char16_t c : text) {
+      KEY_OnChar(c);
+      chosen |= Frame();
+    }
+    return chosen;
+  }
+  bool Enter() {
+    KEY_OnKey(VK_RETURN, 1);
+    const bool chosen = Frame();
+    KEY_OnKey(VK_RETURN, 0);
+    return chosen;
+  }
+  static const PageText* Element(const char* name) { return PAGE_FindText(name, 0); }
+  // Hover, press and release on a named element; gives whether a player was chosen.
+  bool Click(const char* name) {
+    const PageText* t = Element(name);
+    EXPECT_NE(t, nullptr) << name;
+    if (!t) return false;
+    const float x = t->x, y = t->y;
+    bool chosen = Frame(x, y, false);
+    chosen |= Frame(x, y, true);
+    return chosen | Frame(x, y, false);
+  }
+  // Where the select page draws the name of player i.
+  static void NameLine(int32_t i, float* x, float* y) {
+    const PageText* t = Element("name");
+    ASSERT_NE(t, nullptr);
+    const float line = t->ys * 0.07f;
+    *x = t->x;
+    *y = t->y + 0.1f * line + line * (float)i;
+  }
+  // Bright pixels of the back buffer in a band of rows.
+  static int32_t BrightPixels(float y0, float y1) {
+    const uint32_t w = 800, h = 600;
+    std::vector<uint32_t> pixels((size_t)w * h);
+    if (DEV_Device->ReadBackBuffer(pixels.data(), w, h) != GFX_OK) return -1;
+    int32_t n = 0;
+    for (uint32_t y = (uint32_t)(y0 * h); y < (uint32_t)(y1 * h) && y < h; y++)
+      for (uint32_t x = 0; x < w; x++) n += ((pixels[(size_t)y * w + x] >> 8) & 0xFF) > 200;
+    return n;
+  }
+  std::string CurrentInRegistry() const {
+    char16_t name[80];
+    return REG_ReadWideString("CurrentPlayer", name, sizeof name) ? UTF_ToUtf8(name) : "<absent>";
+  }
+};
+
+TEST_F(PlayerPages, TheFirstRunWelcomesAndMakesThePlayer) {
+  PLAYER_LoadAll("Players");
+  ASSERT_FALSE(PLAYER_Any());
+  PLAYER_SetWelcome();
+  EXPECT_FALSE(Frame());
+  EXPECT_STREQ(PageSlots[0].name, "PAG_PIWELCOME");
+  ASSERT_NE(CreatingPlayer, nullptr);
+  EXPECT_TRUE(Element("create")->disabled) << "nothing typed yet";
+  EXPECT_TRUE(Element("cancel")->disabled) << "the only player cannot be cancelled";
+  // Blanks in front are dropped, runs of blanks become one.
+  EXPECT_FALSE(Type(u"  Ann   Lee"));
+  EXPECT_EQ(UTF_ToUtf8(CreatingPlayer->name), "Ann Lee");
+  EXPECT_FALSE(Element("create")->disabled);
+  Frame();
+  EXPECT_GT(BrightPixels(0.48f, 0.56f), 50) << "the typed name is drawn in its field";
+  EXPECT_TRUE(Enter());
+  EXPECT_EQ(CreatingPlayer, nullptr);
+  ASSERT_NE(CurrentPlayer, nullptr);
+  EXPECT_EQ(UTF_ToUtf8(CurrentPlayer->name), "Ann Lee");
+  EXPECT_EQ(PlayerWelcome, 0);
+  EXPECT_TRUE(fs::exists(Players() / "Ann Lee.Plr"));
+  EXPECT_EQ(CurrentInRegistry(), "Ann Lee");
+  // The next frame shows the select page with the one player.
+  EXPECT_FALSE(Frame());
+  EXPECT_STREQ(PageSlots[0].name, "PAG_PISELECT");
+}
+
+TEST_F(PlayerPages, ANameTakenInOtherCaseCannotBeCreated) {
+  PlayerFile("Ann.Plr", "Ann");
+  PLAYER_LoadAll("Players");
+  Frame();
+  ASSERT_STREQ(PageSlots[0].name, "PAG_PISELECT");
+  EXPECT_FALSE(Click("create"));
+  ASSERT_NE(CreatingPlayer, nullptr);
+  EXPECT_EQ(CurrentPlayer, CreatingPlayer) << "the new record is current while it is made";
+  Frame();
+  EXPECT_STREQ(PageSlots[0].name, "PAG_PICREATE");
+  EXPECT_FALSE(Element("cancel")->disabled);
+  Type(u"aNN");
+  EXPECT_TRUE(Element("create")->disabled);
+  EXPECT_FALSE(Enter()) << "Enter does not take a taken name";
+  EXPECT_EQ(PlayerCount, 2);
+  // Cancel drops the new record and touches no file.
+  EXPECT_FALSE(Click("cancel"));
+  EXPECT_EQ(CreatingPlayer, nullptr);
+  EXPECT_EQ(PlayerCount, 1);
+  Frame();
+  EXPECT_EQ(CurrentPlayer, &PlayerTable[0]);
+  EXPECT_TRUE(fs::exists(Players() / "Ann.Plr"));
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(Players())) files += e.path().extension() == ".Plr";
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(PlayerPages, TheSelectPageChoosesAndDeletesPlayers) {
+  PlayerFile("A.Plr", "Ann");
+  PlayerFile("B.Plr", "Bo");
+  PlayerFile("C.Plr", "Cy");
+  PLAYER_LoadAll("Players");
+  ASSERT_EQ(PlayerCount, 3);
+  ASSERT_EQ(CurrentPlayer, &PlayerTable[0]);
+  CurrentPlayer->mute = 1;   // saved when another player is picked
+  EXPECT_FALSE(Frame());
+  ASSERT_STREQ(PageSlots[0].name, "PAG_PISELECT");
+  EXPECT_EQ(Element("name")->text[0], 0) << "the names are drawn by the game";
+  // Three lines: the page is stretched by one line (0.8 x 0.07) over the two extra players.
+  EXPECT_NEAR(Element("title")->y, 0.32f - 0.056f, 1e-4f);
+  EXPECT_NEAR(Element("select")->y, 0.59f + 0.056f, 1e-4f);
+  EXPECT_GT(BrightPixels(Element("name")->y - 0.02f, Element("name")->y + 0.02f), 20) << "the current name, bright";
+  float x = 0, y = 0;
+  NameLine(1, &x, &y);
+  EXPECT_FALSE(Frame(x, y, true));
+  EXPECT_EQ(CurrentPlayer, &PlayerTable[1]);
+  Frame(x, y, false);
+  PlayerRecord check;
+  PLAYER_SetDefaults(&check);
+  ASSERT_TRUE(PLAYER_Load(UTF_FromUtf8((Players() / "A.Plr").string()).c_str(), &check));
+  EXPECT_EQ(check.mute, 1) << "the player left was saved";
+  // A double click chooses and leaves the page.
+  MouseState.doubleClick = 1;
+  EXPECT_TRUE(Frame(x, y, true));
+  EXPECT_EQ(CurrentInRegistry(), "Bo");
+  EXPECT_EQ(MouseState.button[MOUSE_LEFT].justPressed, 0) << "the press is consumed";
+  Frame(x, y, false);
+  // Delete the current player: its file goes, the first player becomes current.
+  EXPECT_FALSE(Click("delete"));
+  Frame();
+  ASSERT_STREQ(PageSlots[0].name, "PAG_PIDELETE");
+  EXPECT_EQ(UTF_ToUtf8(Element("Name")->text), "Bo");
+  EXPECT_FALSE(Click("delete"));
+  EXPECT_FALSE(fs::exists(Players() / "B.Plr"));
+  EXPECT_EQ(PlayerCount, 2);
+  EXPECT_EQ(CurrentPlayer, &PlayerTable[0]);
+  EXPECT_EQ(UTF_ToUtf8(CurrentPlayer->name), "Ann");
+  EXPECT_EQ(CurrentInRegistry(), "Ann");
+  // Play with the current player.
+  Frame();
+  EXPECT_TRUE(Click("select"));
+}
+
+TEST_F(PlayerPages, SixPlayersLeaveNoRoomForAnother) {
+  for (const char* n : {"P1", "P2", "P3", "P4", "P5", "P6"}) PlayerFile(std::string(n) + ".Plr", n);
+  PLAYER_LoadAll("Players");
+  ASSERT_EQ(PlayerCount, PLAYER_MAX);
+  Frame();
+  EXPECT_TRUE(Element("create")->disabled);
+  EXPECT_FALSE(Click("create"));
+  EXPECT_EQ(CreatingPlayer, nullptr);
+}
+
+TEST_F(PlayerPages, TheOptionsPageSeesTheCurrentPlayer) {
+  OptionsPlayer view{};
+  EXPECT_FALSE(PLAYER_OptionsPlayer(&view));
+  PlayerFile("A.Plr", "Ann");
+  PLAYER_LoadAll("Players");
+  ASSERT_TRUE(PLAYER_OptionsPlayer(&view));
+  EXPECT_EQ(view.hideTips, &CurrentPlayer->hideTips);
+  EXPECT_EQ(view.soundVolume, &CurrentPlayer->soundVolume);
+  EXPECT_EQ(view.musicVolume, &CurrentPlayer->musicVolume);
 }
 
 }  // namespace
