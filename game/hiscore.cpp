@@ -154,46 +154,35 @@ void HISCORE_ShadeStandIn(float level) {
 HiscoreShadeHook HiscoreShade = HISCORE_ShadeStandIn;
 
 void HISCORE_SetInfo(int32_t slot, const char* element, const char* text) {
-  PageText* t = PAGE_FindText(element, slot);
-  if (!t) return;
+  if (PageText* t = PAGE_FindText(element, slot)) UTF_CopyNarrow(t->text, PAGE_TEXT_SIZE, text);
+}
+
+// One frame of a dialog page over the options: its "info1" shows the text
+// (with the product name as ~1); gives 1 yes or 2 no, after which the page
+// is closed and the widgets reset, else 0.
+int32_t HISCORE_RunDialog(const char* page, const char* info, uint8_t* open) {
+  UI_SetInputBlocked(false);
+  if (PAGE_Load(page, HISCORE_DIALOG_SLOT, true, false, false)) HISCORE_SetInfo(HISCORE_DIALOG_SLOT, "info1", info);
   TEXT_SetParamText(1, SYS_ProductName);
-  UTF_CopyNarrow(t->text, PAGE_TEXT_SIZE, text);
+  const int32_t result = PAGE_Run(HISCORE_DIALOG_SLOT);
+  if (result != 1 && result != 2) return 0;
+  UI_Reset();
+  *open = 0;
+  return result;
 }
 
 void HISCORE_Confirm() {
-  UI_SetInputBlocked(false);
-  if (PAGE_Load("PAG_HSCONFIRM", HISCORE_DIALOG_SLOT, true, false, false))
-    HISCORE_SetInfo(HISCORE_DIALOG_SLOT, "info1", "T_HS_07");
-  TEXT_SetParamText(1, SYS_ProductName);
-  const int32_t result = PAGE_Run(HISCORE_DIALOG_SLOT);
-  if (result == 1) {
-    UI_Reset();
-    HiscoreState.confirmOpen = 0;
-    // Opening the browser leaves full screen; the player is asked back afterwards.
-    HiscoreState.restoreOpen = Config.windowed ? 0 : 1;
-    if (!HiscoreState.keepLines) HISCORE_Clear();
-    HISCORE_Submit();
-  } else if (result == 2) {
-    UI_Reset();
-    HiscoreState.confirmOpen = 0;
-  }
+  if (HISCORE_RunDialog("PAG_HSCONFIRM", "T_HS_07", &HiscoreState.confirmOpen) != 1) return;
+  // Opening the browser leaves full screen; the player is asked back afterwards.
+  HiscoreState.restoreOpen = Config.windowed ? 0 : 1;
+  if (!HiscoreState.keepLines) HISCORE_Clear();
+  HISCORE_Submit();
 }
 
 void HISCORE_Restore() {
-  UI_SetInputBlocked(false);
-  if (PAGE_Load("PAG_HSRESTORE", HISCORE_DIALOG_SLOT, true, false, false))
-    HISCORE_SetInfo(HISCORE_DIALOG_SLOT, "info1", "T_HS_08");
-  TEXT_SetParamText(1, SYS_ProductName);
-  const int32_t result = PAGE_Run(HISCORE_DIALOG_SLOT);
-  if (result == 1) {
-    UI_Reset();
-    HiscoreState.restoreOpen = 0;
-    Config.windowed = 0;
-    DEV_Reset("HighScores");
-  } else if (result == 2) {
-    UI_Reset();
-    HiscoreState.restoreOpen = 0;
-  }
+  if (HISCORE_RunDialog("PAG_HSRESTORE", "T_HS_08", &HiscoreState.restoreOpen) != 1) return;
+  Config.windowed = 0;
+  DEV_Reset("HighScores");
 }
 
 }  // namespace

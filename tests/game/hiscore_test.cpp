@@ -9,12 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "render/render_fixture.h"
+#include "pages_fixture.h"
 #include "shell/fixture.h"
-#include "shell/key.h"
-#include "ui/page.h"
-#include "ui/ui_fixture.h"
-#include "ui/widget.h"
 
 namespace {
 
@@ -137,22 +133,11 @@ TEST_F(HiscoreTest, PercentEncodingKeepsOnlyUnreservedCharacters) {
 std::vector<float> Shades;
 void RecordShade(float level) { Shades.push_back(level); }
 
-class HiscorePages : public render_fixture::RealDeviceTest {
+class HiscorePages : public pages_fixture::PageDeviceTest {
  protected:
   void SetUp() override {
-    RealDeviceTest::SetUp();
+    PageDeviceTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ui_fixture::ResetText();
-    for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
-    ui_fixture::LoadWidgetArt();
-    if (HasFatalFailure()) return;
-    LANG_Load();
-    MouseState = MouseStateRec{};
-    KeyState = KeyStateRec{};
-    FrameTimer.smoothedFrameSeconds = FrameTimer.scaledFrameSeconds = 0.01f;
-    WidgetState.hoverSound = WidgetState.clickSound = WidgetState.typeSound = 0;
-    ui_fixture::ResizeWindow(800, 600);
-    UI_Reset();
     HiscoreState = HiscoreStateRec{};
     HISCORE_SetSite(nullptr);
     Shades.clear();
@@ -161,41 +146,10 @@ class HiscorePages : public render_fixture::RealDeviceTest {
   void TearDown() override {
     HISCORE_SetShadeHook(nullptr);
     HiscoreState = HiscoreStateRec{};
-    for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
-    ui_fixture::ResetText();
-    if (DEV_Device) {
-      Config.windowed = 1;
-      DEV_Reset("test end");
-    }
-    RealDeviceTest::TearDown();
+    PageDeviceTest::TearDown();
   }
-  bool Frame(float x = 0.0f, float y = 0.0f, bool down = false) {
-    ui_fixture::SetMouse(x, y, down);
-    EXPECT_TRUE(DEV_BeginScene());
-    DEV_SetViewport(-1, -1);
-    DEV_Clear(true, 0, 0, 0);
-    DEV_SetDefaultStates();
-    UI_BeginFrame();
-    const bool closed = HISCORE_Dialog(true);
-    DEV_EndScene();
-    KEY_ClearPressed();
-    return closed;
-  }
-  bool Click(int32_t slot, const char* name) {
-    const PageText* t = PAGE_FindText(name, slot);
-    EXPECT_NE(t, nullptr) << name;
-    if (!t) return false;
-    const float x = t->x, y = t->y;
-    bool closed = Frame(x, y, false);
-    closed |= Frame(x, y, true);
-    return closed | Frame(x, y, false);
-  }
-  bool Escape() {
-    KEY_OnKey(VK_ESCAPE, 1);
-    const bool closed = Frame();
-    KEY_OnKey(VK_ESCAPE, 0);
-    return closed;
-  }
+  bool Screen() override { return HISCORE_Dialog(true); }
+  bool Escape() { return Key(VK_ESCAPE); }
   int Resets() const {
     return (int)fixture::Count(fixture::ReadFile((dir / "Log.txt").string()), "DEV_Reset (from HighScores)");
   }

@@ -14,16 +14,13 @@
 
 #include "board/board.h"
 #include "game/pack.h"
-#include "render/render_fixture.h"
+#include "pages_fixture.h"
 #include "shell/fixture.h"
 #include "shell/reg.h"
 #include "shell/token.h"
 #include "shell/utf.h"
 #include "ui/lang.h"
 #include "ui/options.h"
-#include "ui/page.h"
-#include "ui/ui_fixture.h"
-#include "ui/widget.h"
 
 namespace fs = std::filesystem;
 using fixture::ReadFile;
@@ -523,22 +520,11 @@ TEST_F(PlayerTest, ApplyHandsTheSettingsOn) {
 
 /*---- the players pages ----*/
 
-class PlayerPages : public render_fixture::RealDeviceTest {
+class PlayerPages : public pages_fixture::PageDeviceTest {
  protected:
   void SetUp() override {
-    RealDeviceTest::SetUp();
+    PageDeviceTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ui_fixture::ResetText();
-    for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
-    ui_fixture::LoadWidgetArt();
-    if (HasFatalFailure()) return;
-    LANG_Load();
-    MouseState = MouseStateRec{};
-    KeyState = KeyStateRec{};
-    FrameTimer.smoothedFrameSeconds = FrameTimer.scaledFrameSeconds = 0.01f;
-    WidgetState.hoverSound = WidgetState.clickSound = WidgetState.typeSound = 0;
-    ui_fixture::ResizeWindow(800, 600);
-    UI_Reset();
     ASSERT_TRUE(REG_Init(kKey));
     LANG_Id = LANG_EN;
     PLAYER_Reset();
@@ -546,11 +532,10 @@ class PlayerPages : public render_fixture::RealDeviceTest {
   }
   void TearDown() override {
     PLAYER_Reset();
-    for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
-    ui_fixture::ResetText();
     REG_Close();
-    RealDeviceTest::TearDown();
+    PageDeviceTest::TearDown();
   }
+  bool Screen() override { return PLAYER_Screen(); }
 
   fs::path Players() const { return dir / "Players"; }
   void PlayerFile(const std::string& name, const std::string& person) const {
@@ -560,20 +545,6 @@ class PlayerPages : public render_fixture::RealDeviceTest {
     WriteFile(Players() / name, " VER 1 PUB 1 LANGUAGE 0 NAM \"\"" + coded + "\" END");
   }
 
-  // One frame of the players pages as the title runs them: what they gave.
-  bool Frame(float x = 0.0f, float y = 0.0f, bool down = false) {
-    ui_fixture::SetMouse(x, y, down);
-    EXPECT_TRUE(DEV_BeginScene());
-    DEV_SetViewport(-1, -1);
-    DEV_Clear(true, 0, 0, 0);
-    DEV_SetDefaultStates();
-    UI_BeginFrame();
-    const bool chosen = PLAYER_Screen();
-    DEV_EndScene();
-    KEY_ClearPressed();
-    MouseState.doubleClick = 0;
-    return chosen;
-  }
   bool Type(const std::u16string& text) {
     bool chosen = false;
     for (char16_t c : text) {
@@ -582,23 +553,9 @@ class PlayerPages : public render_fixture::RealDeviceTest {
     }
     return chosen;
   }
-  bool Enter() {
-    KEY_OnKey(VK_RETURN, 1);
-    const bool chosen = Frame();
-    KEY_OnKey(VK_RETURN, 0);
-    return chosen;
-  }
+  bool Enter() { return Key(VK_RETURN); }
   static const PageText* Element(const char* name) { return PAGE_FindText(name, 0); }
-  // Hover, press and release on a named element; gives whether a player was chosen.
-  bool Click(const char* name) {
-    const PageText* t = Element(name);
-    EXPECT_NE(t, nullptr) << name;
-    if (!t) return false;
-    const float x = t->x, y = t->y;
-    bool chosen = Frame(x, y, false);
-    chosen |= Frame(x, y, true);
-    return chosen | Frame(x, y, false);
-  }
+  bool Click(const char* name) { return PageDeviceTest::Click(0, name); }
   // Where the select page draws the name of player i.
   static void NameLine(int32_t i, float* x, float* y) {
     const PageText* t = Element("name");
