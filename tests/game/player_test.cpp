@@ -334,6 +334,19 @@ TEST_F(PlayerTest, NamesNeverMakeAPathLeaveTheFolder) {
   EXPECT_FALSE(fs::exists(Players() / "Half.Plr"));
 }
 
+TEST_F(PlayerTest, TheLongestNameIsFoundAgainInTheNextRun) {
+  PLAYER_LoadAll("Players");
+  const std::u16string name(31, u'w');
+  PlayerRecord* r = PLAYER_New();
+  UTF_Copy(r->name, PLAYER_NAME_SIZE, name.c_str());
+  ASSERT_TRUE(PLAYER_Save(r));
+  EXPECT_EQ(UTF_Len(r->file), 35u) << "31 characters and \".Plr\"";
+  PLAYER_Reset();
+  PLAYER_LoadAll("Players");
+  ASSERT_EQ(PlayerCount, 1);
+  EXPECT_EQ(std::u16string(PlayerTable[0].name), name);
+}
+
 TEST_F(PlayerTest, AFailedSaveKeepsTheOldFile) {
   PlayerFile("Kim.Plr", Plain("Kim"));
   PLAYER_LoadAll("Players");
