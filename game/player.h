@@ -14,6 +14,7 @@ constexpr int32_t PLAYER_LEVELS = 200;
 constexpr int32_t PLAYER_ARCADE_LEVELS = 20;
 constexpr int32_t PLAYER_FILE_CAPACITY = 50000;
 constexpr int32_t PLAYER_FILE_NAME_SIZE = 48; // "<safe name>[_n].Plr" with its NUL
+constexpr const char* PLAYER_REG_CURRENT = "CurrentPlayer";   // the registry value naming who played last
 
 struct PlayerRecord {
   int32_t  version;                            // 1 valid; -1 while a file is read and no "VER" was seen
