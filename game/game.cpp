@@ -29,6 +29,7 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/view.h"
+#include "scenery/mascot.h"
 #include "script/scene.h"
 #include "script/scr.h"
 #include "shell/app.h"
@@ -211,7 +212,9 @@ void GAME_InitSystems() {
   GAME_ReadCaptureRequest();
   // The level-chunk start ends the current level through the game's own clear.
   WORLD_Hooks.clearLevel = GAME_ClearLevel;
-  // The rules' disco patterns go to the platform's ring.
+  // The rules' reactions go to the mascot, their disco patterns to the
+  // platform's ring.
+  BOARD_Services.mascotReact = MASCOT_React;
   BOARD_Services.setDiscoPattern = DISCO_SetRingPattern;
   // A solved level goes to the player's record, or to its custom pack's progress.
   BOARD_Services.recordResult = PLAYER_RecordResult;

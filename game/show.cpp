@@ -6,7 +6,8 @@
 // the interface click with a burst and flash in the next block colour. It
 // shows the device, textures, materials, meshes, level chunks, areas,
 // cameras, object processes, effects, text and sound working together, with
-// two puppets playing their animations beside the cube.
+// two puppets playing their animations beside the cube, and the mascot
+// walking round it and cheering at the clicks.
 #include "game/show.h"
 
 #include "board/board.h"
@@ -20,6 +21,7 @@
 #include "render/tex.h"
 #include "render/vec.h"
 #include "render/view.h"
+#include "scenery/mascot.h"
 #include "shell/app.h"
 #include "shell/err.h"
 #include "shell/key.h"
@@ -43,6 +45,7 @@ constexpr float kBoostFade = 2.5f;    // per second
 constexpr int32_t kPlayMode = 2;
 constexpr float kCubeScale = 2.5f;    // the sample model, large, where the board will stand
 const Vector kCubePlace = {0.0f, 0.0f, 2.0f};
+constexpr float kMascotWalkRadius = 6.0f;   // the room's walk radius for the cube's "board"
 
 // The five block colours' bursts and the flashes that go with them.
 const char* const SHOW_BURSTS[] = {"PFX_GONE_RED", "PFX_GONE_GREEN", "PFX_GONE_BLUE", "PFX_GONE_YELLOW",
@@ -122,6 +125,11 @@ void SHOW_AddPuppet(const char* mesh, const char* anim, Vector position, float s
   OBJ_Current = nullptr;
 }
 
+void SHOW_MascotPlace(float* centreX, float* centreY, float* walkRadius) {
+  *centreX = *centreY = 0.0f;
+  *walkRadius = kMascotWalkRadius;
+}
+
 }  // namespace
 
 void SHOW_Start() {
@@ -151,6 +159,12 @@ void SHOW_Start() {
   SHOW_AddPuppet("BFM_CRANE", "PAN_CRANE_CLOSE", Along(kCubePlace, Vector{1.55f, 0.6f, 1.1f}, kCubeScale), 0.75f * kCubeScale);
   SHOW_AddPuppet("BFM_FIGURE", "PAN_FIGURE_WAVE", Along(kCubePlace, Vector{-1.55f, 0.4f, -0.75f}, kCubeScale),
                  0.95f * kCubeScale);
+  // The mascot walks round the cube, as the arcade's level start makes it
+  // walk round the board with the room's set pieces; the cube is a small
+  // board, so his circle is drawn in close.
+  GameKind = 3;
+  MASCOT_Room.place = SHOW_MascotPlace;
+  MASCOT_Spawn(1);
   ShowRunning = true;
 }
 
@@ -184,6 +198,8 @@ void SHOW_Screen() {
     PFX_Spawn(PFX_Find(SHOW_BURSTS[ShowColour]), kCubePlace, Vector{0.0f, 1.0f, 0.0f},
               Vector{0.0f, 0.0f, 1.0f});
     FX_Flash(SHOW_FLASHES[ShowColour]);
+    // The mascot cheers as for a match, bigger with every colour.
+    MASCOT_React(MASCOT_REACT_MATCH3 + ShowColour % 4);
     ShowColour = (ShowColour + 1) % 5;
   }
 }

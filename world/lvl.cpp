@@ -9,6 +9,7 @@
 #include "effects/cloth.h"
 #include "effects/water.h"
 #include "render/mesh.h"
+#include "scenery/mascot.h"
 #include "script/scene.h"
 #include "script/scr.h"
 #include "script/scrtext.h"
@@ -30,6 +31,11 @@ static int32_t lvlTurns[LVL_MAX_CHUNKS];   // one per table slot
 
 static const ObjectProcess lvlIdleProcess = OBJ_IdleProcess;
 static const ObjectProcess lvlAttachmentProcess = LEECH_AttachmentProcess;
+static const ObjectProcess lvlBodyProcess = MASCOT_BodyProcess;
+static const ObjectProcess lvlHeadProcess = MASCOT_HeadProcess;
+static const ObjectProcess lvlEyesProcess = MASCOT_EyesProcess;
+static const ObjectProcess lvlKeyProcess = MASCOT_KeyProcess;
+static const ObjectProcess lvlEarProcess = MASCOT_EarProcess;
 static const ObjectProcess lvlClothProcess = CLOTH_Process;
 static const ObjectProcess lvlWaterProcess = WATER_Process;
 
@@ -42,11 +48,11 @@ static const LvlProcessRow LVL_Processes[] = {
     {"ROOM", &WORLD_Hooks.roomProcess},
     {"ROOM2", &WORLD_Hooks.room2Process},
     {"ROOMBLOCK", &WORLD_Hooks.roomBlockProcess},
-    {"TOBBOBODY", &WORLD_Hooks.bodyProcess},
-    {"TOBBOHEAD", &WORLD_Hooks.headProcess},
-    {"TOBBOEYES", &WORLD_Hooks.eyesProcess},
-    {"TOBBOKEY", &WORLD_Hooks.keyProcess},
-    {"TOBBOEAR", &WORLD_Hooks.earProcess},
+    {"TOBBOBODY", &lvlBodyProcess},
+    {"TOBBOHEAD", &lvlHeadProcess},
+    {"TOBBOEYES", &lvlEyesProcess},
+    {"TOBBOKEY", &lvlKeyProcess},
+    {"TOBBOEAR", &lvlEarProcess},
     {"TOBBODETAIL", &lvlIdleProcess},
     {"TITLEBLOCK", &WORLD_Hooks.titleBlockProcess},
     {"WATER", &lvlWaterProcess},

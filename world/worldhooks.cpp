@@ -72,8 +72,6 @@ const WorldHooks WORLD_StandIns = {
     StandInGameMode,     StandInPaused,          StandInBoardPlace,     StandInBoardSway,
     StandInSelectedBlock, StandInSelectView,
     StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
-    StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
-    StandInProcess,
 };
 
 }  // namespace

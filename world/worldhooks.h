@@ -34,11 +34,6 @@ struct WorldHooks {
   ObjectProcess roomProcess;         // ROOM
   ObjectProcess room2Process;        // ROOM2
   ObjectProcess roomBlockProcess;    // ROOMBLOCK
-  ObjectProcess bodyProcess;         // TOBBOBODY (the mascot)
-  ObjectProcess headProcess;         // TOBBOHEAD
-  ObjectProcess eyesProcess;         // TOBBOEYES
-  ObjectProcess keyProcess;          // TOBBOKEY
-  ObjectProcess earProcess;          // TOBBOEAR
   ObjectProcess titleBlockProcess;   // TITLEBLOCK
 };
 

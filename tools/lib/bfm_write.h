@@ -23,6 +23,11 @@
 //   cylinder R H SEGMENTS       along z, centred, with caps
 //   cone R1 R2 H SEGMENTS       along z, centred: radius R1 at the bottom, R2 at the top
 //   sphere R SEGMENTS           centred, SEGMENTS around and SEGMENTS / 2 from pole to pole
+//   ellipsoid RX RY RZ SEGMENTS [LOW HIGH]
+//                               centred, as the sphere; with LOW and HIGH (-1..1 of RZ) only the band
+//                               between those heights, open at a cut
+//   capsule R H SEGMENTS        along z, centred, H long from end to end: a cylinder with round ends
+//   torus R r SEGMENTS SIDES    a ring round z in the x-y plane: R to the tube's middle, r the tube
 //   collision                   collision mesh from every triangle drawn
 //   cpoint X Y Z                collision point (explicit collision mesh)
 //   ctri A B C                  collision triangle of those points
@@ -106,6 +111,12 @@ void BFMW_Cylinder(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radiu
 void BFMW_Cone(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float bottom, float top, float height,
                int segments);
 void BFMW_Sphere(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, int segments);
+// The band of heights low..high (fractions of rz, -1..1); -1 and 1 give the whole shape.
+void BFMW_Ellipsoid(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float rx, float ry, float rz, int segments,
+                    float low, float high);
+void BFMW_Capsule(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, float height, int segments);
+void BFMW_Torus(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float major, float minor, int segments,
+                int sides);
 // The collision mesh of every drawn triangle (points shared by position).
 void BFMW_CollisionFromGroups(BfmwMesh* mesh);
 
