@@ -12,8 +12,9 @@
 //   g++ -O2 -std=c++20 -ffp-contract=off -I. bench/board_bench.cpp build/libzembrola_core.a
 //       $(pkg-config --libs sdl2 vorbisfile libmpg123 freetype2) -lGL -lX11 -lpng -ljpeg -lz -ldl
 //       -lpthread -o /tmp/board_bench
-//   cd build && XDG_DATA_HOME=/tmp/bb XDG_CONFIG_HOME=/tmp/bb SDL_AUDIODRIVER=dummy
-//       xvfb-run -a -s "-screen 0 1280x1024x24" /tmp/board_bench
+//   cd build && XDG_DATA_HOME=/tmp/bb XDG_CONFIG_HOME=/tmp/bb SDL_AUDIODRIVER=dummy ZEMBROLA_TEST=1
+//       xvfb-run -a -s "-screen 0 1280x1024x24" /tmp/board_bench [frames] [nodraw]
+// (frames for each run, 1500 by default; any second word leaves the drawn run out).
 #include <time.h>
 
 #include <algorithm>
@@ -121,7 +122,6 @@ void Frame(bool draw, Figures* f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // board_bench [frames]: how many frames each run has (default 1500).
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : FRAMES;
   APP_SetGameEntry(GAME_LoopCall);
   if (!WND_InitSystem()) return std::printf("no display\n"), 1;

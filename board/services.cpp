@@ -9,6 +9,7 @@
 #include "effects/disco.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
+#include "scenery/mascot.h"
 #include "sound/snd.h"
 #include "ui/options.h"
 #include "ui/text.h"
@@ -102,8 +103,9 @@ void BOARD_ConnectServices(void (*measureBoard)()) {
   s.playSound = GAME_PlaySound;
   s.spawnEffect = GAME_SpawnEffect;
   s.flash = FX_Flash;
-  // The rules' disco patterns go to the platform's ring.
+  // The rules' disco patterns go to the platform's ring, their reactions to the mascot.
   s.setDiscoPattern = DISCO_SetRingPattern;
+  s.mascotReact = MASCOT_React;
   s.holdOrbit = CAM_HoldOrbit;
   s.spawnBlock = BLOCK_Spawn;
   s.drawSelection = BOARD_DrawSelection;

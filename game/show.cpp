@@ -1,7 +1,8 @@
 // The play scene the start-up ends in until the title and the game modes
 // exist: the content's puzzle levels, one after another, on the board in
 // the puzzle room, seen through the room's play camera and played with the
-// mouse. Each stand-in below names the module whose work it does for now.
+// mouse, the mascot walking round it. Each stand-in below names the module
+// whose work it does for now.
 #include "game/show.h"
 
 #include <cstdio>
@@ -17,10 +18,12 @@
 #include "render/mtl.h"
 #include "render/quad.h"
 #include "render/tex.h"
+#include "scenery/mascot.h"
 #include "shell/app.h"
 #include "shell/key.h"
 #include "shell/log.h"
 #include "ui/lang.h"
+#include "ui/options.h"
 #include "ui/text.h"
 #include "ui/widget.h"
 #include "world/area.h"
@@ -117,6 +120,12 @@ void SHOW_BuildBoard() {
 
 void SHOW_EndLevelObjects() { OBJ_KillByProcess(SHOW_TileProcess); }
 
+// The room's set pieces: of them only the mascot exists, who walks round the
+// board outside the editor.
+void SHOW_SpawnSetPieces() {
+  if (GameKind != 0) MASCOT_Spawn(1);
+}
+
 /*---- the level catalogue ----*/
 
 void SHOW_ReadArcadeLevel() {
@@ -192,6 +201,10 @@ void SHOW_DrawPanel() {
                  1.9f, 'C');
     }
   }
+  // Until the title exists the options page opens from here (O does it too).
+  UI_SetScale(0.5f);
+  UI_Button(UiButton{nullptr, 2, "T_OPTIONS", 0.9f, 0.07f, 0.0f, 'O'});
+  if (WidgetState.clickedId == 2) OPTIONS_SetOpen(true);
   TEXT_SetBox(0.0f, 0.9f, 1.0f, 0.95f);
   TEXT_SetColour(0.6f, 0.65f, 0.75f);
   TEXT_DrawA("T_SHOW_HINT", 0.9f, 0.5f, 0.7f, 'C');
@@ -241,6 +254,7 @@ void SHOW_Start() {
   h.readArcadeLevel = SHOW_ReadArcadeLevel;
   h.setUpRoom = SHOW_SetUpRoom;
   h.endLevelObjects = SHOW_EndLevelObjects;
+  h.spawnSetPieces = SHOW_SpawnSetPieces;
   h.buildBoard = SHOW_BuildBoard;
   ShowRunning = true;
   SHOW_PlayLevel(0);
@@ -266,6 +280,10 @@ void SHOW_Screen() {
   // The world's queues go first, as a screen flushes them before its texts.
   MTL_RenderAll();
   UI_BeginFrame();
+  if (OPTIONS_IsOpen()) {
+    OPTIONS_Update();
+    return;
+  }
   SCORE_DrawPopups();
   PUZZLE_CheckImpossible();
   SHOW_DrawPanel();

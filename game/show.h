@@ -3,7 +3,7 @@
 // the puzzle room. It stands in, as plainly as it can, for the modules that
 // come later: the game mode (always play), the level catalogue (the order of
 // the content's puzzle levels), the room (its chunk, the board's measure,
-// tiles and off-board marks, the lights) and the HUD (the level's fade in
+// tiles and off-board marks, the mascot among its set pieces, the lights) and the HUD (the level's fade in
 // and out, moves and time or the score, the end banners, restart and next
 // level, and an arcade game's end once its stack has stood too high for a while).
 #pragma once

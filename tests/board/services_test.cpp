@@ -11,6 +11,7 @@
 #include "board/rules.h"
 #include "effects/disco.h"
 #include "effects/fx.h"
+#include "scenery/mascot.h"
 #include "world/cam.h"
 #include "support/board_bench.h"
 #include "world/obj.h"
@@ -74,13 +75,12 @@ TEST(ServicesTest, TheGamesModulesGoInWhereTheyExistAndTheRestStayStandIns) {
   EXPECT_NE(s.playSound, standIns.playSound);
   EXPECT_NE(s.spawnEffect, standIns.spawnEffect);
   EXPECT_NE(s.drawNotice, standIns.drawNotice);
-  // Modules still to come: the room's emitters and crane, the
-  // mascot, the player's results, the level catalogue's stars, and the game
-  // flow's answers.
+  // Modules still to come: the room's emitters and crane, the player's
+  // results, the level catalogue's stars, and the game flow's answers.
   EXPECT_EQ(s.requestEmitter, standIns.requestEmitter);
   EXPECT_EQ(s.setEmitterMax, standIns.setEmitterMax);
   EXPECT_EQ(s.setDiscoPattern, &DISCO_SetRingPattern);
-  EXPECT_EQ(s.mascotReact, standIns.mascotReact);
+  EXPECT_EQ(s.mascotReact, &MASCOT_React);
   EXPECT_EQ(s.spawnCrane, standIns.spawnCrane);
   EXPECT_EQ(s.recordResult, standIns.recordResult);
   EXPECT_EQ(s.setStars, standIns.setStars);
