@@ -31,7 +31,7 @@
 #include "board/services.h"
 #include "board/start.h"
 #include "game/game.h"
-#include "game/show.h"
+#include "game/gamehooks.h"
 #include "platform/window.h"
 #include "render/dev.h"
 #include "render/mtl.h"
@@ -109,7 +109,7 @@ void Frame(bool draw, Figures* f) {
     DEV_Clear(true, 0, 0, 0);
     VIEW_Apply();
     DEV_SetDefaultStates();
-    SHOW_SetLights();
+    GAME_Hooks.roomSetLights();
     MTL_RenderAll();
     DEV_EndScene();
     DEV_Present();

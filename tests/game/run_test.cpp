@@ -68,10 +68,10 @@ TEST(GameRun, StartsRunsFramesAndClosesWithACompleteLog) {
   testfiles::RemoveDir(home);
 }
 
-// The frame a player sees: the content loads, the puzzle room's chunk is
-// started and seen through its play camera, its steel shaft all around, and
-// the first level's title stands over it.
-TEST(GameRun, DrawsTheLoadedContent) {
+// The frame a player sees on a first run: the content loads, the title
+// fades in over its backdrop, and with no player yet the welcome page asks
+// for a name.
+TEST(GameRun, OpensAtTheTitleWithTheWelcomePage) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   const std::string home = testfiles::MakeTempDir("shot").string();
   ASSERT_FALSE(home.empty());
@@ -79,7 +79,9 @@ TEST(GameRun, DrawsTheLoadedContent) {
 
   RunOptions options;
   options.screenshot = shot;
-  const RunResult run = RunGame(home, 40, std::chrono::seconds(60), options);
+  // Past the title's fade in from black.
+  options.set.push_back({"ZEMBROLA_SCREENSHOT_AT", "80"});
+  const RunResult run = RunGame(home, 90, std::chrono::seconds(60), options);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0);
 
@@ -87,10 +89,10 @@ TEST(GameRun, DrawsTheLoadedContent) {
   EXPECT_NE(log.find("LMO : Loaded"), std::string::npos) << log;
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
   EXPECT_EQ(log.find("refused"), std::string::npos) << log;
-  // The room's static lamps went into the grids of its shown area.
-  EXPECT_NE(log.find("DicedSpace : X("), std::string::npos) << log;
-  EXPECT_NE(log.find("XLAMP ("), std::string::npos) << log;
-  EXPECT_NE(log.find("Show : LEV_FIRSTSTEPS started"), std::string::npos) << log;
+  const size_t title = log.find("GameMode = 1");
+  ASSERT_NE(title, std::string::npos) << log;
+  EXPECT_LT(log.find("LMO : Loaded"), title);
+  EXPECT_EQ(log.find("GameMode = ", title + 1), std::string::npos) << "nothing left the title unasked";
 
   const std::string ppm = ReadFile(shot);
   const std::string head = "P6\n800 600\n255\n";
@@ -100,24 +102,29 @@ TEST(GameRun, DrawsTheLoadedContent) {
     const size_t at = head.size() + ((size_t)y * 800 + (size_t)x) * 3;
     return std::array<int, 3>{(uint8_t)ppm[at], (uint8_t)ppm[at + 1], (uint8_t)ppm[at + 2]};
   };
-  // The shaft's walls: lit steel, a cool grey, left and right of the middle.
-  int steel = 0, samples = 0;
-  for (int y : {120, 200, 400, 480})
-    for (int x : {80, 180, 620, 720}) {
-      samples++;
-      const auto p = pixel(x, y);
-      const int sum = p[0] + p[1] + p[2];
-      if (p[2] >= p[0] && p[2] - p[0] < 60 && sum > 150 && sum < 650) steel++;
-    }
-  EXPECT_GT(steel * 2, samples) << steel << " of " << samples << " wall samples show steel";
-  // The level's title in the game font at the top, drawn in white.
-  int white = 0;
-  for (int y = 18; y < 56; y++)
-    for (int x = 280; x < 520; x++) {
-      const auto p = pixel(x, y);
-      white += p[0] > 230 && p[1] > 230 && p[2] > 230;
-    }
-  EXPECT_GT(white, 800) << "no title text";
+  auto count = [&](int x0, int y0, int x1, int y1, auto&& test) {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) n += test(pixel(x, y));
+    return n;
+  };
+  // The game's name across the top of the backdrop, in warm white.
+  const int name = count(90, 60, 710, 140, [](const std::array<int, 3>& p) {
+    return p[0] > 200 && p[1] > 200 && p[2] > 170;
+  });
+  EXPECT_GT(name, 6000) << "no name on the backdrop";
+  // The backdrop's night sky round it: dark, bluish.
+  const int sky = count(0, 450, 120, 560, [](const std::array<int, 3>& p) {
+    return p[0] + p[1] + p[2] < 200 && p[2] >= p[0] - 10;
+  });
+  EXPECT_GT(sky * 10, 120 * 110 * 8);
+  // The welcome page's heading in the middle, white on its dark window.
+  const int heading = count(240, 205, 560, 240, [](const std::array<int, 3>& p) {
+    return p[0] > 230 && p[1] > 230 && p[2] > 230;
+  });
+  EXPECT_GT(heading, 600) << "no welcome page";
+  const auto window = pixel(180, 300);
+  EXPECT_LT(window[0] + window[1] + window[2], 120) << "no dark window behind the page";
 
   testfiles::RemoveDir(home);
 }
