@@ -425,6 +425,29 @@ void SetLevelParams(const LevelEntry* entry) {
   TEXT_SetParamText(2, entry->title.c_str());
 }
 
+// A pack's level page run: back to the title, the level played, or a step
+// to the previous or next level. Gives the page's result.
+int32_t RunLevelPage() {
+  const int32_t result = PAGE_Run(0);
+  switch (result) {
+    case 1:
+      BackToTitle();
+      GameModeClock = 0.0f;
+      break;
+    case 2:
+      PACK_Select(-1, PACK_CurrentLevelIndex);
+      GAME_RequestMode(GAME_MODE_PLAY);
+      break;
+    case 3:
+    case 4:
+      StepLevel(result == 3 ? -1 : 1);
+      break;
+    default:
+      break;
+  }
+  return result;
+}
+
 void DisableEnds() {
   const int32_t index = PACK_CurrentLevelIndex;
   Disable("left", index <= 0);
@@ -458,26 +481,12 @@ void TITLE_PuzzleSelect() {
   SetLevelParams(entry);
   const PageText* label = Text("stars");
   const float labelY = label ? label->y : 0.7f;
-  switch (PAGE_Run(0)) {
-    case 1:
-      BackToTitle();
-      GameModeClock = 0.0f;
-      return;
-    case 2:
-      PACK_Select(-1, index);
-      GAME_RequestMode(GAME_MODE_PLAY);
-      break;
-    case 3:
-    case 4: {
-      StepLevel(PAGE_Result == 3 ? -1 : 1);
-      PLAYER_GetLevelRecord();
-      if (PlayerRecord* player = CurrentPlayer)
-        std::snprintf(player->lastPuzzleLevel, sizeof player->lastPuzzleLevel, "%s",
-                      PACK_CurrentLevel()->title.c_str());
-      break;
-    }
-    default:
-      break;
+  const int32_t result = RunLevelPage();
+  if (result == 1) return;
+  if (result == 3 || result == 4) {
+    PLAYER_GetLevelRecord();
+    if (PlayerRecord* player = CurrentPlayer)
+      std::snprintf(player->lastPuzzleLevel, sizeof player->lastPuzzleLevel, "%s", PACK_CurrentLevel()->title.c_str());
   }
   DrawPuzzleStatus(labelY, unlocked, needed - stars);
 }
@@ -497,24 +506,7 @@ void TITLE_PackSelect(bool bonus) {
   Hide("back", true);
   DrawSelectionFrame();
   SetLevelParams(entry);
-  switch (PAGE_Run(0)) {
-    case 1:
-      BackToTitle();
-      GameModeClock = 0.0f;
-      break;
-    case 2:
-      PACK_Select(-1, PACK_CurrentLevelIndex);
-      GAME_RequestMode(GAME_MODE_PLAY);
-      break;
-    case 3:
-      StepLevel(-1);
-      break;
-    case 4:
-      StepLevel(1);
-      break;
-    default:
-      break;
-  }
+  RunLevelPage();
 }
 
 void TITLE_Instructions() {
