@@ -91,6 +91,9 @@ gamerun::RunResult Play(const std::string& home, const Script& script, gamerun::
   testfiles::WriteFile(file, script.Text());
   char ms[32];
   std::snprintf(ms, sizeof ms, "%.6f", kFrameMs);
+  // A script ends the run itself; the limit only stops one that hangs, and a
+  // sanitizer build plays a long script slowly.
+  if (options.limit < std::chrono::seconds(240)) options.limit = std::chrono::seconds(240);
   options.set.push_back({"ZEMBROLA_REPLAY", file});
   options.set.push_back({"ZEMBROLA_FRAME_MS", ms});
   return gamerun::RunGame(home, options);
