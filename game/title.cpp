@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "board/board.h"
 #include "board/level.h"
@@ -245,6 +246,11 @@ void TITLE_BlockProcess() {
 
 int32_t TITLE_StartLayers() { return TitleState.startFill; }
 
+const char* TITLE_PuzzleStatus(int32_t needed, int32_t stars, int32_t recordStars) {
+  if (needed > stars) return needed - stars >= 2 ? "T_IGT20" : "T_IGT21";
+  return recordStars > 0 ? "T_IGT22" : "T_IGT23";
+}
+
 int32_t TITLE_DifficultyChoice(float difficulty) {
   if (difficulty <= 0.33f) return 0;
   if (difficulty <= 0.66f) return 1;
@@ -383,20 +389,13 @@ void TITLE_ArcadeSelect() {
 namespace {
 
 // Under the puzzle page's "stars" label: why the level is locked, or its record.
-void DrawPuzzleStatus(float labelY, bool unlocked, int32_t missing) {
+void DrawPuzzleStatus(float labelY, int32_t needed, int32_t stars) {
   TEXT_SetBox(0.15f, labelY - 0.018f, 0.85f, 1.0f);
   const float ratingY = labelY + 0.032f - 0.018f;
   const PlayerLevelRecordRec& r = PlayerLevelRecord;
-  if (!unlocked) {
-    if (missing >= 2) {
-      TEXT_SetParamInt(1, missing);
-      TEXT_DrawA("T_IGT20", 1.0f, 0.35f, 0.6f, 'c');
-    } else {
-      TEXT_DrawA("T_IGT21", 1.0f, 0.35f, 0.6f, 'c');
-    }
-    return;
-  }
-  if (r.stars > 0) {
+  const char* status = TITLE_PuzzleStatus(needed, stars, r.stars);
+  if (status == std::string_view("T_IGT20")) TEXT_SetParamInt(1, needed - stars);
+  if (status == std::string_view("T_IGT22")) {
     char seconds[8], hundredths[8];
     std::snprintf(seconds, sizeof seconds, "%02d", (int)r.seconds);
     std::snprintf(hundredths, sizeof hundredths, "%02d", (int)r.hundredths);
@@ -404,14 +403,13 @@ void DrawPuzzleStatus(float labelY, bool unlocked, int32_t missing) {
     TEXT_SetParamText(2, seconds);
     TEXT_SetParamText(3, hundredths);
     TEXT_SetParamInt(4, r.bestScore);
-    TEXT_DrawA("T_IGT22", 1.0f, 0.35f, 0.6f, 'c');
-    TEXT_SetParamInt(1, r.stars);
-    const char* caption = r.stars == 1 ? "T_IGT24" : "T_IGT25";
-    UI_DrawRating(r.stars, caption, 0.25f, ratingY, 1.0f, 0.9f);
-    UI_DrawRating(r.stars, caption, 0.75f, ratingY, 1.0f, 0.9f);
-  } else {
-    TEXT_DrawA("T_IGT23", 1.0f, 0.35f, 0.6f, 'c');
   }
+  TEXT_DrawA(status, 1.0f, 0.35f, 0.6f, 'c');
+  if (status != std::string_view("T_IGT22")) return;
+  TEXT_SetParamInt(1, r.stars);
+  const char* caption = r.stars == 1 ? "T_IGT24" : "T_IGT25";
+  UI_DrawRating(r.stars, caption, 0.25f, ratingY, 1.0f, 0.9f);
+  UI_DrawRating(r.stars, caption, 0.75f, ratingY, 1.0f, 0.9f);
 }
 
 // The steps of the pages whose levels have previous and next buttons.
@@ -488,7 +486,7 @@ void TITLE_PuzzleSelect() {
     if (PlayerRecord* player = CurrentPlayer)
       std::snprintf(player->lastPuzzleLevel, sizeof player->lastPuzzleLevel, "%s", PACK_CurrentLevel()->title.c_str());
   }
-  DrawPuzzleStatus(labelY, unlocked, needed - stars);
+  DrawPuzzleStatus(labelY, needed, stars);
 }
 
 void TITLE_PackSelect(bool bonus) {

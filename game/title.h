@@ -72,6 +72,12 @@ float   TITLE_ChoiceDifficulty(int32_t choice);
 float   TITLE_StartMinutes(float difficulty);
 int32_t TITLE_StartFill(float difficulty);
 
+// The puzzle page's status text for a level needing that many stars, the
+// player's total and the level's own record: "T_IGT20" (stars missing, ~1
+// of them), "T_IGT21" (one missing), "T_IGT22" (its record) or "T_IGT23"
+// (open, not solved yet).
+const char* TITLE_PuzzleStatus(int32_t needed, int32_t stars, int32_t recordStars);
+
 // The front end of a fresh run (start-up and tests).
 void TITLE_Reset();
 

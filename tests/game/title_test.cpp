@@ -1,6 +1,7 @@
 // The front end's rules: the arcade page's difficulty choice and the start
-// values it gives, and the swing of the selection view between two levels
-// on a fixed frame time, with the level on the board swapped at its edge.
+// values it gives, the puzzle page's locks and status on the real page, and
+// the swing of the selection view between two levels on a fixed frame
+// time, with the level on the board swapped at its edge.
 #include "game/title.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,10 @@
 #include "game/gamehooks.h"
 #include "game/mode.h"
 #include "game/pack.h"
+#include "game/player.h"
+#include "pages_fixture.h"
 #include "shell/app.h"
+#include "shell/code.h"
 #include "shell/fixture.h"
 #include "world/obj.h"
 
@@ -36,6 +40,109 @@ TEST(TitleRules, TheArcadeDifficultyChoiceAndItsStartValues) {
     EXPECT_EQ(TITLE_StartFill(d), s.fill) << s.choice;
     EXPECT_EQ(TITLE_DifficultyChoice(d), s.choice) << "a value chosen shows its own choice again";
   }
+}
+
+// Puzzle level 6 (index 5) needs five stars.
+TEST(TitleRules, ThePuzzleStatusSaysWhatALockedLevelLacksOrWhatAnOpenOneHolds) {
+  EXPECT_EQ(PACK_StarsNeeded(5), 5);
+  struct Case {
+    int32_t stars, record;
+    const char* status;
+  } cases[] = {
+      {3, 0, "T_IGT20"}, {0, 0, "T_IGT20"}, {4, 0, "T_IGT21"}, {5, 0, "T_IGT23"}, {9, 0, "T_IGT23"},
+      {5, 1, "T_IGT22"}, {20, 5, "T_IGT22"},
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(TITLE_PuzzleStatus(PACK_StarsNeeded(5), c.stars, c.record), c.status) << c.stars;
+  EXPECT_STREQ(TITLE_PuzzleStatus(0, 0, 0), "T_IGT23") << "the first level is always open";
+}
+
+// The puzzle page on the real device: "play" waits for the stars a level
+// needs (unless every level is opened), "left" and "right" stop at the
+// pack's ends, and the steps move the level and remember it for the player.
+class PuzzlePage : public pages_fixture::PageDeviceTest {
+ protected:
+  void SetUp() override {
+    PageDeviceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    PACK_Reset();
+    PLAYER_Reset();
+    GAME_ResetModes();
+    TITLE_Reset();
+    PACK_Count = 1;
+    LevelPack& pack = PACK_Packs[0];
+    pack.name = "Puzzle";
+    pack.count = 10;
+    pack.entries.assign(PACK_LEVELS, LevelEntry{});
+    for (int32_t i = 0; i < pack.count; i++) pack.entries[(size_t)i] = LevelEntry{"LEV_" + std::to_string(i), "L" + std::to_string(i), ""};
+    player = PLAYER_New();
+    CurrentPlayer = player;
+    GameMode = GAME_MODE_PUZZLE_SELECT;
+    GameKind = 2;
+  }
+  void TearDown() override {
+    PACK_Reset();
+    PLAYER_Reset();
+    GAME_ResetModes();
+    TITLE_Reset();
+    CODE_OpenAllLevels = 0;
+    PageDeviceTest::TearDown();
+  }
+  // The level on the board already: no swing, no swap.
+  bool Screen() override {
+    TitleState.swing = TitleSwingRec{};
+    TitleState.swing.previewed = PACK_CurrentLevel();
+    TITLE_PuzzleSelect();
+    return false;
+  }
+  bool Disabled(const char* name) {
+    const PageText* t = PAGE_FindText(name, 0);
+    EXPECT_NE(t, nullptr) << name;
+    return t && t->disabled;
+  }
+  PlayerRecord* player = nullptr;
+};
+
+TEST_F(PuzzlePage, PlayWaitsForTheStarsALevelNeeds) {
+  struct Case {
+    int32_t stars;
+    uint8_t allOpen;
+    bool playable;
+  } cases[] = {{3, 0, false}, {4, 0, false}, {5, 0, true}, {0, 1, true}};
+  for (const Case& c : cases) {
+    PACK_CurrentLevelIndex = 5;
+    PlayerTotals.totalStars = c.stars;
+    CODE_OpenAllLevels = c.allOpen;
+    Frame();
+    ASSERT_STREQ(PageSlots[0].name, "PAG_PUZZLE");
+    EXPECT_EQ(Disabled("play"), !c.playable) << c.stars;
+    EXPECT_TRUE(PAGE_FindText("stars", 0)->hidden);
+  }
+}
+
+TEST_F(PuzzlePage, TheStepsStopAtThePacksEndsAndAreRemembered) {
+  PlayerTotals.totalStars = 400;
+  PACK_CurrentLevelIndex = 0;
+  Frame();
+  EXPECT_TRUE(Disabled("left"));
+  EXPECT_FALSE(Disabled("right"));
+  Click(0, "right");
+  EXPECT_EQ(PACK_CurrentLevelIndex, 1);
+  EXPECT_EQ(TitleState.swing.direction, 0) << "toward the next";
+  EXPECT_STREQ(player->lastPuzzleLevel, "L1");
+  Click(0, "left");
+  EXPECT_EQ(PACK_CurrentLevelIndex, 0);
+  EXPECT_STREQ(player->lastPuzzleLevel, "L0");
+  PACK_CurrentLevelIndex = 9;
+  Frame();
+  EXPECT_FALSE(Disabled("left"));
+  EXPECT_TRUE(Disabled("right"));
+  Click(0, "right");
+  EXPECT_EQ(PACK_CurrentLevelIndex, 9) << "a disabled step does nothing";
+  // Play asks for the change behind a fade; the level chosen stays.
+  Click(0, "play");
+  EXPECT_EQ(GameRequestedMode, GAME_MODE_PLAY);
+  EXPECT_EQ(PACK_CurrentLevelIndex, 9);
 }
 
 /*---- the selection swing ----*/
