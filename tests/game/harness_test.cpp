@@ -256,6 +256,49 @@ TEST_F(HarnessRun, AnArcadeGameIsLeftThroughThePauseForTheTitle) {
   EXPECT_TRUE(std::filesystem::exists(home + "/Harrowfen Studio/Zembrola/Players/ANNA.Plr")) << run.log;
 }
 
+// A board of the player's own whose tower of static metal stands above the
+// danger line from the start: the arcade game ends by itself.
+TEST_F(HarnessRun, AnArcadeGameOverLeadsThroughTheResultBackToTheTitle) {
+  std::string tower = "ARCADE1.000000\nCAM 0.150000 2.500000\nDIM 3 3\nSHA 1 1 1  1 1 1  1 1 1\nMOV 0\nTIM 60\nBES 18\n";
+  for (int z = 0; z <= 10; z++) tower += "BLK 0 0 " + std::to_string(z) + " MetalScenery\n";
+  const std::string folder = home + "/Harrowfen Studio/Zembrola/Custom";
+  std::filesystem::create_directories(folder);
+  testfiles::WriteFile(folder + "/Tower.lev", tower + "END\n");
+  Script script;
+  script.At(70).Type("ANNA").Wait(5).Click(replay::kWelcomeCreate);
+  script.Wait(10).Click(replay::kTitleArcade);
+  // The player's boards follow the stock ones: one step back from the first wraps to it.
+  script.Wait(30).Click(replay::kSelectLeft);
+  script.Wait(40).State(File("select.txt")).Click(replay::kSelectPlay);
+  script.Wait(300).State(File("danger.txt"));
+  script.At(780).State(File("result.txt")).Shot(File("result.ppm")).Click(replay::kResultContinue);
+  script.Wait(100).State(File("again.txt")).Click(replay::kSelectBack);
+  script.Wait(20).State(File("title.txt")).Quit();
+  const gamerun::RunResult run = replay::Play(home, script);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(ModeLines(run.log), (std::vector<int>{1, 3, 2, 7, 3, 1})) << run.log;
+
+  const GameState select = State("select.txt");
+  EXPECT_EQ(select.Int("mode"), 3);
+  EXPECT_EQ(select.Int("index"), 5) << select.text;
+  EXPECT_NE(select.Word("level").find("Custom/Tower.lev"), std::string::npos) << select.text;
+  const GameState danger = State("danger.txt");
+  EXPECT_EQ(danger.Int("mode"), 2);
+  EXPECT_EQ(danger.Int("end"), 0);
+  const GameState result = State("result.txt");
+  EXPECT_EQ(result.Int("mode"), 7);
+  Picture picture;
+  ASSERT_TRUE(picture.Read(File("result.ppm")));
+  EXPECT_GT(WhiteIn(picture, 300, 215, 500, 250), 300) << "no game-over line";
+  const GameState again = State("again.txt");
+  EXPECT_EQ(again.Int("mode"), 3);
+  EXPECT_EQ(again.Int("requested"), 0);
+  EXPECT_EQ(again.Int("index"), 5) << "the page opens on the board just played";
+  const GameState title = State("title.txt");
+  EXPECT_EQ(title.Int("mode"), 1);
+}
+
 TEST_F(HarnessRun, TheSameScriptPlaysTheSameGame) {
   Script script;
   script.ToFirstPuzzle().DragCell(0, 1, 2, 0, -1);

@@ -33,6 +33,8 @@ constexpr ScreenPoint kTitlePuzzle{400, 252};     // the title's "puzzle"
 constexpr ScreenPoint kTitleArcade{400, 288};     // the title's "arcade"
 constexpr ScreenPoint kSelectPlay{696, 537};      // a selection page's "play"
 constexpr ScreenPoint kSelectBack{104, 537};      // a selection page's "return"
+constexpr ScreenPoint kSelectLeft{56, 330};       // a selection page's "left" (the previous level)
+constexpr ScreenPoint kResultContinue{400, 378};  // the arcade result's continue
 constexpr ScreenPoint kPauseRestart{400, 270};    // the pause window's restart
 constexpr ScreenPoint kPauseTitle{400, 402};      // the pause window's way to the title
 constexpr ScreenPoint kSolvedContinue{400, 408};  // the solved banner's continue
