@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "render/mesh.h"
+#include "scenery/room.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "world/area.h"
@@ -25,6 +26,9 @@ static int32_t lvlTurns[LVL_MAX_CHUNKS];   // one per table slot
 
 static const ObjectProcess lvlIdleProcess = OBJ_IdleProcess;
 static const ObjectProcess lvlAttachmentProcess = LEECH_AttachmentProcess;
+static const ObjectProcess lvlRoomProcess = ROOM_RoomProcess;
+static const ObjectProcess lvlRoom2Process = ROOM_Room2Process;
+static const ObjectProcess lvlRoomBlockProcess = ROOM_BlockProcess;
 
 // Grouped by first letter in ascending order: the look-up runs through the
 // first-letter index.
@@ -32,9 +36,9 @@ static const LvlProcessRow LVL_Processes[] = {
     {"ATTACHMENT", &lvlAttachmentProcess},
     {"CLOTH", &WORLD_Hooks.clothProcess},
     {"DYNAMIC", nullptr},
-    {"ROOM", &WORLD_Hooks.roomProcess},
-    {"ROOM2", &WORLD_Hooks.room2Process},
-    {"ROOMBLOCK", &WORLD_Hooks.roomBlockProcess},
+    {"ROOM", &lvlRoomProcess},
+    {"ROOM2", &lvlRoom2Process},
+    {"ROOMBLOCK", &lvlRoomBlockProcess},
     {"TOBBOBODY", &WORLD_Hooks.bodyProcess},
     {"TOBBOHEAD", &WORLD_Hooks.headProcess},
     {"TOBBOEYES", &WORLD_Hooks.eyesProcess},
@@ -257,7 +261,7 @@ void LVL_Instantiate(bool newlyShownOnly) {
     // A tracked transform is already in the room's space: only the size is
     // carried over into it.
     const Vector kept = obj->transform.position;
-    WORLD_Hooks.scaleNode(obj);
+    ROOM_ScaleNode(obj);
     if (restored) obj->transform.position = kept;
     TRANSFORM_Invalidate(obj->transform);
     if (t->mesh[0]) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scenery/room.h"
 #include "support/content.h"
 #include "support/world.h"
 
@@ -21,10 +22,6 @@ using worldtest::Names;
 using worldtest::RegisterChunk;
 
 std::vector<std::string> gCalls;
-
-void RoomTwoProcess() {
-  for (;;) OBJ_Wait(1);
-}
 
 class LvlTest : public worldtest::WorldTest {
  protected:
@@ -145,7 +142,6 @@ TEST_F(LvlTest, EqualNamesAreTakenInTurnsAndTheStartAlwaysTakesTheSecond) {
 /*---- the process table ----*/
 
 TEST_F(LvlTest, ProcessLookupTakesTheFirstWordExactly) {
-  WORLD_Hooks.room2Process = RoomTwoProcess;
   struct Case {
     const char* name;
     const char* row;   // none: not found
@@ -166,10 +162,10 @@ TEST_F(LvlTest, ProcessLookupTakesTheFirstWordExactly) {
       EXPECT_STREQ(row->name, c.row) << c.name;
     }
   }
-  // DYNAMIC is found and runs nothing; the process of a later module is read when asked.
+  // DYNAMIC is found and runs nothing; the room's nodes run the room's processes.
   EXPECT_EQ(LVL_RowProcess(LVL_FindProcessByName("DYNAMIC")), nullptr);
   EXPECT_EQ(LVL_RowProcess(LVL_FindProcessByName("TOBBODETAIL")), &OBJ_IdleProcess);
-  EXPECT_EQ(LVL_RowProcess(LVL_FindProcessByName("ROOM2")), &RoomTwoProcess);
+  EXPECT_EQ(LVL_RowProcess(LVL_FindProcessByName("ROOM2")), &ROOM_Room2Process);
   EXPECT_EQ(LVL_RowProcess(nullptr), nullptr);
 }
 
@@ -202,7 +198,6 @@ template XDLATE
 )";
 
 TEST_F(LvlTest, TemplatesBecomeObjectsByTheirNamesInTheirOrder) {
-  WORLD_Hooks.room2Process = RoomTwoProcess;
   const int32_t mesh = worldtest::LoadBoxMesh("BFM_T", 1.0f);
   ASSERT_NE(mesh, 0);
   ASSERT_TRUE(RegisterChunk(kRoom));
@@ -216,7 +211,7 @@ TEST_F(LvlTest, TemplatesBecomeObjectsByTheirNamesInTheirOrder) {
   Object* lift = dynamic->next;
   EXPECT_EQ(mover->process, nullptr);
   EXPECT_EQ(dynamic->process, nullptr);
-  EXPECT_EQ(lift->process, &RoomTwoProcess);
+  EXPECT_EQ(lift->process, &ROOM_Room2Process);
 
   Object* stat = OBJ_StaticList.First();
   const Template* t = stat->tmpl;
@@ -241,8 +236,10 @@ TEST_F(LvlTest, TemplatesBecomeObjectsByTheirNamesInTheirOrder) {
 TEST_F(LvlTest, EachObjectIsPlacedThenGivenItsMeshEventsAndRoutines) {
   static std::string trace;
   trace.clear();
-  WORLD_Hooks.scaleNode = [](Object* o) { trace += std::string("scale ") + o->tmpl->item.name + (o->mesh ? " (mesh)" : "") + "; "; };
-  WORLD_Hooks.registerEvents = [](Object* o) { trace += std::string("events ") + o->tmpl->item.name + "; "; };
+  // Placed in the room's space (1.8 times larger, 40 lower) before its events.
+  WORLD_Hooks.registerEvents = [](Object* o) {
+    trace += std::string("events ") + o->tmpl->item.name + " at " + std::to_string((int)o->transform.position.z) + "; ";
+  };
   OBJ_Hooks.scrStartNamed = [](const char* name, Object* o) { trace += std::string(name) + " " + o->tmpl->item.name + "; "; };
   worldtest::LoadBoxMesh("BFM_T", 1.0f);
   ASSERT_TRUE(RegisterChunk(R"(
@@ -256,7 +253,7 @@ template XDTWO
   Template* two = &LvlChunks[0].Templates()[1];
   two->item.flags |= TEMPLATE_NO_MAIN;   // would be kept: the start's level clear drops the mark
   LVL_Start("ORDER");
-  EXPECT_EQ(trace, "scale XONE; events XONE; SETUP XONE; MAIN XONE; scale XDTWO; events XDTWO; SETUP XDTWO; MAIN XDTWO; ");
+  EXPECT_EQ(trace, "events XONE at -40; SETUP XONE; MAIN XONE; events XDTWO at -40; SETUP XDTWO; MAIN XDTWO; ");
   trace.clear();
   two->item.flags |= TEMPLATE_NO_MAIN;
   Template* it = nullptr;
