@@ -24,6 +24,8 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/view.h"
+#include "script/scene.h"
+#include "script/scr.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/code.h"
@@ -200,7 +202,7 @@ void GAME_InitSystems() {
   MEM_F_Init();
   DEV_ResetStateCache();
   MTL_Init();
-  // script start-up step here
+  SCR_Init();
   MESH_Reset();
   PUP_Reset();
   OBJ_InitLists();
@@ -292,8 +294,8 @@ void GAME_Frame() {
 
 void GAME_UpdateWorld() {
   // debug menu step here
-  // script routines step here
-  // cut-scenes step here
+  SCR_UpdateAll();
+  SCENE_Update();
   CAM_Update();
   WALK_UpdateAll();
   TRANSANIM_UpdateAll();
@@ -323,7 +325,7 @@ Object* GAME_ResetWorld() {
   AREA_Reset();
   // debug menu reset step here
   DET_Reset();
-  // cut-scenes cleared here
+  SCENE_Clear();
   TRANSANIM_Clear();
   SAVE_Tracker_Reset();
   return OBJ_NewPlayer();
@@ -332,7 +334,8 @@ Object* GAME_ResetWorld() {
 void GAME_ClearLevel() {
   LVL_Reset();
   OBJ_ResetItemLinksAtEnd();
-  // script routines cleared here
+  SCR_ClearRoutines();
+  SCENE_Clear();   // no scene may move the objects about to be freed
   OBJ_DestroyAll();
   PFX_FreeAll();
   SND_Reset();

@@ -3,6 +3,8 @@
 // turns an image file in memory into a device texture.
 #include "platform/gfx.h"
 
+#include <cstring>
+
 #include "platform/image.h"
 #include "platform/os.h"
 
@@ -80,6 +82,62 @@ uint32_t GFX_VertexCount(uint32_t type, uint32_t primitiveCount) {
     case GFXPT_TRIANGLEFAN: return primitiveCount + 2;
     default: return 0;
   }
+}
+
+/*---- default states ----*/
+
+namespace {
+uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+}  // namespace
+
+void GFX_DefaultStates(uint32_t rs[GFXRS_COUNT], uint32_t tss[GFX_MAX_STAGES][GFXTSS_COUNT], bool depthBuffer) {
+  std::memset(rs, 0, sizeof(uint32_t) * GFXRS_COUNT);
+  std::memset(tss, 0, sizeof(uint32_t) * GFX_MAX_STAGES * GFXTSS_COUNT);
+  rs[GFXRS_ZENABLE] = depthBuffer ? 1 : 0;
+  rs[GFXRS_FILLMODE] = 3;   // solid
+  rs[GFXRS_SHADEMODE] = GFXSHADE_GOURAUD;
+  rs[GFXRS_ZWRITEENABLE] = 1;
+  rs[GFXRS_SRCBLEND] = GFXBLEND_ONE;
+  rs[GFXRS_DESTBLEND] = GFXBLEND_ZERO;
+  rs[GFXRS_CULLMODE] = GFXCULL_CCW;
+  rs[GFXRS_ZFUNC] = GFXCMP_LESSEQUAL;
+  rs[GFXRS_ALPHAFUNC] = GFXCMP_ALWAYS;
+  rs[GFXRS_FOGSTART] = FloatBits(0.0f);
+  rs[GFXRS_FOGEND] = FloatBits(1.0f);
+  rs[GFXRS_FOGDENSITY] = FloatBits(1.0f);
+  rs[GFXRS_LIGHTING] = 1;
+  rs[GFXRS_COLORVERTEX] = 1;
+  rs[GFXRS_DIFFUSEMATERIALSOURCE] = GFXMCS_COLOR1;
+  rs[GFXRS_SPECULARMATERIALSOURCE] = GFXMCS_COLOR2;
+  rs[GFXRS_AMBIENTMATERIALSOURCE] = GFXMCS_MATERIAL;
+  rs[GFXRS_EMISSIVEMATERIALSOURCE] = GFXMCS_MATERIAL;
+  for (uint32_t s = 0; s < GFX_MAX_STAGES; s++) {
+    // Only the first stage draws; the others pass it on.
+    tss[s][GFXTSS_COLOROP] = s == 0 ? GFXTOP_MODULATE : GFXTOP_DISABLE;
+    tss[s][GFXTSS_COLORARG1] = GFXTA_TEXTURE;
+    tss[s][GFXTSS_COLORARG2] = GFXTA_CURRENT;
+    tss[s][GFXTSS_ALPHAOP] = s == 0 ? GFXTOP_SELECTARG1 : GFXTOP_DISABLE;
+    tss[s][GFXTSS_ALPHAARG1] = GFXTA_TEXTURE;
+    tss[s][GFXTSS_ALPHAARG2] = GFXTA_CURRENT;
+    tss[s][GFXTSS_ADDRESSU] = GFXTADDRESS_WRAP;
+    tss[s][GFXTSS_ADDRESSV] = GFXTADDRESS_WRAP;
+    tss[s][GFXTSS_MAGFILTER] = GFXTEXF_POINT;
+    tss[s][GFXTSS_MINFILTER] = GFXTEXF_POINT;
+    tss[s][GFXTSS_MIPFILTER] = GFXTEXF_NONE;
+  }
+}
+
+GfxLight GFX_DefaultLight() {
+  GfxLight light;
+  std::memset(&light, 0, sizeof light);
+  light.type = GFXLIGHT_DIRECTIONAL;
+  light.diffuse = {1, 1, 1, 0};
+  light.direction = {0, 0, 1};
+  return light;
 }
 
 /*---- the system ----*/

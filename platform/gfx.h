@@ -1,11 +1,14 @@
 // The graphics device: a small interface with Direct3D 8 semantics that the
 // rendering code calls. The real one runs on an OpenGL 2.1 compatibility
-// context (gfx_gl.cpp) and reproduces D3D8's results, not only its calls:
+// context (gfx_gl*.cpp) and reproduces D3D8's results, not only its calls:
 // left-handed row-vector matrices loaded as given, depth 0..1, pre-transformed
 // vertices in pixels with pixel centres on integer coordinates, BGRA vertex
 // colours, MODULATE2X, D3D's default states after creation and every reset,
-// and clears that ignore the depth-write state. A recording fake of the same
-// interface lives in gfx_fake.h.
+// and clears that ignore the depth-write state. It sends OpenGL only what
+// changed since the last draw, and draws straight into the window while the
+// window shows the back buffer pixel for pixel (otherwise off screen, copied
+// by Present); ZEMBROLA_GFX_OFFSCREEN=1 in the environment keeps the copy.
+// A recording fake of the same interface lives in gfx_fake.h.
 #pragma once
 #include <cstdint>
 
@@ -235,7 +238,10 @@ protected:
 
 // Vertex and index buffers. Lock gives the whole buffer for offset 0 and size
 // 0; a locked buffer is drawn from only after Unlock. Default-pool buffers
-// must all be released before a reset, which otherwise fails.
+// must all be released before a reset, which otherwise fails. A buffer made
+// without GFXUSAGE_DYNAMIC is taken for data written once and drawn often
+// (a model); GFXUSAGE_DYNAMIC suits data rewritten every frame. What Lock
+// gives may be the device's own memory: write the locked range, read nothing.
 class GfxVertexBuffer {
 public:
   virtual GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
@@ -276,7 +282,8 @@ public:
 
   virtual GfxResult BeginScene() = 0;
   virtual GfxResult EndScene() = 0;
-  // Shows the whole back buffer in the window.
+  // Shows the whole back buffer in the window. The back buffer's contents
+  // are undefined afterwards, as with a flipping swap chain.
   virtual GfxResult Present() = 0;
   // Clears the viewport's rectangle: the colour (0xAARRGGBB) with TARGET, the
   // depth with ZBUFFER whatever the depth-write state.
@@ -317,7 +324,8 @@ public:
                                            const void* vertices, uint32_t stride) = 0;
 
   // The back buffer as width x height 0xAARRGGBB values, top row first
-  // (screenshots and tests). pixels holds width x height values.
+  // (screenshots and tests), read before Present. pixels holds width x
+  // height values.
   virtual GfxResult ReadBackBuffer(uint32_t* pixels, uint32_t width, uint32_t height) = 0;
   // Where the back buffer shows inside the window's drawable, in pixels
   // (the letterbox in full screen); the mouse maps through it.
@@ -326,6 +334,19 @@ public:
 
 // Vertices of primitiveCount primitives of the type.
 uint32_t GFX_VertexCount(uint32_t type, uint32_t primitiveCount);
+
+// The states every device holds after creation and after every reset:
+// render states, texture-stage states (depthBuffer: whether the device has
+// a depth buffer, which switches depth testing on) and the record a light
+// holds until it is set.
+void GFX_DefaultStates(uint32_t renderStates[GFXRS_COUNT], uint32_t stageStates[GFX_MAX_STAGES][GFXTSS_COUNT],
+                       bool depthBuffer);
+GfxLight GFX_DefaultLight();
+
+// Calls the real device has made into OpenGL since the program started
+// (a fake device makes none). Benchmarks and tests read it to see what a
+// frame costs; nothing else should depend on it.
+uint64_t GFX_LibraryCalls();
 
 /*---- the image loader (the texture-from-file-in-memory call) ----*/
 

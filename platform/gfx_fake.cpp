@@ -63,25 +63,9 @@ int FakeGfxDevice::Count(const std::string& name) const {
 }
 
 void FakeGfxDevice::SetDefaults() {
-  std::memset(rs, 0, sizeof rs);
-  std::memset(tss, 0, sizeof tss);
-  rs[GFXRS_ZENABLE] = 1;
-  rs[GFXRS_ZWRITEENABLE] = 1;
-  rs[GFXRS_SRCBLEND] = GFXBLEND_ONE;
-  rs[GFXRS_DESTBLEND] = GFXBLEND_ZERO;
-  rs[GFXRS_CULLMODE] = GFXCULL_CCW;
-  rs[GFXRS_ZFUNC] = GFXCMP_LESSEQUAL;
-  rs[GFXRS_ALPHAFUNC] = GFXCMP_ALWAYS;
-  rs[GFXRS_LIGHTING] = 1;
-  rs[GFXRS_SHADEMODE] = GFXSHADE_GOURAUD;
-  tss[0][GFXTSS_COLOROP] = GFXTOP_MODULATE;
-  tss[0][GFXTSS_ALPHAOP] = GFXTOP_SELECTARG1;
-  for (uint32_t s = 0; s < GFX_MAX_STAGES; s++) {
-    tss[s][GFXTSS_ADDRESSU] = tss[s][GFXTSS_ADDRESSV] = GFXTADDRESS_WRAP;
-    tss[s][GFXTSS_MINFILTER] = tss[s][GFXTSS_MAGFILTER] = GFXTEXF_POINT;
-    stageTexture[s] = nullptr;
-  }
-  std::memset(lights, 0, sizeof lights);
+  GFX_DefaultStates(rs, tss, true);
+  for (GfxTexture*& t : stageTexture) t = nullptr;
+  for (GfxLight& l : lights) l = GFX_DefaultLight();
   std::memset(lightOn, 0, sizeof lightOn);
   for (int i = 0; i < 16; i++) world[i] = view[i] = projection[i] = (i % 5 == 0) ? 1.0f : 0.0f;
   viewport = {0, 0, backBufferWidth, backBufferHeight, 0.0f, 1.0f};
@@ -212,8 +196,7 @@ GfxResult FakeGfxDevice::CreateTexture(uint32_t w, uint32_t h, uint32_t format, 
 
 GfxResult FakeGfxDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t f, uint32_t pool,
                                             GfxVertexBuffer** buffer) {
-  Record("CreateVertexBuffer", length, f, pool);
-  (void)usage;
+  calls.push_back({"CreateVertexBuffer", length, f, pool, usage});
   if (!buffer || !length) return GFXERR_INVALIDCALL;
   *buffer = new FakeVertices(length, pool, &liveDefaultBuffers, this, "Vertex");
   return GFX_OK;
@@ -221,8 +204,7 @@ GfxResult FakeGfxDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uin
 
 GfxResult FakeGfxDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
                                            GfxIndexBuffer** buffer) {
-  Record("CreateIndexBuffer", length, format, pool);
-  (void)usage;
+  calls.push_back({"CreateIndexBuffer", length, format, pool, usage});
   if (!buffer || !length) return GFXERR_INVALIDCALL;
   *buffer = new FakeIndices(length, pool, &liveDefaultBuffers, this, "Index");
   return GFX_OK;

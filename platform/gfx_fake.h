@@ -12,6 +12,7 @@
 struct FakeGfxCall {
   std::string name;          // the method's name, e.g. "SetRenderState"
   uint32_t a = 0, b = 0, c = 0;
+  uint32_t d = 0;            // buffer creation: the usage flags
 };
 
 class FakeGfxTexture final : public GfxTexture {

@@ -173,8 +173,11 @@ static bool MESH_MakeBuffers(MeshRow& r, const BfmView& view) {
   if (r.indexBuffer) return true;
   GfxResult result;
   if (!r.vertexBuffer) {
-    result = DEV_Device->CreateVertexBuffer((uint32_t)view.VertexCount() * sizeof(PNCT_Vect), GFXUSAGE_WRITEONLY,
-                                            MTL_FVF_PNCT, GFXPOOL_DEFAULT, &r.vertexBuffer);
+    // A loaded model is written once; a private copy's vertices are
+    // rewritten by its puppet every frame.
+    const uint32_t usage = GFXUSAGE_WRITEONLY | (r.state == MESH_COPY ? (uint32_t)GFXUSAGE_DYNAMIC : 0u);
+    result = DEV_Device->CreateVertexBuffer((uint32_t)view.VertexCount() * sizeof(PNCT_Vect), usage, MTL_FVF_PNCT,
+                                            GFXPOOL_DEFAULT, &r.vertexBuffer);
     if (GFX_Failed(result) || !r.vertexBuffer) {
       r.vertexBuffer = nullptr;
       ERR_Fatal("CreateVertexBuffer : MH%d", (int)result);

@@ -19,6 +19,7 @@
 #include "scenery/danger.h"
 #include "scenery/sceneryhooks.h"
 #include "scenery/setpiece.h"
+#include "script/scrtext.h"
 #include "shell/app.h"
 #include "shell/log.h"
 #include "shell/maths.h"
@@ -62,7 +63,7 @@ bool ROOM_CalmEditor() { return GameKind == 0 && SCENERY_Hooks.calm(); }
 bool ROOM_ChunkExists(const char* name) {
   char word[64];
   for (int32_t i = 0; i < LvlChunkCount; i++)
-    if (WORLD_SectionWord(LvlChunks[i].Text(), "NAME", word, sizeof word) && std::strcmp(word, name) == 0) return true;
+    if (SCR_SectionWord(LvlChunks[i].Text(), "NAME", word, sizeof word) && std::strcmp(word, name) == 0) return true;
   return false;
 }
 
@@ -320,7 +321,7 @@ void ROOM_TileProcess() {
 
 void ROOM_RoomProcess() {
   Object* self = OBJ_Current;
-  const bool background = WORLD_HasSection(self->scriptText, "BG");
+  const bool background = SCR_HasSection(self->scriptText, "BG");
   for (;;) {
     ROOM_ObjectMatrix(self);
     if (background) BG_Draw();
@@ -339,7 +340,7 @@ void ROOM_Room2Process() {
     OBJ_Wait(2);
     RoomState.liftMeasured = 1;
   }
-  const bool background = WORLD_HasSection(self->scriptText, "BG");
+  const bool background = SCR_HasSection(self->scriptText, "BG");
   for (;;) {
     self->transform.position.z = h0 + RoomState.liftScroll;
     TRANSFORM_Invalidate(self->transform);
@@ -352,7 +353,7 @@ void ROOM_Room2Process() {
 void ROOM_BlockProcess() {
   static const char* const DRESSES[3] = {"BFM_METAL01", "BFM_B_METAL01", "BFM_SLIDEFRAME"};
   Object* self = OBJ_Current;
-  const bool notBlock = WORLD_HasSection(self->scriptText, "NOTBLOCK");
+  const bool notBlock = SCR_HasSection(self->scriptText, "NOTBLOCK");
   bool redress = true;
   for (;;) {
     Transform& t = self->transform;

@@ -8,12 +8,12 @@
 #include <new>
 
 #include "render/mesh.h"
+#include "script/scrtext.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "world/chunk.h"
 #include "world/lvl.h"
 #include "world/obj.h"
-#include "world/worldhooks.h"
 
 Area       Areas[AREA_COUNT];
 Area       AreaDefault;
@@ -175,20 +175,19 @@ void AREA_Reset() {
 
 void AREA_ReadEnvironment(Area& area, const char* text, int32_t, const Template* tmpl) {
   area.state = AREA_HIDDEN;
-  static SectionArgs sectionArgs;   // 2 KiB: kept off the process stack
-  SectionArgs* args = &sectionArgs;
-  const uint8_t rgb[] = {SECARG_FLOAT1, SECARG_FLOAT2, SECARG_FLOAT3, SECARG_END};
-  if (WORLD_Hooks.readSection(text, "AMBIENT", rgb, args)) {
+  const ScriptArgs* args = &SCR_Args;
+  static const uint8_t rgb[] = {SCR_ARG_FLOAT1, SCR_ARG_FLOAT2, SCR_ARG_FLOAT3, 0};
+  if (SCR_ReadSection(text, "AMBIENT", rgb)) {
     for (int k = 0; k < 3; k++) area.ambient[k] = args->real[k];
     area.ambientColour = COLOUR_ToARGB(COLOUR_FromRGB(args->real[0], args->real[1], args->real[2]));
   }
-  const uint8_t fog[] = {SECARG_FLOAT1, SECARG_FLOAT2, SECARG_FLOAT3, SECARG_INT1, SECARG_INT2, SECARG_END};
-  if (WORLD_Hooks.readSection(text, "FOG", fog, args)) {
+  static const uint8_t fog[] = {SCR_ARG_FLOAT1, SCR_ARG_FLOAT2, SCR_ARG_FLOAT3, SCR_ARG_INT1, SCR_ARG_INT2, 0};
+  if (SCR_ReadSection(text, "FOG", fog)) {
     for (int k = 0; k < 3; k++) area.fogColour[k] = args->real[k];
     area.fogStart = (float)args->integer[0];
     area.fogEnd = (float)args->integer[1];
   }
-  if (tmpl && WORLD_Hooks.readSection(text, "MIRROR", rgb, args)) {
+  if (tmpl && SCR_ReadSection(text, "MIRROR", rgb)) {
     area.mirror = 1;
     for (int k = 0; k < 3; k++) area.mirrorColour[k] = args->real[k];
     area.mirrorPoint = tmpl->item.position;
@@ -201,8 +200,8 @@ void AREA_Load(const char* levelText) {
   AreaDefault.ambientColour = COLOUR_ToARGB(COLOUR_FromRGB(0.5f, 0.5f, 0.5f));
   AREA_ReadEnvironment(AreaDefault, levelText, -1, nullptr);
 
-  char music[SECTION_WORD_SIZE];
-  WORLD_SectionWord(levelText, "MUSIC", music, sizeof music);
+  char music[SCR_WORD_SIZE];
+  SCR_SectionWord(levelText, "MUSIC", music, sizeof music);
   std::strncpy(AREA_Music, music, AREA_MUSIC_SIZE - 1);
   AREA_Music[AREA_MUSIC_SIZE - 1] = 0;
 
@@ -215,7 +214,7 @@ void AREA_Load(const char* levelText) {
     const char* text = LvlCurrent ? LvlCurrent->ItemText(t->item) : nullptr;
     AREA_ReadEnvironment(Areas[index], text, index, t);
     int32_t list[AREA_COUNT + 1];
-    const int32_t n = WORLD_Hooks.readNumberList(text, "AREAS", list, AREA_COUNT, -1);
+    const int32_t n = SCR_ReadNumberList(text, "AREAS", list, AREA_COUNT, -1);
     for (int32_t i = 0; i < n; i++)
       if (list[i] >= 0 && list[i] < AREA_COUNT) Areas[list[i]] = Areas[index];
   }

@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "render/view.h"
 #include "scenery/room.h"
+#include "script/scrtext.h"
 #include "shell/app.h"
 #include "shell/key.h"
 #include "shell/log.h"
@@ -96,7 +97,7 @@ void CAM_BuildList() {
     CameraItem& item = items[i];
     int32_t type = -1;
     for (int32_t t = 0; t < 4; t++)
-      if (CHUNK_SameName(item.item.name, kTypes[t])) type = t;
+      if (SCR_SameName(item.item.name, kTypes[t])) type = t;
     if (type <= CAM_TYPE_NULL) {
       LOG_Write("Illegal Camera Type : %s", item.item.name);
       continue;
@@ -112,15 +113,15 @@ void CAM_BuildList() {
     c.direction = item.item.direction;
     c.up = item.item.up;
     const char* text = chunk->ItemText(item.item);
-    if (!WORLD_HasSection(text, "USEUP")) {
+    if (!SCR_HasSection(text, "USEUP")) {
       Vector up = AREA_WorldUp;
       PerpendicularUp(c.direction, up, c.up);
       c.up = up;
       item.item.up = up;
     }
     c.areaCopy = item.item.area;
-    const int32_t listed = WORLD_Hooks.readNumberList(text, "AREAS", c.areas, CAM_MAX_AREAS, -1);
-    if (listed == 0 && WORLD_HasSection(text, "NOAREAS")) c.areaCopy = -1;
+    const int32_t listed = SCR_ReadNumberList(text, "AREAS", c.areas, CAM_MAX_AREAS, -1);
+    if (listed == 0 && SCR_HasSection(text, "NOAREAS")) c.areaCopy = -1;
     CamState.count++;
   }
   if (CamState.count >= CAM_MAX) LOG_Fatal("OUT OF CAMERAS");

@@ -205,16 +205,6 @@ bool CHUNK_Validate(const uint8_t* block, int32_t size, const char** reason) {
   return done(c.Disjoint());
 }
 
-bool CHUNK_SameName(const char* a, const char* b) {
-  for (;; a++, b++) {
-    char x = *a, y = *b;
-    if (x >= 'a' && x <= 'z') x = (char)(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = (char)(y - 'a' + 'A');
-    if (x != y) return false;
-    if (!x) return true;
-  }
-}
-
 /*---- the view ----*/
 
 int32_t LevelChunk::Word(int32_t at) const {

@@ -149,10 +149,6 @@ static_assert(sizeof(SceneKey) == 44, "scene keys are 44 bytes");
 // must end inside the chunk and lie apart from every record.
 bool CHUNK_Validate(const uint8_t* block, int32_t size, const char** reason);
 
-// Names of items and sections compared without regard to case (ASCII only,
-// whatever the locale).
-bool CHUNK_SameName(const char* a, const char* b);
-
 // The view over a validated chunk. Arrays are typed pointers into the
 // chunk; an absent or empty array gives none and 0.
 class LevelChunk {

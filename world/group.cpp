@@ -6,12 +6,12 @@
 
 #include "effects/pup.h"
 #include "render/mesh.h"
+#include "script/scrtext.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "world/chunk.h"
 #include "world/lvl.h"
 #include "world/obj.h"
-#include "world/worldhooks.h"
 
 static Vector GROUP_Rotate(const Matrix& m, const Vector& v) {
   return Vector{v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
@@ -46,7 +46,7 @@ Group* GROUP_MakeInstance(const char* name, const Vector& offset, const Vector& 
     }
     OBJ_Current = obj;
     const char* text = chunk->ItemText(t->item);
-    if (WORLD_HasSection(text, "ROOT")) {
+    if (SCR_HasSection(text, "ROOT")) {
       // A later root replaces an earlier one, which stays in the group as a
       // member: the group must outlive every object that names it.
       if (group->root) group->members[group->memberCount++] = group->root;

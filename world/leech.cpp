@@ -8,10 +8,10 @@
 #include "effects/bone.h"
 #include "effects/pup.h"
 #include "platform/fiber.h"
+#include "script/scrtext.h"
 #include "shell/log.h"
 #include "world/chunk.h"
 #include "world/obj.h"
-#include "world/worldhooks.h"
 
 Leech  Leeches[LEECH_MAX];
 Leech* LeechHead = nullptr;
@@ -34,8 +34,8 @@ Vector Ratio(const Vector& a, const Vector& b) {
 int32_t KeyOf(const Object* obj) { return obj->tmpl ? obj->tmpl->item.key : 0; }
 
 bool Named(Object* obj, const char* name) {
-  static char word[SECTION_WORD_SIZE];
-  return WORLD_SectionWord(obj->scriptText, "NAME", word, sizeof word) && CHUNK_SameName(word, name);
+  static char word[SCR_WORD_SIZE];
+  return SCR_SectionWord(obj->scriptText, "NAME", word, sizeof word) && SCR_SameName(word, name);
 }
 
 // The first object of the list that the leech's object may follow.
@@ -146,8 +146,9 @@ Object* LEECH_Create(Object* obj, const char* name, char mode, int32_t priority,
   return target;
 }
 
-Object* LEECH_FromSpec(Object* obj, int32_t defaultFlags, const SectionArgs& args) {
+Object* LEECH_FromSpec(Object* obj, int32_t defaultFlags) {
   if (!obj) obj = OBJ_Current;
+  const ScriptArgs& args = SCR_Args;
   const char* modeWord = args.word[1];
   char mode = modeWord[0];
   if (mode == 0 || mode == '*') mode = 'F';
@@ -174,14 +175,17 @@ Object* LEECH_FromSpec(Object* obj, int32_t defaultFlags, const SectionArgs& arg
       else if (*p == 'S') flags |= LEECH_SCALE;
     }
   }
-  return LEECH_Create(obj, args.word[0], mode, priority, flags, n);
+  // The target's name leaves the argument slots: looking for it reads other
+  // objects' NAME sections into them.
+  static char target[SCR_WORD_SIZE];
+  std::memcpy(target, args.word[0], sizeof target);
+  return LEECH_Create(obj, target, mode, priority, flags, n);
 }
 
 Object* LEECH_FromSection(Object* obj, int32_t defaultFlags) {
-  static SectionArgs args;   // 2 KiB: kept off the process stack
-  const uint8_t codes[] = {SECARG_WORD1, SECARG_WORD2, SECARG_INT1, SECARG_WORD3, SECARG_END};
-  if (!obj || !WORLD_Hooks.readSection(obj->scriptText, "LEECH", codes, &args)) return nullptr;
-  return LEECH_FromSpec(obj, defaultFlags, args);
+  static const uint8_t codes[] = {SCR_ARG_WORD1, SCR_ARG_WORD2, SCR_ARG_INT1, SCR_ARG_WORD3, 0};
+  if (!obj || !SCR_ReadSection(obj->scriptText, "LEECH", codes)) return nullptr;
+  return LEECH_FromSpec(obj, defaultFlags);
 }
 
 /*---- the passes ----*/

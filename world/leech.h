@@ -10,7 +10,6 @@
 #include "render/vec.h"
 
 struct Object;
-struct SectionArgs;
 
 constexpr int32_t LEECH_MAX = 512;
 constexpr int32_t LEECH_HIGH_PRIORITY = 100;     // this and above: before the processes
@@ -49,7 +48,7 @@ Object* LEECH_Create(Object* obj, const char* name, char mode, int32_t priority,
 // From LEECH arguments (target word, mode word, priority, flags word): mode
 // F, '*' or empty is F, B(n) or S(n) give n, priority 0 is 50, flags from
 // the letters P, D and S or, empty or '*', the default (-1 all three).
-Object* LEECH_FromSpec(Object* obj, int32_t defaultFlags, const SectionArgs& args);
+Object* LEECH_FromSpec(Object* obj, int32_t defaultFlags);
 // obj's LEECH section through LEECH_FromSpec; none without one.
 Object* LEECH_FromSection(Object* obj, int32_t defaultFlags);
 void    LEECH_Update(bool high);

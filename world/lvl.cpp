@@ -8,6 +8,9 @@
 
 #include "render/mesh.h"
 #include "scenery/room.h"
+#include "script/scene.h"
+#include "script/scr.h"
+#include "script/scrtext.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "world/area.h"
@@ -111,7 +114,7 @@ bool LVL_Register(uint8_t* chunk, int32_t size, const char* cid) {
   }
   LevelChunk view(chunk, size);
   float scale = 1.0f;
-  WORLD_SectionFloats(view.Text(), "SCALE", &scale, 1);
+  SCR_SectionFloats(view.Text(), "SCALE", &scale, 1);
 
   Template* templates = view.Templates();
   for (int32_t i = 0; i < view.TemplateCount(); i++) LVL_ScaleHead(templates[i].item, scale);
@@ -133,7 +136,7 @@ bool LVL_Register(uint8_t* chunk, int32_t size, const char* cid) {
   const int32_t slot = LvlChunkCount++;
   LvlChunks[slot] = view;
   lvlTurns[slot] = 0;
-  WORLD_Hooks.relocateScenes(LvlChunks[slot], scale);
+  SCENE_Relocate(LvlChunks[slot], scale);
   return true;
 }
 
@@ -141,9 +144,9 @@ LevelChunk* LVL_FindByName(const char* name) {
   if (!name) return nullptr;
   int32_t matches[LVL_MAX_CHUNKS];
   int32_t count = 0;
-  char word[SECTION_WORD_SIZE];
+  char word[SCR_WORD_SIZE];
   for (int32_t i = 0; i < LvlChunkCount; i++)
-    if (WORLD_SectionWord(LvlChunks[i].Text(), "NAME", word, sizeof word) && std::strcmp(word, name) == 0)
+    if (SCR_SectionWord(LvlChunks[i].Text(), "NAME", word, sizeof word) && std::strcmp(word, name) == 0)
       matches[count++] = i;
   if (count == 0) return nullptr;
   // The turn is advanced before it is used: after a reset the second of
@@ -194,7 +197,7 @@ bool LVL_NextTemplate(Template** iterator, const char* name, const LevelChunk* c
   }
   // The end record normally stops the walk; the count stops it too.
   for (; i < count && templates[i].item.area != -1; i++) {
-    if (name && !CHUNK_SameName(templates[i].item.name, name)) continue;
+    if (name && !SCR_SameName(templates[i].item.name, name)) continue;
     *iterator = &templates[i];
     return true;
   }
@@ -268,7 +271,7 @@ void LVL_Instantiate(bool newlyShownOnly) {
       obj->renderType = OBJ_RENDER_MESH;
       OBJ_SetMesh(obj, MESH_Find(t->mesh), false);
     }
-    WORLD_Hooks.registerEvents(obj);
+    SCR_RegisterEvents(obj);
     OBJ_StartScripts(obj);
   }
 }

@@ -12,13 +12,13 @@
 #include "effects/pfx.h"
 #include "effects/pup.h"
 #include "render/mesh.h"
+#include "script/scr.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "world/chunk.h"
 #include "world/det.h"
 #include "world/group.h"
 #include "world/leech.h"
-#include "world/objhooks.h"
 #include "world/save.h"
 #include "world/transanim.h"
 #include "world/walk.h"
@@ -362,7 +362,7 @@ void OBJ_Destroy() {
   OBJ_ForgetProcess(obj);
   OBJ_Current = obj;
   DET_Remove(obj);
-  OBJ_Hooks.scrStopAll(obj);
+  SCR_StopAllRoutines(obj);
   OBJ_Current = obj;
   WALK_RemoveForObject();
   MESH_ReleaseCopy(obj->mesh);
@@ -455,9 +455,9 @@ void OBJ_SetMesh(Object* obj, int32_t row, bool makePuppet) {
 }
 
 void OBJ_StartScripts(Object* obj) {
-  OBJ_Hooks.scrStartNamed("SETUP", obj);
+  SCR_StartNamedRoutine("SETUP", obj);
   bool noMain = obj->tmpl && (obj->tmpl->item.flags & TEMPLATE_NO_MAIN);
-  if (!noMain) OBJ_Hooks.scrStartNamed("MAIN", obj);
+  if (!noMain) SCR_StartNamedRoutine("MAIN", obj);
 }
 
 /*---------------------------------------------------------------------------*/

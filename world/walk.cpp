@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "effects/pup.h"
+#include "script/scr.h"
 #include "shell/app.h"
 #include "shell/maths.h"
 #include "world/cam.h"
 #include "world/obj.h"
-#include "world/worldhooks.h"
 
 Walker Walkers[WALK_MAX];
 
@@ -159,7 +159,7 @@ void WALK_Update(Walker* w) {
         w->pathLength = Length(w->direction);
         w->speed = w->speed > 0.0f ? w->pathLength / w->speed : 0.0f;
       }
-      if (Timed(w, dt)) WORLD_Hooks.wakeRoutines(obj, 1);   // done: woken every frame, kept in use
+      if (Timed(w, dt)) SCR_WakeRoutines(obj, SCR_STATE_WALK);   // done: woken every frame, kept in use
       t.position = AddScaled(w->start, Sub(aim, w->start), WALK_Ease(w, w->progress));
       const Vector facing{-CamView.direction.x, -CamView.direction.y, -CamView.direction.z};
       t.direction = AddScaled(t.direction, Sub(facing, t.direction), w->progress);

@@ -34,13 +34,7 @@ inline std::vector<uint8_t> AnimBytes(const PanwAnim& anim) {
 }
 
 // A root and a tip placed at the root's end point.
-inline const char* const TWO_BONES = R"(
-bone ROOT 0  0 0 0  0 1 0  0 0 1  1 none
-bone TIP 0   0 1 0  0 1 0  0 0 1  1 end
-group 0
-skin 0 1
-box 1 1 1
-)";
+inline const char* const TWO_BONES = testmesh::kTwoBones;
 
 // Keys at the given times; key k gives bone b the direction (k, 1, b), the
 // up (0, k, 1) and the scale (1 + k, 1, 1 + b), the root (k, 0, 0), and the

@@ -2,6 +2,7 @@
 // back and compared with what Direct3D 8's rules give.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,21 @@ protected:
                        {-half, -half, z, 0, 0, -1, colour, 0, 1}, {half, -half, z, 0, 0, -1, colour, 1, 1}};
     d->SetVertexShader(GFXFVF_PNCT);
     ASSERT_EQ(d->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, v, sizeof(PNCT)), GFX_OK);
+  }
+
+  // WorldQuad's corners as a buffer's vertices.
+  static std::array<PNCT, 4> QuadCorners(float half, float z, uint32_t colour) {
+    return {{{-half, half, z, 0, 0, -1, colour, 0, 0}, {half, half, z, 0, 0, -1, colour, 1, 0},
+             {-half, -half, z, 0, 0, -1, colour, 0, 1}, {half, -half, z, 0, 0, -1, colour, 1, 1}}};
+  }
+
+  // Fills a whole buffer through a discarding lock.
+  template <class B>
+  static void Fill(B* buffer, const void* data, size_t bytes) {
+    void* p = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &p, GFXLOCK_DISCARD), GFX_OK);
+    std::memcpy(p, data, bytes);
+    ASSERT_EQ(buffer->Unlock(), GFX_OK);
   }
 
   GfxTexture* SolidTexture(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
@@ -534,6 +550,205 @@ TEST_F(GfxTest, BufferDrawsMatchDrawsFromMemory) {
   EXPECT_EQ(d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 4, 0, 2), GFXERR_INVALIDCALL);
   vb->Release();
   ib->Release();
+}
+
+// Buffers made after others were released (OpenGL may give them the old
+// names) draw their own data, never what the old arrays pointed at.
+TEST_F(GfxTest, BuffersMadeAfterAReleaseDrawTheirOwnData) {
+  uint32_t seen[2] = {};
+  const uint32_t colours[2] = {0xFFFF0000, 0xFF00FF00};
+  for (int round = 0; round < 2; round++) {
+    GfxVertexBuffer* vb = nullptr;
+    GfxIndexBuffer* ib = nullptr;
+    ASSERT_EQ(d->CreateVertexBuffer(4 * sizeof(PNCT), GFXUSAGE_WRITEONLY, GFXFVF_PNCT, GFXPOOL_DEFAULT, &vb), GFX_OK);
+    ASSERT_EQ(d->CreateIndexBuffer(6 * 2, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_DEFAULT, &ib), GFX_OK);
+    const std::array<PNCT, 4> v = QuadCorners(0.5f, 0.5f, colours[round]);
+    const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    Fill(vb, v.data(), sizeof v);
+    Fill(ib, idx, sizeof idx);
+    d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    d->SetVertexShader(GFXFVF_PNCT);
+    d->SetStreamSource(0, vb, sizeof(PNCT));
+    d->SetIndices(ib, 0);
+    ASSERT_EQ(d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 4, 0, 2), GFX_OK);
+    seen[round] = Pixel(32, 24) & 0xFFFFFF;
+    vb->Release();
+    ib->Release();
+  }
+  EXPECT_EQ(seen[0], 0xFF0000u);
+  EXPECT_EQ(seen[1], 0x00FF00u);
+}
+
+// A discarding lock of a buffer already drawn from gives fresh storage: the
+// next draw shows the new data.
+TEST_F(GfxTest, RewrittenBuffersDrawTheNewData) {
+  GfxVertexBuffer* vb = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(4 * sizeof(PNCT), GFXUSAGE_WRITEONLY | GFXUSAGE_DYNAMIC, GFXFVF_PNCT,
+                                  GFXPOOL_DEFAULT, &vb),
+            GFX_OK);
+  GfxVertexBuffer* still = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(4 * sizeof(PNCT), GFXUSAGE_WRITEONLY, GFXFVF_PNCT, GFXPOOL_DEFAULT, &still), GFX_OK);
+  for (GfxVertexBuffer* b : {vb, still}) {
+    for (uint32_t c : {0xFF0000FFu, 0xFFFFFF00u}) {
+      const std::array<PNCT, 4> v = QuadCorners(0.5f, 0.5f, c);
+      Fill(b, v.data(), sizeof v);
+      d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+      d->SetVertexShader(GFXFVF_PNCT);
+      d->SetStreamSource(0, b, sizeof(PNCT));
+      ASSERT_EQ(d->DrawPrimitive(GFXPT_TRIANGLESTRIP, 0, 2), GFX_OK);
+      EXPECT_EQ(Pixel(32, 24) & 0xFFFFFF, c & 0xFFFFFF);
+    }
+    // A part of a buffer rewritten in place: the rest keeps its data.
+    PNCT corner = {0.5f, -0.5f, 0.5f, 0, 0, -1, 0xFF00FF00, 1, 1};
+    void* p = nullptr;
+    ASSERT_EQ(b->Lock(3 * sizeof(PNCT), sizeof(PNCT), &p, 0), GFX_OK);
+    std::memcpy(p, &corner, sizeof corner);
+    ASSERT_EQ(b->Unlock(), GFX_OK);
+    d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    d->SetStreamSource(0, b, sizeof(PNCT));
+    ASSERT_EQ(d->DrawPrimitive(GFXPT_TRIANGLESTRIP, 0, 2), GFX_OK);
+    const uint32_t farCorner = Pixel(17, 13), nearCorner = Pixel(46, 34);
+    EXPECT_EQ(farCorner & 0xFFFFFF, 0xFFFF00u) << "the untouched corner keeps its colour";
+    EXPECT_GT(Channel(nearCorner, 8), 200) << "the rewritten corner's colour shows";
+    EXPECT_LT(Channel(nearCorner, 16), 60);
+  }
+  vb->Release();
+  still->Release();
+}
+
+/*---- what a frame costs ----*/
+
+// The OpenGL calls of a steady frame: state, matrices and bindings the
+// last frame left are not sent again, a new world matrix is one call, and
+// a draw is one more.
+TEST_F(GfxTest, ASteadyFrameOfIdenticalDrawsSendsOnlyWhatChanges) {
+  GfxVertexBuffer* vb = nullptr;
+  GfxIndexBuffer* ib = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(4 * sizeof(PNCT), GFXUSAGE_WRITEONLY, GFXFVF_PNCT, GFXPOOL_DEFAULT, &vb), GFX_OK);
+  ASSERT_EQ(d->CreateIndexBuffer(6 * 2, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_DEFAULT, &ib), GFX_OK);
+  const std::array<PNCT, 4> v = QuadCorners(0.1f, 0.5f, 0xFF808080);
+  const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+  Fill(vb, v.data(), sizeof v);
+  Fill(ib, idx, sizeof idx);
+  GfxTexture* t = SolidTexture(200, 150, 100);
+  GfxLight light = {};
+  light.type = GFXLIGHT_DIRECTIONAL;
+  light.diffuse = {1, 1, 1, 0};
+  light.direction = {0, 0, 1};
+  const PRCT quad[6] = {{2, 2, 0.1f, 0.5f, 0xFF808080, 0, 0}, {8, 2, 0.1f, 0.5f, 0xFF808080, 1, 0},
+                        {2, 8, 0.1f, 0.5f, 0xFF808080, 0, 1}, {2, 8, 0.1f, 0.5f, 0xFF808080, 0, 1},
+                        {8, 2, 0.1f, 0.5f, 0xFF808080, 1, 0}, {8, 8, 0.1f, 0.5f, 0xFF808080, 1, 1}};
+
+  // One frame as the game draws it: defaults, lit meshes each with its own
+  // world matrix, then screen quads. Gives the calls it made.
+  auto frame = [&](int meshes, int quads, bool sameWorld) {
+    const uint64_t start = GFX_LibraryCalls();
+    d->SetViewport({0, 0, W, H, 0, 1});
+    d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    d->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_MODULATE2X);
+    d->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
+    d->SetRenderState(GFXRS_LIGHTING, 1);
+    d->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, GFXMCS_COLOR1);
+    d->SetLight(0, light);
+    d->LightEnable(0, true);
+    d->SetTexture(0, t);
+    d->SetVertexShader(GFXFVF_PNCT);
+    for (int i = 0; i < meshes; i++) {
+      const float x = sameWorld ? 0.0f : -0.8f + 0.05f * (float)(i % 32);
+      const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, 0, 0, 1};
+      d->SetStreamSource(0, vb, sizeof(PNCT));
+      d->SetIndices(ib, 0);
+      d->SetTransform(GFXTS_WORLD, world);
+      EXPECT_EQ(d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 4, 0, 2), GFX_OK);
+    }
+    d->SetRenderState(GFXRS_LIGHTING, 0);
+    d->SetVertexShader(GFXFVF_PRCT);
+    for (int i = 0; i < quads; i++) EXPECT_EQ(d->DrawPrimitiveUP(GFXPT_TRIANGLELIST, 2, quad, sizeof(PRCT)), GFX_OK);
+    return GFX_LibraryCalls() - start;
+  };
+
+  frame(4, 4, false);   // the first frame sends what the device did not hold yet
+  const uint64_t steady = frame(4, 4, false);
+  EXPECT_EQ(frame(4, 4, false), steady) << "a frame like the last costs the same";
+  // Switching between the two kinds of draw twice a frame is a few calls, not a re-send of everything.
+  EXPECT_LE(steady, 4u * 2 + 4u + 24u);
+  EXPECT_EQ(frame(36, 4, false) - steady, 32u * 2) << "a mesh draw: its world matrix and the draw";
+  EXPECT_EQ(frame(4, 36, false) - steady, 32u) << "a quad draw: the draw alone";
+  frame(4, 4, true);
+  EXPECT_EQ(frame(36, 4, true) - frame(4, 4, true), 32u) << "an unchanged world matrix is not sent again";
+
+  // And the frame still shows what it drew: the lit, textured meshes and the quads.
+  frame(4, 4, false);
+  ExpectNear(Pixel(32 - 26, 24), 200, 150, 100, 3, "the first mesh, lit from the front");
+  ExpectNear(Pixel(4, 4), 200, 150, 100, 2, "a quad, unlit");
+  d->SetTexture(0, nullptr);
+  t->Release();
+  vb->Release();
+  ib->Release();
+}
+
+/*---- the device's own state across draws ----*/
+
+// A clear writes depth whatever the depth-write state; the draw after it
+// still writes none when the state says so.
+TEST_F(GfxTest, DrawsAfterAClearKeepTheDepthWriteState) {
+  d->SetRenderState(GFXRS_ZWRITEENABLE, 0);
+  Rect(0, 0, 4, 4, 0xFF000000, 0.9f);   // a draw under that state before the clear
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Rect(0, 0, W, H, 0xFFFF0000, 0.3f);   // writes no depth
+  Rect(0, 0, W, H, 0xFF00FF00, 0.6f);   // so this one passes
+  EXPECT_EQ(Pixel(10, 10) & 0xFFFFFF, 0x00FF00u);
+  d->SetRenderState(GFXRS_ZWRITEENABLE, 1);
+  Rect(0, 0, W, H, 0xFF0000FF, 0.3f);
+  Rect(0, 0, W, H, 0xFFFFFFFF, 0.6f);   // behind what was just written
+  EXPECT_EQ(Pixel(10, 10) & 0xFFFFFF, 0x0000FFu);
+}
+
+// Lights are in the world: a new view moves them in the eye's space, also
+// between two draws of one frame and across a pre-transformed draw.
+TEST_F(GfxTest, LightsStayInTheWorldWhenTheViewChangesBetweenDraws) {
+  d->SetRenderState(GFXRS_LIGHTING, 1);
+  d->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, GFXMCS_COLOR1);
+  GfxLight light = {};
+  light.type = GFXLIGHT_POINT;
+  light.diffuse = {1, 1, 1, 0};
+  light.position = {0, 0, -1.5f};
+  light.range = 10000;
+  light.attenuation0 = 0.35f;
+  light.attenuation2 = 0.25f;
+  d->SetLight(0, light);
+  d->LightEnable(0, true);
+  const auto lit = [](float distance) { return 200.0f / (0.35f + 0.25f * distance * distance); };
+
+  // The quad's centre 2 from the light.
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  WorldQuad(0.05f, 0.5f, 0xFFC8C8C8);
+  EXPECT_NEAR(Channel(Pixel(32, 24), 16), lit(2.0f), 3);
+
+  Rect(0, 0, 4, 4, 0xFF123456);   // pre-transformed, unlit, in between
+  EXPECT_EQ(Pixel(1, 1) & 0xFFFFFF, 0x123456u);
+
+  // The eye steps back 0.25 and the quad with it: on screen it is where it
+  // was, in the world 0.25 farther from the light.
+  const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -0.25f, 1};
+  const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0.25f, 1};
+  d->SetTransform(GFXTS_VIEW, view);
+  d->SetTransform(GFXTS_WORLD, world);
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  WorldQuad(0.05f, 0.5f, 0xFFC8C8C8);
+  EXPECT_NEAR(Channel(Pixel(32, 24), 16), lit(2.25f), 3);
+
+  // A reset puts the view back to identity: the same light is 2 away again.
+  d->EndScene();
+  GfxPresentParameters pp = Windowed(W, H);
+  ASSERT_EQ(d->Reset(&pp), GFX_OK);
+  ASSERT_EQ(d->BeginScene(), GFX_OK);
+  d->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, GFXMCS_COLOR1);
+  d->SetLight(0, light);
+  d->LightEnable(0, true);
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  WorldQuad(0.05f, 0.5f, 0xFFC8C8C8);
+  EXPECT_NEAR(Channel(Pixel(32, 24), 16), lit(2.0f), 3);
 }
 
 /*---- the image loader ----*/

@@ -202,6 +202,8 @@ TEST_F(MeshTest, BuffersAreMadeOnFirstDrawFilledWhenDirtyAndRebuiltAfterRelease)
   EXPECT_EQ(vb.c, (uint32_t)GFXPOOL_DEFAULT);
   EXPECT_EQ(ib.a, 36u * 2u);
   EXPECT_EQ(ib.b, (uint32_t)GFXFMT_INDEX16);
+  EXPECT_EQ(vb.d, (uint32_t)GFXUSAGE_WRITEONLY) << "a loaded model is static data";
+  EXPECT_EQ(ib.d, (uint32_t)GFXUSAGE_WRITEONLY);
   EXPECT_EQ(fake->Count("VertexLock"), 1);
   EXPECT_EQ(fake->Count("IndexLock"), 1);
   EXPECT_EQ(fake->Count("VertexUnlock"), 1);
@@ -297,9 +299,14 @@ TEST_F(MeshTest, CopiesAreWholeAndLiveUntilReleased) {
   Object obj;
   OBJ_Current = &obj;
   obj.mesh = copy;
+  fake->ClearCalls();
   MESH_RenderSelf();
   MTL_ClearAll();
   EXPECT_EQ(fake->liveDefaultBuffers, 2);
+  ASSERT_EQ(fake->Count("CreateVertexBuffer"), 1);
+  EXPECT_EQ(CallsNamed("CreateVertexBuffer")[0].d, (uint32_t)(GFXUSAGE_WRITEONLY | GFXUSAGE_DYNAMIC))
+      << "the puppet rewrites a copy's vertices every frame";
+  EXPECT_EQ(CallsNamed("CreateIndexBuffer")[0].d, (uint32_t)GFXUSAGE_WRITEONLY) << "its indices stay";
   MESH_ReleaseCopy(row);
   EXPECT_EQ(MeshRows[row].state, MESH_LOADED) << "a loaded row is not a copy";
   MESH_ReleaseCopy(0);
@@ -560,6 +567,49 @@ TEST_F(MeshPixelTest, BuffersGoBeforeADeviceResetAndComeBackOnTheNextDraw) {
   const std::vector<uint32_t> after = Draw(obj, Vector{0, 1, 0});
   EXPECT_EQ(At(after, W / 2, H / 2), centre);
   EXPECT_NE(MeshRows[row].vertexBuffer, nullptr);
+}
+
+// A far full-screen backdrop drawn after the opaque meshes fills only what
+// they left, and the picture is the one the backdrop-first order gives.
+TEST_F(MeshPixelTest, AFarBackdropAfterOpaqueMeshesGivesTheSamePicture) {
+  LoadArchive();
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 12; y++)
+    for (int x = 0; x < 16; x++) rgba.insert(rgba.end(), {(uint8_t)(x * 12), (uint8_t)(40 + y * 9), 150, 255});
+  const std::vector<uint8_t> png = render_fixture::RgbaPNG(16, 12, rgba);
+  const int32_t back = TEX_Load("TEX_BACKDROP", png.data(), (int32_t)png.size());
+  ASSERT_NE(back, 0);
+  Object obj;
+  obj.mesh = MESH_Find("BFM_BOX");
+  obj.transform.position = Vector{0.3f, 0, 0.2f};
+  const auto backdrop = [&] {
+    DEV_SetRenderState(GFXRS_LIGHTING, 0);
+    DEV_SetBlend(0);
+    QUAD_SetDepth(0.9997f);
+    QUAD_DrawFullScreen(back, true, true, false, false);
+  };
+  const auto frame = [&](bool backdropFirst, bool mesh) {
+    BeginFrame();
+    if (mesh) Queue(obj, Vector{0, 1, 0});
+    if (backdropFirst) backdrop();
+    MTL_RenderAll();
+    if (!backdropFirst) backdrop();
+    std::vector<uint32_t> p = Pixels();
+    EndFrame();
+    return p;
+  };
+  const std::vector<uint32_t> first = frame(true, true), last = frame(false, true), alone = frame(true, false);
+  EXPECT_EQ(first, last);
+  // Both orders show both: the box over part of the screen, the backdrop's
+  // picture everywhere else.
+  size_t box = 0, backdropShown = 0;
+  for (size_t i = 0; i < last.size(); i++) {
+    if (last[i] == alone[i]) backdropShown++;
+    else box++;
+  }
+  EXPECT_GT(box, last.size() / 20);
+  EXPECT_GT(backdropShown, last.size() / 2);
+  EXPECT_NE(alone[0], alone[alone.size() - 1]) << "the backdrop has a picture, not one colour";
 }
 
 // The options page switches modes while its frame is being drawn: what was

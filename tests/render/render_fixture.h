@@ -131,6 +131,10 @@ protected:
     ASSERT_TRUE(WND_InitSystem()) << WND_LastError();
     window = WND_Create(u"render test", 0);
     ASSERT_NE(window, nullptr);
+    // The window shows the back buffer pixel for pixel, so frames are drawn
+    // straight into it unless ZEMBROLA_GFX_OFFSCREEN asks for the copy.
+    WND_SetClientSize(window, W, H);
+    WND_Show(window);
     GfxSystem* system = GFX_Direct3DCreate(GFX_SDK_VERSION);
     ASSERT_NE(system, nullptr);
     GfxPresentParameters pp = Windowed();

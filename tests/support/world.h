@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "render/mesh.h"
+#include "script/scr.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "shell/paths.h"
@@ -24,7 +25,6 @@
 #include "world/item.h"
 #include "world/lvl.h"
 #include "world/obj.h"
-#include "world/objhooks.h"
 #include "world/save.h"
 #include "world/worldhooks.h"
 
@@ -101,10 +101,10 @@ class WorldTest : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     LOG_ResetState();
     LOG_Open();
-    OBJ_ResetHooks();
     WORLD_ResetHooks();
     OBJ_InitLists();
     OBJ_Current = OBJ_Running = OBJ_Newest = OBJ_Player = nullptr;
+    SCR_Init();
     MESH_Reset();
     LVL_TestForgetAll();
     LVL_Reset();
@@ -114,8 +114,8 @@ class WorldTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    OBJ_ResetHooks();
     WORLD_ResetHooks();
+    SCR_ClearRoutines();
     OBJ_DestroyAll();
     LVL_TestForgetAll();
     AREA_Shutdown();

@@ -232,12 +232,4 @@ TEST(Chunk, AnIndexEntryOfAKindNoTableKnowsPasses) {
   EXPECT_TRUE(CHUNK_Validate(b.data(), b.size, nullptr));
 }
 
-TEST(Chunk, NamesCompareWithoutRegardToCase) {
-  EXPECT_TRUE(CHUNK_SameName("area", "AREA"));
-  EXPECT_TRUE(CHUNK_SameName("Game", "gAME"));
-  EXPECT_FALSE(CHUNK_SameName("AREA", "AREAS"));
-  EXPECT_FALSE(CHUNK_SameName("AREA", "ARE"));
-  EXPECT_FALSE(CHUNK_SameName("[", "{"));   // only letters fold
-}
-
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "effects/bone.h"
 #include "effects/pup.h"
+#include "script/scrtext.h"
 #include "shell/maths.h"
 #include "support/world.h"
 #include "world/group.h"
@@ -66,13 +67,15 @@ class LeechTest : public worldtest::WorldTest {
     return o;
   }
 
-  static SectionArgs Args(const char* target, const char* mode, int32_t priority, const char* flags) {
-    SectionArgs a{};
-    std::strcpy(a.word[0], target);
-    std::strcpy(a.word[1], mode);
-    a.integer[0] = priority;
-    std::strcpy(a.word[2], flags);
-    return a;
+  // A leech from LEECH arguments as a statement or section leaves them in the slots.
+  static Object* FromArgs(Object* obj, int32_t defaultFlags, const char* target, const char* mode, int32_t priority,
+                          const char* flags) {
+    memset(&SCR_Args, 0, sizeof SCR_Args);
+    std::strcpy(SCR_Args.word[0], target);
+    std::strcpy(SCR_Args.word[1], mode);
+    SCR_Args.integer[0] = priority;
+    std::strcpy(SCR_Args.word[2], flags);
+    return LEECH_FromSpec(obj, defaultFlags);
   }
 
   static int Live() {
@@ -111,7 +114,7 @@ TEST_F(LeechTest, LeechArgumentsGiveModeBonePriorityAndFlags) {
   for (const Case& c : cases) {
     LEECH_Reset();
     Object* rider = Named("");
-    EXPECT_EQ(LEECH_FromSpec(rider, -1, Args("HOST", c.mode, c.priority, c.flags)), host) << c.mode;
+    EXPECT_EQ(FromArgs(rider, -1, "HOST", c.mode, c.priority, c.flags), host) << c.mode;
     ASSERT_NE(LeechHead, nullptr) << c.mode;
     EXPECT_EQ(LeechHead->mode, c.wantMode) << c.mode;
     EXPECT_EQ(LeechHead->priority, c.wantPriority) << c.mode;
@@ -125,15 +128,15 @@ TEST_F(LeechTest, LeechArgumentsGiveModeBonePriorityAndFlags) {
   // The caller's default; flags that name nothing make no leech.
   LEECH_Reset();
   Object* rider = Named("");
-  LEECH_FromSpec(rider, LEECH_POSITION, Args("HOST", "S", 0, "*"));
+  FromArgs(rider, LEECH_POSITION, "HOST", "S", 0, "*");
   EXPECT_EQ(LeechHead->flags, LEECH_POSITION);
   LEECH_Reset();
-  EXPECT_EQ(LEECH_FromSpec(rider, -1, Args("HOST", "S", 0, "pd")), nullptr);
+  EXPECT_EQ(FromArgs(rider, -1, "HOST", "S", 0, "pd"), nullptr);
   EXPECT_EQ(LeechHead, nullptr);
   // '*' and an empty mode are F, on a triangle of the target's mesh.
   for (const char* mode : {"*", "", "F"}) {
     LEECH_Reset();
-    EXPECT_EQ(LEECH_FromSpec(rider, -1, Args("HOST", mode, 0, "")), host) << mode;
+    EXPECT_EQ(FromArgs(rider, -1, "HOST", mode, 0, ""), host) << mode;
     EXPECT_EQ(LeechHead->mode, 'F') << mode;
   }
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "scenery/room.h"
+#include "script/scr.h"
+#include "script/scrtext.h"
 #include "support/content.h"
 #include "support/world.h"
 
@@ -34,8 +36,6 @@ class LvlTest : public worldtest::WorldTest {
 /*---- registration ----*/
 
 TEST_F(LvlTest, RegistrationScalesPositionsAndSizesButNotDirections) {
-  static float relocatedWith;
-  WORLD_Hooks.relocateScenes = [](const LevelChunk&, float scale) { relocatedWith = scale; };
   ASSERT_TRUE(RegisterChunk(R"(
 level
 #NAME(BIG)
@@ -70,7 +70,6 @@ path ROUTE
   EXPECT_EQ(c.Records()[0].item.position.x, 14.0f);
   EXPECT_EQ(c.Paths()[0].item.position.y, 2.0f);
   EXPECT_EQ(c.Points(c.Paths()[0])[0].position.z, 6.0f);
-  EXPECT_EQ(relocatedWith, 2.0f);
 }
 
 TEST_F(LvlTest, ScenesAreScaledOnceWithTheChunk) {
@@ -234,13 +233,6 @@ TEST_F(LvlTest, TemplatesBecomeObjectsByTheirNamesInTheirOrder) {
 }
 
 TEST_F(LvlTest, EachObjectIsPlacedThenGivenItsMeshEventsAndRoutines) {
-  static std::string trace;
-  trace.clear();
-  // Placed in the room's space (1.8 times larger, 40 lower) before its events.
-  WORLD_Hooks.registerEvents = [](Object* o) {
-    trace += std::string("events ") + o->tmpl->item.name + " at " + std::to_string((int)o->transform.position.z) + "; ";
-  };
-  OBJ_Hooks.scrStartNamed = [](const char* name, Object* o) { trace += std::string(name) + " " + o->tmpl->item.name + "; "; };
   worldtest::LoadBoxMesh("BFM_T", 1.0f);
   ASSERT_TRUE(RegisterChunk(R"(
 level
@@ -248,20 +240,63 @@ level
 end
 template XONE
   mesh BFM_T
+  text
+#EVENT PING
+{
+}
+#ROUTINE SETUP
+{
+SLEEP(10)
+}
+#ROUTINE MAIN
+{
+SLEEP(10)
+}
+end
 template XDTWO
+  text
+#EVENT PONG
+{
+}
+#ROUTINE SETUP
+{
+SLEEP(10)
+}
+#ROUTINE MAIN
+{
+SLEEP(10)
+}
+end
 )"));
   Template* two = &LvlChunks[0].Templates()[1];
   two->item.flags |= TEMPLATE_NO_MAIN;   // would be kept: the start's level clear drops the mark
   LVL_Start("ORDER");
-  EXPECT_EQ(trace, "events XONE at -40; SETUP XONE; MAIN XONE; events XDTWO at -40; SETUP XDTWO; MAIN XDTWO; ");
-  trace.clear();
+  Object* one = OBJ_StaticList.First();
+  Object* dtwo = OBJ_DynamicList.First();
+  // Both placed in the room's space: 1.8 times larger, 40 lower.
+  EXPECT_FLOAT_EQ(one->transform.position.z, -40.0f);
+  EXPECT_FLOAT_EQ(dtwo->transform.position.z, -40.0f);
+  ASSERT_EQ(SCR_EventCount, 2);
+  EXPECT_EQ(SCR_Events[0].owner, one);
+  EXPECT_STREQ(SCR_Events[1].name, "PONG");
+  EXPECT_EQ(SCR_Events[1].owner, dtwo);
+  // SETUP, then MAIN, object by object: the routines' records in start order.
+  const std::pair<const char*, Object*> started[] = {{"SETUP", one}, {"MAIN", one}, {"SETUP", dtwo}, {"MAIN", dtwo}};
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(SCR_Routines[i + 1].inUse, 1) << i;
+    EXPECT_STREQ(SCR_Routines[i + 1].name, started[i].first) << i;
+    EXPECT_EQ(SCR_Routines[i + 1].owner, started[i].second) << i;
+  }
   two->item.flags |= TEMPLATE_NO_MAIN;
   Template* it = nullptr;
   ASSERT_TRUE(LVL_NextTemplate(&it, "xdtwo", nullptr));
   Object* again = LVL_NewTemplateObject(it, false);
   again->tmpl = it;
+  again->scriptText = LVL_ItemText(&it->item);
   OBJ_StartScripts(again);
-  EXPECT_EQ(trace, "SETUP XDTWO; ");
+  EXPECT_STREQ(SCR_Routines[5].name, "SETUP");
+  EXPECT_EQ(SCR_Routines[5].owner, again);
+  EXPECT_EQ(SCR_Routines[6].inUse, 0) << "no MAIN for a marked template";
 }
 
 TEST_F(LvlTest, KilledAndPermanentTemplatesAreNotMadeAgainUntilTheLevelEnds) {
@@ -468,7 +503,7 @@ TEST_F(LvlTest, TheRoomAndMascotChunksOfTheContentRegisterAndNameExistingMeshes)
     LevelChunk* c = LVL_FindByName(room);
     ASSERT_NE(c, nullptr) << room;
     ASSERT_GT(c->CameraCount(), 0) << room;
-    EXPECT_TRUE(CHUNK_SameName(c->Cameras()[0].item.name, "GAME")) << room << ": camera item 1 is the play camera";
+    EXPECT_TRUE(SCR_SameName(c->Cameras()[0].item.name, "GAME")) << room << ": camera item 1 is the play camera";
     int made = 0;
     for (int32_t i = 0; i < c->TemplateCount(); i++) {
       const Template& t = c->Templates()[i];
@@ -492,7 +527,7 @@ TEST_F(LvlTest, TheRoomAndMascotChunksOfTheContentRegisterAndNameExistingMeshes)
     const std::string name = t.item.name;
     EXPECT_TRUE(words.count(name.substr(0, name.find(' ')))) << name;
     EXPECT_TRUE(meshes.count(t.mesh)) << name << " names " << t.mesh;
-    roots += WORLD_HasSection(tobbo->ItemText(t.item), "ROOT");
+    roots += SCR_HasSection(tobbo->ItemText(t.item), "ROOT");
   }
   EXPECT_EQ(roots, 1);
 }

@@ -1,8 +1,8 @@
 // Objects and the scheduler: pass order and timing, processes parked on the
 // shared stack, kills and destroys, the render filter, meshes and searches.
-// The modules an object calls into that are not built yet are recorded
-// through the object hooks; meshes are real rows of the mesh table, drawn on
-// the recording device, and puppets are real puppets on them.
+// Destroys are seen as objects leaving the lists in a pass; meshes are real
+// rows of the mesh table, drawn on the recording device, puppets are real
+// puppets on them, and scripts are real routines.
 #include "world/obj.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "platform/gfx_fake.h"
 #include "render/dev.h"
 #include "render/mesh.h"
+#include "script/scr.h"
 #include "shell/log.h"
 #include "shell/mem.h"
 #include "shell/paths.h"
@@ -32,19 +33,30 @@
 #include "world/chunk.h"
 #include "world/det.h"
 #include "world/group.h"
-#include "world/objhooks.h"
 #include "world/transanim.h"
 #include "world/walk.h"
 
 namespace {
 
 int gPass;                                  // number of the pass being run
-std::vector<std::string> gCalls;            // hook calls, in order
 std::map<const Object*, int> gDestroyedAt;  // pass of each destroy
 
+std::set<const Object*> Everyone() {
+  std::set<const Object*> all;
+  for (ObjectList* list : {&OBJ_DynamicList, &OBJ_StaticList})
+    for (Object* o = list->First(); o != list->End(); o = o->next) all.insert(o);
+  return all;
+}
+
+// One pass; the objects gone from the lists after it were destroyed in it
+// (no test here makes an object in a pass that destroys one).
 void Pass() {
   ++gPass;
+  const std::set<const Object*> before = Everyone();
   OBJ_UpdateAll(false);
+  const std::set<const Object*> after = Everyone();
+  for (const Object* o : before)
+    if (!after.count(o)) gDestroyedAt[o] = gPass;
 }
 
 void Passes(int n) {
@@ -57,20 +69,12 @@ std::string Name(const Object* obj) {
   return s.str();
 }
 
-// Records the destroy steps; the object is identified by its address.
-void RecordScrStop(Object* obj) {
-  gCalls.push_back("scr");
-  gDestroyedAt[obj] = gPass;
-}
-
 class ObjTest : public worldtest::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    OBJ_Hooks.scrStopAll = RecordScrStop;
     OBJ_LargestStack = 0;
     gPass = 0;
-    gCalls.clear();
     gDestroyedAt.clear();
   }
 
@@ -588,23 +592,6 @@ TEST_F(ObjTest, NoDestroyOrNestedPassFromAProcess) {
 TEST_F(ObjMeshTest, DestroyOrderAndGlobalsCleared) {
   static Object* victim;
   static int32_t copy;
-  // The routines' step sees what the steps before it let go of (the puppet,
-  // the animations, the group, the saved slice, the detectors) and what the
-  // steps after it still hold (the walker, the mesh copy, the buffer).
-  OBJ_Hooks.scrStopAll = [](Object* o) {
-    OBJ_Current = o;
-    std::string seen = "scr";
-    if (o->puppet) seen += " puppet";
-    if (TransAnimCount) seen += " anims";
-    if (o->group) seen += " group";
-    if (o->savedStack) seen += " stack";
-    if (o->detector) seen += " detector";
-    if (WALK_Find()) seen += ", walker";
-    if (MeshRows[copy].state == MESH_COPY) seen += ", copy";
-    if (o->buffer) seen += ", buffer";
-    gCalls.push_back(seen);
-    gDestroyedAt[o] = gPass;
-  };
   copy = MESH_Copy(Load("BFM_RIG", 2), nullptr);
   ASSERT_NE(copy, 0);
 
@@ -629,11 +616,21 @@ TEST_F(ObjMeshTest, DestroyOrderAndGlobalsCleared) {
   WALK_Reset();
   OBJ_Current = victim;
   ASSERT_NE(WALK_New(), nullptr);
+  // Its script: a routine, an event and a name, all dropped with it.
+  victim->scriptText = "#EVENT HELLO\r\n{\r\n}\r\n";
+  SCR_RegisterEvents(victim);
+  ScriptRoutine* routine = SCR_StartRoutine("SLEEP(100)", "VICTIM", victim);
+  SCR_AddName(victim, "VICTIM");
+  ASSERT_EQ(SCR_EventCount, 1);
   Pass();   // the victim's process parks a slice
   ASSERT_NE(victim->savedStack, nullptr);
   OBJ_Kill(victim);
   Passes(4);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"scr, walker, copy, buffer"}));
+  EXPECT_EQ(gDestroyedAt[victim], 5);
+  EXPECT_EQ(TransAnimCount, 0);
+  EXPECT_EQ(routine->inUse, 0);
+  EXPECT_EQ(SCR_EventCount, 0);
+  EXPECT_EQ(SCR_FindName("VICTIM"), nullptr);
   EXPECT_EQ(Detectors[0].kind, DET_KIND_FREE);
   EXPECT_EQ(MeshRows[copy].state, MESH_FREE);
   EXPECT_FALSE(Walkers[0].inUse);
@@ -654,11 +651,11 @@ TEST_F(ObjTest, DestroyAllEmptiesBothListsWhateverTheStates) {
   OBJ_Kill(parked);
   ASSERT_GT(OBJ_LargestStack, 0);
   int largest = OBJ_LargestStack;
+  EXPECT_EQ(Everyone().size(), 5u);
+  EXPECT_TRUE(Everyone().count(player));
   OBJ_DestroyAll();
   EXPECT_TRUE(OBJ_DynamicList.Empty());
   EXPECT_TRUE(OBJ_StaticList.Empty());
-  EXPECT_EQ(gDestroyedAt.size(), 5u);
-  EXPECT_FALSE(Alive(player));
   EXPECT_EQ(OBJ_Player, nullptr);
   EXPECT_EQ(OBJ_Newest, nullptr);
   EXPECT_EQ(OBJ_LargestStack, 0);
@@ -830,25 +827,27 @@ TEST_F(ObjMeshTest, SetMeshCases) {
 /*---- scripts ----*/
 
 TEST_F(ObjTest, StartScripts) {
-  static std::vector<std::string> started;
-  OBJ_Hooks.scrStartNamed = [](const char* name, Object* o) {
-    started.push_back(std::string(name) + " " + std::to_string(o->intVars[0]));
-  };
+  static const char script[] = "#ROUTINE SETUP\r\n{\r\n}\r\n#ROUTINE MAIN\r\n{\r\n}\r\n";
   static Template tmpl{};
   Object* plain = OBJ_New(nullptr, nullptr);
-  plain->intVars[0] = 1;
+  plain->scriptText = script;
   Object* made = OBJ_New(nullptr, nullptr);
-  made->intVars[0] = 2;
+  made->scriptText = script;
   made->tmpl = &tmpl;
 
-  started.clear();
   tmpl.item.flags = TEMPLATE_NO_MAIN;
   plain->templateFlags = TEMPLATE_NO_MAIN;   // the object's copy is not what counts
   OBJ_StartScripts(plain);   // no template: both, whatever the flags say
   OBJ_StartScripts(made);
   tmpl.item.flags = 0x80000000u | 0x1;
   OBJ_StartScripts(made);
-  EXPECT_EQ(started, (std::vector<std::string>{"SETUP 1", "MAIN 1", "SETUP 2", "SETUP 2", "MAIN 2"}));
+  const std::pair<const char*, Object*> started[] = {
+      {"SETUP", plain}, {"MAIN", plain}, {"SETUP", made}, {"SETUP", made}, {"MAIN", made}};
+  for (int i = 0; i < 5; i++) {
+    EXPECT_STREQ(SCR_Routines[i + 1].name, started[i].first) << i;
+    EXPECT_EQ(SCR_Routines[i + 1].owner, started[i].second) << i;
+  }
+  EXPECT_EQ(SCR_Routines[6].inUse, 0);
 }
 
 /*---- searches ----*/
@@ -896,6 +895,7 @@ TEST_F(ObjTest, Searches) {
 /*---- soak ----*/
 
 int gSoakSpawned;
+int gSoakDamaged;   // slices that came back changed
 
 void SoakChild() {
   Object* self = OBJ_Current;
@@ -904,7 +904,7 @@ void SoakChild() {
     scratch[i % 32] = i;
     if (self->intVars[0]-- <= 0) OBJ_Kill(nullptr);
     OBJ_Wait((i + self->intVars[1]) % 3);
-    if (scratch[i % 32] != i) self->intVars[2]++;
+    if (scratch[i % 32] != i) gSoakDamaged++;
   }
 }
 
@@ -931,29 +931,24 @@ TEST_F(ObjTest, SoakTwoThousandProcesses) {
     obj->intVars[1] = i;
     created++;
   }
-  static int damaged;
-  damaged = 0;
-  OBJ_Hooks.scrStopAll = [](Object* o) {
-    damaged += o->intVars[2];
-    gDestroyedAt[o] = gPass;
-  };
+  gSoakDamaged = 0;
   auto start = std::chrono::steady_clock::now();
   int destroyed = 0;
   for (int pass = 0; pass < 300; pass++) {
-    gDestroyedAt.clear();
-    Pass();
-    destroyed += (int)gDestroyedAt.size();
+    // Objects made in a pass may take the place of ones destroyed in it:
+    // the destroys are counted from the list's length.
+    const int before = Count(OBJ_DynamicList), spawned = gSoakSpawned;
+    OBJ_UpdateAll(false);
+    destroyed += before + (gSoakSpawned - spawned) - Count(OBJ_DynamicList);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   int live = Count(OBJ_DynamicList);
   EXPECT_EQ(created + gSoakSpawned, live + destroyed);
   EXPECT_GT(destroyed, 1000);
   EXPECT_GT(gSoakSpawned, 1000);
-  EXPECT_EQ(damaged, 0);
+  EXPECT_EQ(gSoakDamaged, 0);
   EXPECT_LT(seconds, 60.0);   // a sanity bound only; timing is measured by the benchmark
-  gDestroyedAt.clear();
   OBJ_DestroyAll();
-  EXPECT_EQ((int)gDestroyedAt.size(), live);
   EXPECT_TRUE(OBJ_DynamicList.Empty());
 }
 

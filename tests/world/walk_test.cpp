@@ -14,6 +14,7 @@
 #include "shell/maths.h"
 #include "effects/pup.h"
 #include "support/mesh_blocks.h"
+#include "script/scr.h"
 #include "support/world.h"
 #include "tools/lib/pan_write.h"
 #include "world/cam.h"
@@ -157,25 +158,29 @@ TEST_F(WalkTest, AFollowGoesAlongItsDirectionUntilNearOrReceding) {
 }
 
 TEST_F(WalkTest, ALatchComesToTheCameraWakesItsRoutinesAndStays) {
-  static int wakes;
-  wakes = 0;
-  WORLD_Hooks.wakeRoutines = [](Object*, int32_t state) { wakes += state == 1; };
   CamView.eye = Vector{0, -10, 5};
   CamView.direction = Vector{0, 1, 0};
   Walker* w = Walk(Vector{0, 0, 0}, WM_LATCH, Vector{0, 2, 0}, 6.0f);   // no player: the target as it is
   Object* o = w->object;
+  // A routine of the object waiting for its walk.
+  static const char text[] = "SLEEP(1000)";
+  ScriptRoutine* waiting = SCR_StartRoutine(text, "WAITER", o);
+  ASSERT_NE(waiting, nullptr);
+  waiting->state = SCR_STATE_WALK;
   Run(1.0f, 60.0f);
+  EXPECT_EQ(waiting->state, SCR_STATE_WALK) << "not there yet";
   const float length = std::sqrt(0.0f + 8.0f * 8.0f + 5.0f * 5.0f);
   EXPECT_NEAR(w->speed, length / 6.0f, 1e-5);   // the duration
   Run(length / 6.0f, 60.0f);
   EXPECT_TRUE(w->inUse);
-  EXPECT_GT(wakes, 0);
+  EXPECT_EQ(waiting->state, SCR_STATE_RUN) << "woken at the camera";
   EXPECT_NEAR(o->transform.position.y, -8.0f, 1e-4);
   EXPECT_NEAR(o->transform.position.z, 5.0f, 1e-4);
   EXPECT_NEAR(o->transform.direction.y, -1.0f, 1e-4);   // facing the camera
-  const int before = wakes;
-  Run(0.1f, 60.0f);
-  EXPECT_EQ(wakes, before + 6);   // every frame from then on
+  waiting->state = SCR_STATE_WALK;
+  Run(1.0f / 60.0f, 60.0f);
+  EXPECT_EQ(waiting->state, SCR_STATE_RUN) << "every frame from then on";
+  SCR_ClearRoutines();
 }
 
 TEST_F(WalkTest, WalkersBelongToTheirObjectsAndStartTheirAnimationOnce) {
