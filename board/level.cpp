@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "board/start.h"
 #include "platform/os.h"
 #include "shell/err.h"
 #include "shell/file.h"
@@ -685,6 +686,19 @@ bool LEVEL_Save(const char16_t* name) {
     LOG_Write("Level not saved : %s", UTF_ToUtf8(file).c_str());
     return false;
   }
+  return true;
+}
+
+bool LEVEL_LoadNamed(const char16_t* name) {
+  if (!name || !name[0]) return false;
+  LEVEL_SafeName(name, LevelName, LEVEL_NAME_MAX);
+  BOARD_Clear();
+  char16_t path[SYS_PATH_MAX];
+  if (!LEVEL_NamedPath(name, path, SYS_PATH_MAX)) return false;
+  if (!LEVEL_Load(path, false, LevelSource::Player)) return false;
+  // The level start sets the room up; doing it here as well would start the
+  // room's chunk twice, the second clearing the first.
+  BOARD_StartLevel(-1, false);
   return true;
 }
 

@@ -101,6 +101,11 @@ const char16_t* LEVEL_Folder();
 // "<levels folder>/<safe name>.lev" into out; false when it does not fit or no name.
 bool LEVEL_NamedPath(const char16_t* name, char16_t* out, size_t cap);
 
+// The player's level "<levels folder>/<name>.lev" read and started (the name
+// becomes the current level name; the board is cleared first). False, with
+// nothing started, for no name or a file that cannot be read.
+bool LEVEL_LoadNamed(const char16_t* name);
+
 void LEVEL_ClearGrid();
 // Layer by layer, row by row (x fastest): the grid takes the type in each
 // board cell, 0 for none or the filler (a big block is captured at its base).

@@ -163,15 +163,18 @@ static void RULES_FireworksSound() {
   }
 }
 
+bool BOARD_SelectionIsLive() {
+  return BOARD_Services.gameMode() == 2 && PlayState.transitionLevel == 0.0f && !BOARD_Services.paused() &&
+         (GameKind != 0 || BOARD_Services.editorIntroClosed());
+}
+
 static void RULES_Select() {
   BoardSelectionRec& s = BoardSelection;
   if (RULES_IsDying(s.selected) || RULES_IsDying(s.highlighted)) {
     s.selected = nullptr;
     s.highlighted = nullptr;
   }
-  bool live = BOARD_Services.gameMode() == 2 && PlayState.transitionLevel == 0.0f &&
-              !BOARD_Services.paused() && (GameKind != 0 || BOARD_Services.editorIntroClosed());
-  if (!live) {
+  if (!BOARD_SelectionIsLive()) {
     s.selected = nullptr;
     s.highlighted = nullptr;
     return;

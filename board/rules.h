@@ -15,6 +15,10 @@ extern int32_t BOARD_FloodCount;
 // The pass; called every frame in play and in the level editor, before the object pass.
 void BOARD_UpdateRules();
 
+// Whether a press may select a block now: in play, the level faded in, not
+// paused, and in the editor once its intro page has gone.
+bool BOARD_SelectionIsLive();
+
 // Collects the group of one colour from the cell into the flood list, marking
 // cells visited; busy blocks neither start nor join a group.
 void BOARD_FloodColour(int32_t x, int32_t y, int32_t z, int32_t type);

@@ -2,6 +2,15 @@
 // the answers of plain play.
 #include "board/services.h"
 
+#include "board/block.h"
+#include "board/blockfx.h"
+#include "board/level.h"
+#include "effects/fx.h"
+#include "effects/pfx.h"
+#include "sound/snd.h"
+#include "ui/text.h"
+#include "world/cam.h"
+
 static void SVC_PlaySound(const char*, float) {}
 static void SVC_Emitter(int32_t, float) {}
 static void SVC_Effect(const char*, const Vector&, const Vector&, const Vector&) {}
@@ -11,6 +20,9 @@ static bool SVC_Spawn(const Vector&, int32_t, bool, bool) { return false; }
 static void SVC_Crane(Object*) {}
 static void SVC_Selection(const Vector&, float, float, float, float) {}
 static void SVC_Notice(const char*) {}
+static void SVC_TrailMaterial(int32_t, int32_t) {}
+static void SVC_TrailColour(float, float, float) {}
+static void SVC_TrailPoint(const Vector&, float, bool) {}
 static int32_t SVC_GameMode() { return 2; }
 static bool SVC_No() { return false; }
 static bool SVC_Yes() { return true; }
@@ -33,6 +45,11 @@ static BoardServices SVC_Defaults() {
   s.setStars = SVC_Int;
   s.drawSelection = SVC_Selection;
   s.drawNotice = SVC_Notice;
+  s.trailMaterial = SVC_TrailMaterial;
+  s.trailColour = SVC_TrailColour;
+  s.trailReset = SVC_None;
+  s.trailPoint = SVC_TrailPoint;
+  s.trailExtend = SVC_None;
   s.gameMode = SVC_GameMode;
   s.paused = SVC_No;
   s.modeSeconds = SVC_Zero;
@@ -47,3 +64,48 @@ static BoardServices SVC_Defaults() {
 BoardServices BOARD_Services = SVC_Defaults();
 
 void BOARD_ResetServices() { BOARD_Services = SVC_Defaults(); }
+
+/*---- the game's modules ----*/
+
+static void GAME_PlaySound(const char* name, float pitch) {
+  const int32_t id = SND_Find(name);
+  if (!id) return;
+  if (pitch != 0.0f) SND_SetNextPitch(pitch);
+  SND_Play(id, false, -1, 1.0f, 0.0f);
+}
+
+static void GAME_SpawnEffect(const char* name, const Vector& position, const Vector& direction, const Vector& up) {
+  PFX_Spawn(PFX_Find(name), position, direction, up);
+}
+
+static void GAME_DrawNotice(const char* text) {
+  TEXT_SetBox(0.0f, 0.88f, 1.0f, 1.0f);
+  TEXT_DrawA(text, 1.0f, 0.4f, 0.55f, 'c');
+}
+
+static void GAME_SetOrbit(float angle, float distance) {
+  CamState.orbitAngle = CamState.heldAngle = angle;
+  CamState.orbitDistance = CamState.heldDistance = distance;
+}
+
+static void GAME_GetOrbit(float* angle, float* distance) {
+  *angle = CamState.orbitAngle;
+  *distance = CamState.orbitDistance;
+}
+
+void BOARD_ConnectServices(void (*measureBoard)()) {
+  BoardServices& s = BOARD_Services;
+  s.playSound = GAME_PlaySound;
+  s.spawnEffect = GAME_SpawnEffect;
+  s.flash = FX_Flash;
+  s.holdOrbit = CAM_HoldOrbit;
+  s.spawnBlock = BLOCK_Spawn;
+  s.drawSelection = BOARD_DrawSelection;
+  s.drawNotice = GAME_DrawNotice;
+  s.blockProcess = BLOCK_Process;
+  LevelHooks hooks{};
+  hooks.measureBoard = measureBoard;
+  hooks.setOrbit = GAME_SetOrbit;
+  hooks.getOrbit = GAME_GetOrbit;
+  LEVEL_SetHooks(&hooks);
+}

@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "board/block.h"
+#include "board/rules.h"
 #include "board/score.h"
+#include "board/start.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "effects/pup.h"
+#include "game/harness.h"
 #include "game/player.h"
 #include "game/show.h"
 #include "platform/gfx.h"
@@ -38,6 +42,7 @@
 #include "shell/mem.h"
 #include "shell/mouse.h"
 #include "shell/reg.h"
+#include "shell/replay.h"
 #include "shell/sys.h"
 #include "shell/utf.h"
 #include "sound/mus.h"
@@ -64,14 +69,14 @@ constexpr const char* REGISTRY_KEY = "Software\\HarrowfenStudio\\Zembrola";
 // ZEMBROLA_SCREENSHOT=<file> (with ZEMBROLA_SCREENSHOT_AT=<frame>, default
 // 20) writes that frame's back buffer as a PPM image: headless runs check
 // what a player would see.
-std::u16string CapturePath;
+std::string CapturePath;
 long CaptureFrame = 20;
 long FrameCount = 0;
 
 void GAME_ReadCaptureRequest() {
   const char* path = std::getenv("ZEMBROLA_SCREENSHOT");
   if (!path || !*path) return;
-  CapturePath = UTF_FromUtf8(path);
+  CapturePath = path;
   if (const char* at = std::getenv("ZEMBROLA_SCREENSHOT_AT")) {
     long n = 0;
     if (std::from_chars(at, at + std::strlen(at), n).ec == std::errc() && n > 0) CaptureFrame = n;
@@ -79,23 +84,11 @@ void GAME_ReadCaptureRequest() {
 }
 
 void GAME_CaptureIfAsked() {
-  if (CapturePath.empty() || FrameCount != CaptureFrame || !DEV_Device) return;
-  const uint32_t w = (uint32_t)Config.width, h = (uint32_t)Config.height;
-  std::vector<uint32_t> pixels((size_t)w * h);
-  if (GFX_Failed(DEV_Device->ReadBackBuffer(pixels.data(), w, h))) {
-    LOG_Write("Screenshot : could not read the back buffer");
-    return;
-  }
-  std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-  for (uint32_t argb : pixels) {
-    ppm.push_back((char)((argb >> 16) & 0xFF));
-    ppm.push_back((char)((argb >> 8) & 0xFF));
-    ppm.push_back((char)(argb & 0xFF));
-  }
-  if (FILE_Save(CapturePath.c_str(), nullptr, ppm.data(), (int32_t)ppm.size()))
-    LOG_Write("Screenshot : \"%s\"", UTF_ToUtf8(CapturePath).c_str());
+  if (CapturePath.empty() || FrameCount != CaptureFrame) return;
+  if (HARNESS_WritePicture(CapturePath.c_str()))
+    LOG_Write("Screenshot : \"%s\"", CapturePath.c_str());
   else
-    LOG_Write("Screenshot : could not write \"%s\"", UTF_ToUtf8(CapturePath).c_str());
+    LOG_Write("Screenshot : could not write \"%s\"", CapturePath.c_str());
 }
 
 // The effects the archive holds in one colour and the variants made of
@@ -190,8 +183,13 @@ bool GAME_LoopCall(int32_t call) {
 
 void GAME_InitSystems() {
   GAME_ReadCaptureRequest();
+  HARNESS_Init();
   // The level-chunk start ends the current level through the game's own clear.
   WORLD_Hooks.clearLevel = GAME_ClearLevel;
+  // The board's level start resets the world through the game, and the
+  // cameras ask the board what the player holds.
+  BOARD_StartHooks.resetWorld = GAME_ResetWorldForBoard;
+  WORLD_Hooks.selectedBlock = BLOCK_SelectedKind;
   // custom level folder step here ("Custom", "Zembrola")
   CODE_LoadFlags();
   SCORE_SetTag("VRAX");
@@ -243,7 +241,7 @@ void GAME_Init() {
   GAME_MakeEffectVariants();
   // level editor intro flag step here
   // game kind 0 and the title mode step here; until the title exists the
-  // start-up ends in the sample scene
+  // start-up ends in the play scene
   SHOW_Start();
   // The title mode's set-up chooses its music; until it exists the start-up does.
   MUS_Play("MUS_TITLE", true);
@@ -284,6 +282,7 @@ void GAME_Frame() {
     DEV_EndScene();
     FrameCount++;
     GAME_CaptureIfAsked();
+    REPLAY_FrameDrawn();
     DEV_Present();
   }
   else {
@@ -300,7 +299,7 @@ void GAME_UpdateWorld() {
   WALK_UpdateAll();
   TRANSANIM_UpdateAll();
   LEECH_Update(true);
-  // rules of play step here (game mode 2 only)
+  if (WORLD_Hooks.gameMode() == 2) BOARD_UpdateRules();
   OBJ_UpdateAll(false);
   LEECH_Update(false);
   DET_Update();
@@ -316,6 +315,8 @@ void GAME_DrawWorld() {
   // streamers step here
   PFX_Render();
 }
+
+void GAME_ResetWorldForBoard() { GAME_ResetWorld(); }
 
 Object* GAME_ResetWorld() {
   // disco light reset step here

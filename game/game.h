@@ -19,6 +19,7 @@ void GAME_Frame();         // one whole frame
 void GAME_UpdateWorld();   // the world's per-frame update
 void GAME_DrawWorld();     // the 3D world's draw
 Object* GAME_ResetWorld(); // the world reset before a board is built; gives the new player object
+void GAME_ResetWorldForBoard();   // the same, as the board's level start calls it
 void GAME_ClearLevel();    // ends everything of the current level
 void GAME_OnLvlChunk();    // the archive's loader of level chunks (LVL, kept)
 void GAME_Shutdown();      // sound, device and log closed; the log last

@@ -1,31 +1,26 @@
-// The scene start-up ends in until the title and the game modes exist: the
-// arcade room's chunk started as a level would start it, seen through its
-// play camera (arrows, WASD and the mouse orbit it), with the sample cube
-// turning where the board will stand, the loading backdrop above the shaft,
-// the product's name and a hint in the game font, and on the left button
-// the interface click with a burst and flash in the next block colour. It
-// shows the device, textures, materials, meshes, level chunks, areas,
-// cameras, object processes, effects, text and sound working together, with
-// two puppets playing their animations beside the cube.
+// The play scene the start-up ends in until the title and the game modes
+// exist: the content's puzzle levels, one after another, on the board in
+// the puzzle room, seen through the room's play camera and played with the
+// mouse. Each stand-in below names the module whose work it does for now.
 #include "game/show.h"
 
+#include <cstdio>
+
 #include "board/board.h"
-#include "effects/fx.h"
-#include "effects/pfx.h"
-#include "effects/pup.h"
+#include "board/level.h"
+#include "board/rules.h"
+#include "board/score.h"
+#include "board/services.h"
+#include "board/start.h"
 #include "render/dev.h"
 #include "render/mesh.h"
 #include "render/mtl.h"
 #include "render/quad.h"
 #include "render/tex.h"
-#include "render/vec.h"
-#include "render/view.h"
 #include "shell/app.h"
-#include "shell/err.h"
 #include "shell/key.h"
 #include "shell/log.h"
-#include "shell/mouse.h"
-#include "sound/snd.h"
+#include "ui/lang.h"
 #include "ui/text.h"
 #include "ui/widget.h"
 #include "world/area.h"
@@ -33,121 +28,185 @@
 #include "world/obj.h"
 #include "world/worldhooks.h"
 
+const char* const SHOW_Levels[] = {"LEV_FIRSTSTEPS", "LEV_HOPOVER", "LEV_SLIDEAWAY", "LEV_SYMMETRY"};
+const int32_t SHOW_LevelCount = (int32_t)(sizeof SHOW_Levels / sizeof SHOW_Levels[0]);
+
 namespace {
 
-constexpr float kTurnRate = 0.6f;     // radians a second about z
-constexpr float kTiltRate = 0.23f;    // radians a second about the cube's own x
-constexpr float kSpinBoost = 6.0f;    // extra turn rate a click gives, fading away
-constexpr float kBoostFade = 2.5f;    // per second
-constexpr int32_t kPlayMode = 2;
-constexpr float kCubeScale = 2.5f;    // the sample model, large, where the board will stand
-const Vector kCubePlace = {0.0f, 0.0f, 2.0f};
+// Names of the levels above, as the level catalogue's list would give them.
+const char* const SHOW_TITLES[] = {"First Steps", "Hop Over", "Slide Away", "Symmetry"};
+static_assert(sizeof SHOW_TITLES / sizeof SHOW_TITLES[0] == sizeof SHOW_Levels / sizeof SHOW_Levels[0],
+              "a title for every level");
 
-// The five block colours' bursts and the flashes that go with them.
-const char* const SHOW_BURSTS[] = {"PFX_GONE_RED", "PFX_GONE_GREEN", "PFX_GONE_BLUE", "PFX_GONE_YELLOW",
-                                   "PFX_GONE_PURPLE"};
-const int32_t SHOW_FLASHES[] = {FX_FLASH_RED, FX_FLASH_GREEN, FX_FLASH_BLUE, FX_FLASH_YELLOW, FX_FLASH_PURPLE};
+constexpr int32_t kPlayMode = 2;
+constexpr float kTransitionSeconds = 3.0f;   // the level fades in, and out once it has ended
 
 int32_t ShowBackdrop = 0;
-int32_t ShowColour = 0;
-int32_t ShowClick = 0;
-float   ShowBoost = 0.0f;
+int32_t ShowLevel = 0;
+float   ShowModeSeconds = 0.0f;
 bool    ShowRunning = false;
+bool    ShowSkip = false;   // the level was given up for the next one
+
+struct BoardPlaceRec {
+  float centreX, centreY, across, along;
+};
+BoardPlaceRec ShowPlace{0.0f, 0.0f, 0.0f, 0.0f};
+
+/*---- the game mode: always play ----*/
 
 int32_t SHOW_GameMode() { return kPlayMode; }
+float SHOW_ModeSeconds() { return ShowModeSeconds; }
 
-// Runs as the cube's process: holds nothing with a destructor across waits.
-void SHOW_CubeProcess() {
-  for (;;) {
-    Transform& t = OBJ_Current->transform;
-    const float dt = FrameTimer.scaledFrameSeconds;
-    MAT_RotateAxesZ(t.direction, t.up, (kTurnRate + ShowBoost) * dt);
-    MAT_RotateAxesX(t.direction, t.up, kTiltRate * dt);
-    TRANSFORM_Invalidate(t);
-    ShowBoost -= ShowBoost * kBoostFade * dt;
-    OBJ_Wait(1);
-  }
-}
+/*---- the room ----*/
 
-// A title on a dialog panel, a line under it and the hint, as a HUD would draw them.
-// A button under it spins the cube harder (Space does too).
-void SHOW_DrawTexts() {
-  TEXT_SetDepth(TEXT_UI_DEPTH);
-  UI_DrawWindow(0.5f, 0.125f, 0.27f, 0.09f, 1.0f);
-  TEXT_SetBox(0.0f, 0.1f, 1.0f, 0.2f);
-  TEXT_DrawA(SYS_ProductName, 1.0f, 1.6f, 2.1f, 'c');
-  TEXT_SetBox(0.0f, 0.18f, 1.0f, 0.25f);
-  TEXT_SetColour(0.45f, 0.48f, 0.55f);
-  TEXT_DrawA("T_SHOW_TAG", 0.9f, 0.7f, 0.95f, 'c');
-  TEXT_SetBox(0.0f, 0.83f, 1.0f, 1.0f);
-  TEXT_DrawA("T_SHOW_HINT", 1.0f, 0.65f, 0.85f, 'c');
-  UI_BeginFrame();
-  UI_SetScale(0.5f);
-  UI_Button(UiButton{nullptr, 1, "T_SHOW_SPIN", 0.5f, 0.91f, 0.0f, VK_SPACE});
-  if (WidgetState.clickedId == 1) ShowBoost += 2.0f * kSpinBoost;   // clicked, or its key
-}
-
-// A puppet that plays the animation in its first integer variable over and
-// over, blending back to the first key each time it ends.
-void SHOW_PuppetProcess() {
-  for (;;) {
-    if (!PUP_SetAnim(OBJ_Current->intVars[0], false) && OBJ_Current->puppet &&
-        OBJ_Current->puppet->finished) {
-      PUP_SetFrame(0);
-      PUP_BlendFromPose(0.4f);
+// The middle and the extents of the board-shape columns.
+void SHOW_MeasureBoard() {
+  const BoardMap& map = BOARD_Map;
+  float minX = (float)map.width, minY = (float)map.height, maxX = 0.0f, maxY = 0.0f;
+  for (int32_t x = 0; x < map.width; x++)
+    for (int32_t y = 0; y < map.height; y++) {
+      const int32_t column = x + y * map.width;
+      if (column < 0 || column >= BOARD_COLUMNS || !map.shape[column]) continue;
+      if ((float)x < minX) minX = (float)x;
+      if ((float)y < minY) minY = (float)y;
+      if ((float)x > maxX) maxX = (float)x;
+      if ((float)y > maxY) maxY = (float)y;
     }
-    OBJ_Wait(1);
+  ShowPlace = BoardPlaceRec{minX + (maxX - minX) / 2.0f, minY + (maxY - minY) / 2.0f, maxX - minX, maxY - minY};
+}
+
+void SHOW_BoardPlace(float* centreX, float* centreY, float* across, float* along) {
+  *centreX = ShowPlace.centreX;
+  *centreY = ShowPlace.centreY;
+  *across = ShowPlace.across;
+  *along = ShowPlace.along;
+}
+
+// The arcade room for arcade play, the puzzle room for everything else.
+void SHOW_SetUpRoom() {
+  const char* room = GameKind == 3 ? "ROOM01" : "ROOM02";
+  LVL_Start(room);
+  if (!LvlCurrent) LOG_Write("Show : %s not found", room);
+}
+
+void SHOW_TileProcess() {
+  for (;;) OBJ_Wait(10);
+}
+
+// A tile under every column of the board, the two slate tones alternating.
+void SHOW_BuildBoard() {
+  BOARD_MarkOffBoard();
+  const int32_t even = MESH_Find("BFM_BOARD01_EVEN01"), odd = MESH_Find("BFM_BOARD01_ODD01");
+  for (int32_t x = 0; x < BOARD_Map.width; x++)
+    for (int32_t y = 0; y < BOARD_Map.height; y++) {
+      const int32_t column = x + y * BOARD_Map.width;
+      if (column < 0 || column >= BOARD_COLUMNS || !BOARD_Map.shape[column]) continue;
+      Object* tile = OBJ_New(SHOW_TileProcess, &OBJ_DynamicList);
+      if (!tile) return;
+      tile->area = 1;
+      tile->transform.position = Vector{(float)x, (float)y, 0.0f};
+      TRANSFORM_Invalidate(tile->transform);
+      OBJ_SetMesh(tile, ((x + y) & 1) ? odd : even, false);
+      tile->renderType = OBJ_RENDER_MESH;
+    }
+}
+
+void SHOW_EndLevelObjects() { OBJ_KillByProcess(SHOW_TileProcess); }
+
+/*---- the level catalogue ----*/
+
+void SHOW_ReadPackLevel() {
+  if (!LEVEL_LoadCID(SHOW_Levels[ShowLevel], false)) LOG_Write("Show : %s could not be read", SHOW_Levels[ShowLevel]);
+}
+
+/*---- the HUD ----*/
+
+// The level fades in; once it has ended it fades out, and then the next
+// level (solved) or the same one again (failed, or a restart asked for)
+// begins.
+void SHOW_UpdateLevel() {
+  const float dt = FrameTimer.smoothedFrameSeconds;
+  float& t = PlayState.transitionLevel;
+  // Out of time: the danger countdown will end the level; until it exists, at once.
+  if (GameKind == 2 && LevelEndState == 0 && t == 0.0f && PlayState.timeLeft <= 0.0f) LevelEndState = 3;
+  if (LevelEndState == 0 && (KeyState.pressed['R'] || KeyState.pressed['N'])) {
+    ShowSkip = KeyState.pressed['N'] != 0;
+    LevelEndState = 1;
   }
+  if (LevelEndState == 0) {
+    t -= dt / kTransitionSeconds;
+    if (t < 0.0f) t = 0.0f;
+    return;
+  }
+  t += dt / kTransitionSeconds;
+  if (t < 1.0f) return;
+  t = 1.0f;
+  if (LevelEndState == 2 || LevelEndState == 4 || ShowSkip) SHOW_PlayLevel(ShowLevel + 1);
+  else BOARD_StartLevel(0, true);
+  ShowSkip = false;
 }
 
-Vector Along(const Vector& from, const Vector& offset, float scale) {
-  return Vector{from.x + offset.x * scale, from.y + offset.y * scale, from.z + offset.z * scale};
-}
-
-void SHOW_AddPuppet(const char* mesh, const char* anim, Vector position, float scale) {
-  const int32_t row = MESH_Find(mesh);
-  const int32_t index = PUP_FindAnim(anim);
-  if (!row || !index) return;
-  Object* obj = OBJ_New(SHOW_PuppetProcess, nullptr);
-  if (!obj) return;
-  obj->transform.position = position;
-  obj->transform.scale = Vector{scale, scale, scale};
-  obj->intVars[0] = index;
-  OBJ_Current = obj;
-  OBJ_SetMesh(obj, row, true);
-  OBJ_Current = nullptr;
+void SHOW_DrawPanel() {
+  TEXT_SetDepth(TEXT_UI_DEPTH);
+  UI_DrawWindow(0.5f, 0.07f, 0.3f, 0.055f, 1.0f);
+  TEXT_SetParamInt(1, ShowLevel + 1);
+  TEXT_SetParamText(2, SHOW_TITLES[ShowLevel]);
+  TEXT_SetBox(0.0f, 0.035f, 1.0f, 0.085f);
+  TEXT_DrawA("T_IGT46", 1.0f, 0.8f, 1.05f, 'C');
+  TEXT_SetParamInt(1, PlayState.movesMade);
+  TEXT_SetParamInt(2, PlayState.moveLimit);
+  const int32_t seconds = (int32_t)PlayState.timeLeft;
+  char clock[16];
+  std::snprintf(clock, sizeof clock, "%d:%02d", seconds / 60, seconds % 60);
+  TEXT_SetParamText(3, clock);
+  TEXT_SetBox(0.0f, 0.085f, 1.0f, 0.115f);
+  TEXT_SetColour(0.75f, 0.8f, 0.9f);
+  TEXT_DrawA(PlayState.moveLimit ? "T_SHOW_MOVES" : "T_SHOW_TIME", 0.95f, 0.55f, 0.75f, 'C');
+  if (LevelEndState != 0 || PlayState.transitionLevel < 1.0f) {
+    const char* banner = nullptr;
+    if (LevelEndState == 2 || LevelEndState == 4) banner = "T_IGT30";
+    else if (LevelEndState == 3) banner = PlayState.movesMade > PlayState.moveLimit && PlayState.moveLimit ? "T_IGT35"
+                                                                                                           : "T_IGT36";
+    if (banner) {
+      TEXT_SetBox(0.0f, 0.4f, 1.0f, 0.5f);
+      TEXT_DrawA(banner, PlayState.transitionLevel < 0.5f ? 1.0f : 2.0f - 2.0f * PlayState.transitionLevel, 1.4f,
+                 1.9f, 'C');
+    }
+  }
+  TEXT_SetBox(0.0f, 0.9f, 1.0f, 0.95f);
+  TEXT_SetColour(0.6f, 0.65f, 0.75f);
+  TEXT_DrawA("T_SHOW_HINT", 0.9f, 0.5f, 0.7f, 'C');
+  TEXT_SetBox(0.0f, 0.95f, 1.0f, 0.99f);
+  TEXT_SetColour(0.45f, 0.48f, 0.55f);
+  TEXT_DrawA("T_SHOW_KEYS", 0.9f, 0.45f, 0.6f, 'C');
 }
 
 }  // namespace
 
+int32_t SHOW_CurrentLevel() { return ShowLevel; }
+
+void SHOW_PlayLevel(int32_t index) {
+  ShowLevel = ((index % SHOW_LevelCount) + SHOW_LevelCount) % SHOW_LevelCount;
+  ShowModeSeconds = 0.0f;
+  GameKind = 2;
+  BOARD_StartLevel(0, false);
+  LOG_Write("Show : %s started", SHOW_Levels[ShowLevel]);
+}
+
 void SHOW_Start() {
   ShowBackdrop = TEX_Find("TEX_LOADINGBACK");
-  ShowClick = SND_Find("SND_UI_CLICK");
-  // Play, as far as the cameras can tell, on a full board: the room's GAME
-  // camera orbits it under the arrows, WASD and the mouse.
   WORLD_Hooks.gameMode = SHOW_GameMode;
-  BOARD_Size = BoardSizeRec{BOARD_MAX_SIDE, BOARD_MAX_SIDE, BOARD_LAYERS, BOARD_MAX_SIDE * BOARD_MAX_SIDE * BOARD_LAYERS};
-  // The level start ends the previous level's objects, so the room comes first.
-  LVL_Start("ROOM01");
-  if (!LvlCurrent) LOG_Write("Show : ROOM01 not found");
-  const int32_t cube = MESH_Find("BFM_CUBE");
-  if (cube) {
-    Object* obj = OBJ_New(SHOW_CubeProcess, nullptr);
-    if (obj) {
-      obj->area = -1;
-      obj->transform.position = kCubePlace;
-      obj->transform.scale = Vector{kCubeScale, kCubeScale, kCubeScale};
-      OBJ_SetMesh(obj, cube, false);
-      obj->renderType = OBJ_RENDER_MESH;
-    }
-  } else {
-    LOG_Write("Show : BFM_CUBE not found");
-  }
-  // The puppets stand beside the cube, at its scale.
-  SHOW_AddPuppet("BFM_CRANE", "PAN_CRANE_CLOSE", Along(kCubePlace, Vector{1.55f, 0.6f, 1.1f}, kCubeScale), 0.75f * kCubeScale);
-  SHOW_AddPuppet("BFM_FIGURE", "PAN_FIGURE_WAVE", Along(kCubePlace, Vector{-1.55f, 0.4f, -0.75f}, kCubeScale),
-                 0.95f * kCubeScale);
+  WORLD_Hooks.boardPlace = SHOW_BoardPlace;
+  BOARD_ConnectServices(SHOW_MeasureBoard);
+  BOARD_Services.gameMode = SHOW_GameMode;
+  BOARD_Services.modeSeconds = SHOW_ModeSeconds;
+  BoardStartHooks& h = BOARD_StartHooks;
+  h.readPackLevel = SHOW_ReadPackLevel;
+  h.setUpRoom = SHOW_SetUpRoom;
+  h.endLevelObjects = SHOW_EndLevelObjects;
+  h.buildBoard = SHOW_BuildBoard;
   ShowRunning = true;
+  SHOW_PlayLevel(0);
 }
 
 void SHOW_SetLights() {
@@ -155,11 +214,12 @@ void SHOW_SetLights() {
   // The shown area's environment gives the ambient light.
   const Area& area = Areas[1];
   DEV_SetAmbient(area.ambient[0], area.ambient[1], area.ambient[2]);
-  DEV_SetDirLight(Vector{0.4f, 0.7f, -0.6f}, 1.0f, 0.95f, 0.85f, 0.0f, 0.0f, 0.0f, 0);
+  DEV_SetDirLight(Vector{0.35f, 0.55f, -0.75f}, 1.0f, 0.95f, 0.85f, 0.0f, 0.0f, 0.0f, 0);
 }
 
 void SHOW_Screen() {
   if (!ShowRunning) return;
+  ShowModeSeconds += FrameTimer.smoothedFrameSeconds;
   if (ShowBackdrop) {
     DEV_SetRenderState(GFXRS_LIGHTING, 0);
     DEV_SetBlend(0);
@@ -168,13 +228,9 @@ void SHOW_Screen() {
   }
   // The world's queues go first, as a screen flushes them before its texts.
   MTL_RenderAll();
-  SHOW_DrawTexts();
-  if (MouseState.button[MOUSE_LEFT].justPressed && !WidgetState.mouseTaken) {
-    ShowBoost += kSpinBoost;
-    if (ShowClick) SND_Play(ShowClick, false, 22050, 1.0f, 0.0f);   // natural pitch
-    PFX_Spawn(PFX_Find(SHOW_BURSTS[ShowColour]), kCubePlace, Vector{0.0f, 1.0f, 0.0f},
-              Vector{0.0f, 0.0f, 1.0f});
-    FX_Flash(SHOW_FLASHES[ShowColour]);
-    ShowColour = (ShowColour + 1) % 5;
-  }
+  UI_BeginFrame();
+  SCORE_DrawPopups();
+  PUZZLE_CheckImpossible();
+  SHOW_DrawPanel();
+  SHOW_UpdateLevel();
 }

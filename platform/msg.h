@@ -24,6 +24,7 @@ enum MsgId : uint32_t {
   MSG_ENTERSIZEMOVE,
   MSG_KILLFOCUS,       // the window lost the keyboard: no key-up will follow for held keys
   MSG_SETFOCUS,
+  MSG_MOUSEMOVE,       // lparam: x low 16 bits, y high 16 bits (client pixels); only scripted runs send it
 };
 
 enum : uint32_t { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2, SIZE_MAXHIDE = 4 };

@@ -16,6 +16,7 @@
 #include "shell/log.h"
 #include "shell/maths.h"
 #include "shell/mouse.h"
+#include "shell/replay.h"
 
 AppStateRec AppState;
 FrameTimerRec FrameTimer;
@@ -52,7 +53,8 @@ void APP_SetGameEntry(AppGameEntry entry) { GameEntry = entry; }
 
 bool APP_IsScripted() {
   ReadQuitAfterFrames();
-  return QuitAfterFrames > 0;
+  const char* replay = std::getenv("ZEMBROLA_REPLAY");
+  return QuitAfterFrames > 0 || (replay && *replay);
 }
 
 static bool CallGame(int32_t call) { return GameEntry && GameEntry(call); }
@@ -152,6 +154,9 @@ int64_t WIN_WndProc(PlatformWindow* window, uint32_t message, uint64_t wparam, i
     case MSG_MOUSEWHEEL:
       MOUSE_OnWheel((int16_t)((wparam >> 16) & 0xFFFF) > 0 ? 1 : -1);
       break;
+    case MSG_MOUSEMOVE:
+      MOUSE_OnMove(lparam);
+      break;
     case MSG_ENTERSIZEMOVE:
       AppState.inputFocus = 0;
       CallGame(APP_CALL_SOUND);
@@ -183,27 +188,44 @@ void WIN_PumpMessages() {
       // still end the program, so quit stops the wait too.
       if (AppState.quit || !WND_WaitMessage(&m)) return;
     }
-    Msg command;
-    if (AppState.accelerators && WND_TranslateAccelerator(m, &command)) {
-      WIN_WndProc(AppState.window, command.message, command.wparam, command.lparam);
-      continue;
-    }
-    WIN_WndProc(AppState.window, m.message, m.wparam, m.lparam);
+    // A replay is the only input while it runs.
+    if (REPLAY_Active() && REPLAY_IsInput(m.message)) continue;
+    WIN_DispatchMessage(m);
   }
+}
+
+void WIN_DispatchMessage(const Msg& m) {
+  Msg command;
+  if (AppState.accelerators && WND_TranslateAccelerator(m, &command)) {
+    WIN_WndProc(AppState.window, command.message, command.wparam, command.lparam);
+    return;
+  }
+  WIN_WndProc(AppState.window, m.message, m.wparam, m.lparam);
 }
 
 int WIN_MainLoop() {
   ReadQuitAfterFrames();
+  REPLAY_Start();
   FramesRun = 0;
   while (!AppState.quit) {
     WIN_PumpMessages();
-    if (!TIME_Update()) {
+    const bool canRun = AppState.active && AppState.renderEnabled;
+    if (REPLAY_FrameMs() > 0.0) {
+      if (!canRun) {
+        if (!AppState.quit) TIMER_Sleep(1.0);
+        continue;
+      }
+      TIME_Update();
+    } else if (!TIME_Update()) {
       // No frame due yet: rest instead of polling flat out.
       if (AppState.active) TIME_WaitForFrame();
       continue;
     }
-    if (AppState.active && AppState.renderEnabled && CallGame(APP_CALL_FRAME) && QuitAfterFrames > 0 &&
-        ++FramesRun == QuitAfterFrames) {
+    if (!canRun) continue;
+    REPLAY_BeforeFrame();
+    const bool drawn = CallGame(APP_CALL_FRAME);
+    REPLAY_AfterFrame();
+    if (drawn && QuitAfterFrames > 0 && ++FramesRun == QuitAfterFrames) {
       Msg close;
       close.message = MSG_CLOSE;
       WND_PostMessage(close);
@@ -221,7 +243,12 @@ bool TIME_Update() {
   // In floating point: the loop polls many times a millisecond, and whole
   // milliseconds would round every poll to nothing.
   double elapsedMs;
-  if (TIMER_HasCounter()) {
+  const double fixedMs = REPLAY_FrameMs();
+  if (fixedMs > 0.0) {
+    // A scripted run's steady clock: every poll is one frame.
+    elapsedMs = fixedMs;
+    FrameTimer.gathered = 0;
+  } else if (TIMER_HasCounter()) {
     const int64_t now = TIMER_Counter();
     elapsedMs = (double)(now - FrameTimer.lastCounter) * 1000.0 / (double)TIMER_Frequency();
     FrameTimer.lastCounter = now;
@@ -232,7 +259,7 @@ bool TIME_Update() {
   }
 
   FrameTimer.gathered += (float)elapsedMs;
-  if (FrameTimer.gathered < FRAME_GATE_MS) return false;
+  if (fixedMs <= 0.0 && FrameTimer.gathered < FRAME_GATE_MS) return false;
 
   FrameTimer.rawFrameMs = FrameTimer.gathered;
   FrameTimer.gathered = 0;

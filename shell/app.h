@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct PlatformWindow;   // platform/window.h
+struct Msg;              // platform/msg.h
 
 struct AppStateRec {
   PlatformWindow* window = nullptr;   // the one window; none until WIN_CreateWindow
@@ -50,7 +51,7 @@ enum : int32_t {
 using AppGameEntry = bool (*)(int32_t call);
 // Registers the game's entry (none: every call does nothing and gives false).
 void APP_SetGameEntry(AppGameEntry entry);
-// True when ZEMBROLA_QUIT_AFTER_FRAMES asks for a scripted run: nobody
+// True when ZEMBROLA_QUIT_AFTER_FRAMES or ZEMBROLA_REPLAY asks for a scripted run: nobody
 // watches it, so nobody answers a box either.
 bool APP_IsScripted();
 
@@ -60,12 +61,18 @@ bool WIN_CreateWindow(void* instance);
 // The window procedure; gives what the message asks the system for (1 keeps
 // the system from maximising).
 int64_t WIN_WndProc(PlatformWindow* window, uint32_t message, uint64_t wparam, int64_t lparam);
+// One message as the pump hands it on: a key of the accelerator table
+// becomes its command, anything else goes to the window procedure.
+void WIN_DispatchMessage(const Msg& message);
 // Recomputes the input focus and dispatches every queued message; blocks
 // while the window is not active (minimised) until it is, or quit is set.
 void WIN_PumpMessages();
 // Until quit; gives 1. ZEMBROLA_QUIT_AFTER_FRAMES=N in the environment (read
 // when the loop starts) closes the window after N drawn frames, so that
-// scripted runs end by the normal close path.
+// scripted runs end by the normal close path. A replay (shell/replay.h) gets
+// its events in before each frame; on a fixed frame time the clock steps
+// once per frame run and never while no frame can run, so a script plays
+// the same game every time.
 int  WIN_MainLoop();
 
 bool TIME_Update();        // one poll; true when a frame is due

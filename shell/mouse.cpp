@@ -3,6 +3,7 @@
 // measures double clicks.
 #include "shell/mouse.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/input.h"
@@ -51,6 +52,8 @@ void ToUnit(int px, int py, float* x, float* y) {
 
 bool Believable(float v) { return v > -kPositionLimit && v < kPositionLimit; }
 
+bool ScriptedPointer = false;
+
 }  // namespace
 
 void MOUSE_OnButton(uint32_t message, int64_t position) {
@@ -92,6 +95,25 @@ void MOUSE_OnButton(uint32_t message, int64_t position) {
 
 void MOUSE_OnWheel(int step) { MouseState.pendingWheelStep = step; }
 
+void MOUSE_OnMove(int64_t position) {
+  const int px = (int)(uint16_t)(position & 0xFFFF), py = (int)(uint16_t)((position >> 16) & 0xFFFF);
+  float x, y;
+  ToUnit(px, py, &x, &y);
+  if (!Believable(x) || !Believable(y)) return;
+  MouseState.x = x;
+  MouseState.y = y;
+  MouseState.positionPending = 1;
+}
+
+void MOUSE_SetScriptedPointer(bool on) { ScriptedPointer = on; }
+
+void MOUSE_UnitToClient(float x, float y, int32_t* px, int32_t* py) {
+  int32_t ox, oy, w, h;
+  PictureRect(&ox, &oy, &w, &h);
+  *px = ox + (int32_t)std::lround(x * (float)w);
+  *py = oy + (int32_t)std::lround(y * (float)h);
+}
+
 void MOUSE_Update() {
   MouseStateRec& m = MouseState;
   CUR_Update();
@@ -107,7 +129,7 @@ void MOUSE_Update() {
 
   float x = m.x, y = m.y;   // no pointer to poll: it stays where it was
   int px, py;
-  if (INPUT_GetMousePosition(&px, &py)) ToUnit(px, py, &x, &y);
+  if (!ScriptedPointer && INPUT_GetMousePosition(&px, &py)) ToUnit(px, py, &x, &y);
   if (m.positionPending) {
     m.positionPending = 0;
     x = m.x;

@@ -34,6 +34,14 @@ extern MouseStateRec MouseState;
 // Window procedure entry points.
 void MOUSE_OnButton(uint32_t message, int64_t position);   // MSG_*BUTTON* of platform/msg.h
 void MOUSE_OnWheel(int step);
+void MOUSE_OnMove(int64_t position);                       // MSG_MOUSEMOVE: a scripted pointer move
+
+// While set the pointer is where the move and button messages put it and the
+// system's pointer is never read (a scripted run drives it).
+void MOUSE_SetScriptedPointer(bool on);
+// Client pixels of a position in 0..1 of the back buffer (the inverse of
+// what the messages' positions go through).
+void MOUSE_UnitToClient(float x, float y, int32_t* px, int32_t* py);
 
 void MOUSE_Update();   // once per frame, before anything reads input
 void MOUSE_Reset();    // clears buttons, edges, double click and wheel; releases the capture

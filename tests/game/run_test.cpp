@@ -2,9 +2,6 @@
 // starts, runs frames, closes its window by itself and leaves a complete log.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,72 +9,25 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "support/files.h"
+#include "support/gamerun.h"
 
 namespace {
 
 using testfiles::ReadFile;
 
-struct RunResult {
-  bool finished = false;   // false: killed after the time limit
-  int exitCode = -1;
-  std::string errors;      // what it wrote on stderr
-};
+using gamerun::RunOptions;
+using gamerun::RunResult;
 
-struct RunOptions {
-  std::string screenshot;                // ZEMBROLA_SCREENSHOT, frame 30
-  std::string folder = ZEMBROLA_BINARY_DIR;   // the current directory it starts in
-  std::vector<std::pair<std::string, std::string>> set;   // more variables
-  std::vector<std::string> unset;        // variables taken away
-};
-
-// Starts the game with the data and configuration folders in home and waits
-// at most limit for it to end.
+// The game run for that many frames at most, and at most limit long.
 RunResult RunGame(const std::string& home, int quitAfterFrames, std::chrono::seconds limit,
-                  const RunOptions& options = RunOptions()) {
-  const std::string binary = ZEMBROLA_BINARY_DIR "/zembrola";
-  const std::string frames = std::to_string(quitAfterFrames);
-  const std::string errors = home + "/stderr.txt";
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("ZEMBROLA_QUIT_AFTER_FRAMES", frames.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (!options.screenshot.empty()) {
-      setenv("ZEMBROLA_SCREENSHOT", options.screenshot.c_str(), 1);
-      setenv("ZEMBROLA_SCREENSHOT_AT", "30", 1);
-    }
-    for (const auto& [name, value] : options.set) setenv(name.c_str(), value.c_str(), 1);
-    for (const std::string& name : options.unset) unsetenv(name.c_str());
-    if (!freopen(errors.c_str(), "w", stderr)) _exit(125);
-    if (chdir(options.folder.c_str()) != 0) _exit(126);
-    execl(binary.c_str(), binary.c_str(), (char*)nullptr);
-    _exit(127);
-  }
-  RunResult result;
-  if (pid < 0) return result;
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      result.finished = true;
-      result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      break;
-    }
-    if (std::chrono::steady_clock::now() > end) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  result.errors = ReadFile(errors);
-  return result;
+                  RunOptions options = RunOptions()) {
+  options.quitAfterFrames = quitAfterFrames;
+  options.limit = limit;
+  return gamerun::RunGame(home, options);
 }
 
 TEST(GameRun, StartsRunsFramesAndClosesWithACompleteLog) {
@@ -107,9 +57,9 @@ TEST(GameRun, StartsRunsFramesAndClosesWithACompleteLog) {
   testfiles::RemoveDir(home);
 }
 
-// The frame a player sees: the content loads, the arcade room's chunk is
+// The frame a player sees: the content loads, the puzzle room's chunk is
 // started and seen through its play camera, its steel shaft all around, and
-// the sample cube, lit and textured, stands where the board will.
+// the first level's title stands over it.
 TEST(GameRun, DrawsTheLoadedContent) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   const std::string home = testfiles::MakeTempDir("shot").string();
@@ -126,9 +76,10 @@ TEST(GameRun, DrawsTheLoadedContent) {
   EXPECT_NE(log.find("LMO : Loaded"), std::string::npos) << log;
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
   EXPECT_EQ(log.find("refused"), std::string::npos) << log;
-  // The room's static pipes went into the grids of its shown area.
+  // The room's static lamps went into the grids of its shown area.
   EXPECT_NE(log.find("DicedSpace : X("), std::string::npos) << log;
-  EXPECT_NE(log.find("XPIPE ("), std::string::npos) << log;
+  EXPECT_NE(log.find("XLAMP ("), std::string::npos) << log;
+  EXPECT_NE(log.find("Show : LEV_FIRSTSTEPS started"), std::string::npos) << log;
 
   const std::string ppm = ReadFile(shot);
   const std::string head = "P6\n800 600\n255\n";
@@ -148,19 +99,9 @@ TEST(GameRun, DrawsTheLoadedContent) {
       if (p[2] >= p[0] && p[2] - p[0] < 60 && sum > 150 && sum < 650) steel++;
     }
   EXPECT_GT(steel * 2, samples) << steel << " of " << samples << " wall samples show steel";
-  // The cube: its warm picture, lit, covers the middle of the screen. Where
-  // it stands in its turn depends on the frame times, and its bright bevels
-  // may cross any one pixel, so most of a central square is asked for.
-  int warm = 0, total = 0;
-  for (int y = 270; y < 330; y += 3)
-    for (int x = 370; x < 430; x += 3, total++) {
-      const auto p = pixel(x, y);
-      if (p[0] > 120 && p[0] > p[2] + 60) warm++;
-    }
-  EXPECT_GT(warm * 2, total) << warm << " of " << total << " central pixels show the cube";
-  // The product's name in the game font above it, drawn in white.
+  // The level's title in the game font at the top, drawn in white.
   int white = 0;
-  for (int y = 30; y < 72; y++)
+  for (int y = 18; y < 56; y++)
     for (int x = 280; x < 520; x++) {
       const auto p = pixel(x, y);
       white += p[0] > 230 && p[1] > 230 && p[2] > 230;

@@ -316,8 +316,8 @@ TEST(BfmWrite, MeshesTheGameWouldRefuseAreNotWritten) {
   EXPECT_NE(error.find("16-bit"), std::string::npos);
 }
 
-TEST(BfmWrite, TheDefaultContentCubeIsAValidBlock) {
-  std::FILE* f = std::fopen(ZEMBROLA_SOURCE_DIR "/content/meshes/cube.mesh", "rb");
+TEST(BfmWrite, TheContentsRedBlockIsAValidBlock) {
+  std::FILE* f = std::fopen(ZEMBROLA_SOURCE_DIR "/content/meshes/color01.mesh", "rb");
   ASSERT_NE(f, nullptr);
   std::string text;
   char buffer[4096];
@@ -325,11 +325,11 @@ TEST(BfmWrite, TheDefaultContentCubeIsAValidBlock) {
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
   std::fclose(f);
   Block b(Parse(text));
-  EXPECT_STREQ(b.view.SlotName(0), "TEX_CUBE");
+  EXPECT_STREQ(b.view.SlotName(0), "TEX_BLOCK_RED");
   EXPECT_TRUE(b.view.HasCollision());
-  // Chamfered corners lie inside the unit cube's corners.
-  EXPECT_GT(b.view.Radius(), 0.5f);
-  EXPECT_LT(b.view.Radius(), std::sqrt(0.75f));
+  // It stands on its cell: from the middle of the bottom face up to the top.
+  EXPECT_GT(b.view.Radius(), 0.95f);
+  EXPECT_LT(b.view.Radius(), std::sqrt(0.5f * 0.5f * 2.0f + 1.0f));
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+// The game's side of scripted runs (shell/replay.h): where a world point is
+// seen on the screen, the drawn frame as a picture, and the game's state as
+// a text a test can read: the mode, the level and its end state, the play
+// state, and every living block with its cell and where it is seen.
+#pragma once
+#include <string>
+
+void HARNESS_Init();   // registers the entries with the replay
+
+bool HARNESS_WorldToPixel(float x, float y, float z, int* px, int* py);
+// The back buffer of the frame being drawn as a binary PPM image.
+bool HARNESS_WritePicture(const char* path);
+// The state text, and that text written to a file.
+std::string HARNESS_StateText();
+bool HARNESS_WriteState(const char* path);

@@ -1,0 +1,64 @@
+// Scripted runs: the whole game driven frame by frame from a file of window
+// messages, on a fixed frame time, so that a test (or a person chasing a
+// fault) can play a flow from start-up to its end and look at the log, the
+// game's state and the drawn frames afterwards.
+//
+//   ZEMBROLA_REPLAY=<file>   the events to play; input from the system is
+//                            ignored meanwhile (the pointer too)
+//   ZEMBROLA_FRAME_MS=<ms>   every frame takes exactly this long (1..100); a
+//                            replay without it runs at 1000 / 60 ms
+//
+// One event a line, '#' starts a comment:   <frame> <event> [arguments]
+// Frames count the frames run from 1; the events of a frame go to the window
+// procedure in file order just before it runs. Events:
+//   move X Y             the pointer to client pixel (X, Y)
+//   point X Y Z          the pointer to where the world point is seen in the
+//                        last frame drawn (the game's entry)
+//   ldown lup rdown rup mdown mup    a button at the pointer
+//   wheel N              a wheel step up (N > 0) or down
+//   keydown K  keyup K   a key: a virtual-key code (decimal or 0x hex), a
+//                        letter or digit, or a name (SPACE RETURN ESCAPE TAB
+//                        BACK LEFT RIGHT UP DOWN SHIFT CONTROL F1 .. F12)
+//   key K                keydown K now and keyup K in the next frame
+//   char C               a typed character: one printable character, or a
+//                        UTF-16 unit as a number
+//   shot FILE            after the frame: the back buffer as a PPM image
+//   state FILE           after the frame: the game's state as text (the game's entry)
+//   quit                 after the frame: the window closes
+// A line that is not one of these is logged and skipped.
+#pragma once
+#include <cstdint>
+
+// What a replay asks of the game, which registers it.
+struct ReplayEntries {
+  // Client pixels of a world point as the last frame showed it; false when
+  // it lies behind the eye or there is no view yet.
+  bool (*worldToPixel)(float x, float y, float z, int32_t* px, int32_t* py);
+  bool (*capture)(const char* path);      // the back buffer of the frame being drawn
+  bool (*writeState)(const char* path);   // the game's state as text
+};
+void REPLAY_SetEntries(const ReplayEntries& entries);
+
+// Reads the environment and the event file (once, as the main loop starts).
+// False when a file was named and could not be read (logged); the game then
+// runs unscripted.
+bool    REPLAY_Start();
+bool    REPLAY_Active();
+double  REPLAY_FrameMs();   // the fixed frame time; 0 when frames follow the clock
+int32_t REPLAY_Frame();     // the frame running, or the last one run (0 before the first)
+
+// The main loop's steps around one frame: the next frame's number and its
+// events; then its state requests and its quit.
+void REPLAY_BeforeFrame();
+void REPLAY_AfterFrame();
+// The game's step once the frame is drawn, before it is shown: its pictures.
+void REPLAY_FrameDrawn();
+
+// Whether the message comes from the input that a replay replaces.
+bool REPLAY_IsInput(uint32_t message);
+
+// Parses one event line into the replay's list (tests); false for a line
+// that is no event. Comments and blank lines give true and add nothing.
+bool REPLAY_AddLine(const char* line);
+void REPLAY_Reset();   // no events, no fixed time, frame 0, not active
+int32_t REPLAY_EventCount();

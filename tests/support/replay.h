@@ -1,0 +1,94 @@
+// Scripted runs of the whole game for the suites: a replay script built
+// event by event (the format is in shell/replay.h), the game run on it
+// headless with a fixed frame time, and what it leaves behind read back:
+// the state files it wrote and the frames it captured.
+//
+//   replay::Script script;
+//   script.At(replay::kPlayFrame).DragCell(2, 1, 0, 0, -1).Wait(60).State(home + "/end.txt").Quit();
+//   const gamerun::RunResult run = replay::Play(home, script);
+//   replay::GameState state;
+//   state.Read(home + "/end.txt");   // state.Int("end") == 2: solved
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/gamerun.h"
+
+namespace replay {
+
+// The first frame of play after start-up: the first level has faded in.
+constexpr int32_t kPlayFrame = 190;
+constexpr double kFrameMs = 1000.0 / 60.0;
+
+class Script {
+ public:
+  // The frame the next events go to (from 1), and moving it on.
+  Script& At(int32_t frame);
+  Script& Wait(int32_t frames);
+  int32_t Frame() const { return frame_; }
+
+  Script& Move(int32_t x, int32_t y);                 // client pixels
+  Script& Point(float x, float y, float z);           // where the world point is seen
+  Script& Down();                                     // left button
+  Script& Up();
+  Script& RightDown();
+  Script& RightUp();
+  Script& Key(const std::string& key);                // pressed now, let go the next frame
+  Script& Shot(const std::string& path);
+  Script& State(const std::string& path);
+  Script& Quit();
+  // A raw event line for this frame ("move 10 20").
+  Script& Event(const std::string& text);
+
+  // The block in cell (x, y, z) dragged by the player one cell along (dx, dy):
+  // the pointer over the middle of the cell, pressed, glided past the middle
+  // of the next cell and let go. The frame moves on past the glide.
+  Script& DragCell(int32_t x, int32_t y, int32_t z, int32_t dx, int32_t dy);
+
+  std::string Text() const;
+
+ private:
+  int32_t frame_ = 1;
+  std::vector<std::string> lines_;
+};
+
+// The middle of a board cell: where a block standing in it is seen.
+std::array<float, 3> CellPoint(int32_t x, int32_t y, int32_t z);
+
+// Writes the script to home/replay.txt and runs the game on it at kFrameMs a
+// frame (the options may add more); the script should end with Quit.
+gamerun::RunResult Play(const std::string& home, const Script& script,
+                        gamerun::RunOptions options = gamerun::RunOptions());
+
+// A state file the game wrote ("state" event): its "key value" lines and
+// its block lines.
+struct BlockLine {
+  float x = 0, y = 0, z = 0;
+  std::string type;
+  int32_t removal = 0;
+  int32_t screenX = -1, screenY = -1;   // where its middle is seen
+};
+struct GameState {
+  std::map<std::string, std::string> values;
+  std::vector<BlockLine> blocks;
+  std::string text;
+  bool Read(const std::string& path);
+  int32_t Int(const std::string& key) const;
+  float Float(const std::string& key) const;
+  std::string Word(const std::string& key) const;
+  // The living block whose position lies in the cell, or none.
+  const BlockLine* At(int32_t x, int32_t y, int32_t z) const;
+};
+
+// A frame the game captured ("shot" event): binary PPM.
+struct Picture {
+  int32_t width = 0, height = 0;
+  std::string rgb;
+  bool Read(const std::string& path);
+  std::array<int32_t, 3> At(int32_t x, int32_t y) const;   // zeros outside
+};
+
+}  // namespace replay
