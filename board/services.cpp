@@ -7,6 +7,9 @@
 #include "board/level.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
+#include "scenery/danger.h"
+#include "scenery/room.h"
+#include "scenery/setpiece.h"
 #include "sound/snd.h"
 #include "ui/text.h"
 #include "world/cam.h"
@@ -103,6 +106,11 @@ void BOARD_ConnectServices(void (*measureBoard)()) {
   s.drawSelection = BOARD_DrawSelection;
   s.drawNotice = GAME_DrawNotice;
   s.blockProcess = BLOCK_Process;
+  s.requestEmitter = ROOM_RequestEmitter;
+  s.setEmitterMax = ROOM_SetEmitterMax;
+  s.setDiscoPattern = ROOM_SetDiscoPattern;
+  s.spawnCrane = ROOM_SpawnCrane;
+  s.rumble = ROOM_Rumble;
   LevelHooks hooks{};
   hooks.measureBoard = measureBoard;
   hooks.setOrbit = GAME_SetOrbit;

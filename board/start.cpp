@@ -11,24 +11,20 @@
 #include "board/services.h"
 #include "board/special.h"
 #include "effects/pfx.h"
+#include "scenery/bg.h"
+#include "scenery/room.h"
 #include "shell/app.h"
 #include "shell/log.h"
 #include "world/obj.h"
 
 static void START_Nothing() {}
-static void START_Room(int32_t) {}
 static int32_t START_TwoLayers() { return 2; }
 
 static BoardStartHooks START_StandIns() {
   BoardStartHooks h{};
   h.readPackLevel = START_Nothing;
   h.readArcadeLevel = START_Nothing;
-  h.setRoomNumber = START_Room;
-  h.setUpRoom = START_Nothing;
-  h.endLevelObjects = START_Nothing;
   h.resetWorld = START_Nothing;
-  h.spawnSetPieces = START_Nothing;
-  h.buildBoard = BOARD_MarkOffBoard;
   h.startLayers = START_TwoLayers;
   return h;
 }
@@ -108,9 +104,9 @@ static void START_ReadLevel(int32_t selector) {
   switch (GameKind) {
     case 0:
       if (selector == -1) return;
-      LEVEL_BgReset();
+      BG_Reset();
       PlayState.timeLeft = 30.0f;
-      if (h.setRoomNumber) h.setRoomNumber(1);
+      RoomState.room = 1;
       PlayState.moveLimit = 0;
       PlayState.timeLimit = 30;
       PlayState.bestTime = 20;
@@ -140,16 +136,16 @@ void BOARD_StartLevel(int32_t selector, bool restart) {
   if (GameKind == 1) GameKind = 0;
   START_ReadLevel(selector);
   if (!restart) {
-    START_Call(h.setUpRoom);
+    ROOM_Setup();
   } else {
-    START_Call(h.endLevelObjects);
+    ROOM_EndLevelObjects();
     OBJ_KillByProcess(GEM_Process);
     OBJ_KillByProcess(BLOCK_Process);
     OBJ_KillByProcess(OBJ_IdleProcess);
     PFX_FreeAll();
   }
   START_Call(h.resetWorld);
-  START_Call(h.spawnSetPieces);
+  ROOM_SpawnSetPieces();
   BOARD_Init();
   BOARD_ResetDrop();
   BOARD_Size.width = BOARD_Map.width;
@@ -167,7 +163,7 @@ void BOARD_StartLevel(int32_t selector, bool restart) {
   BOARD_BuildFromLevel();
   ARCADE_ResetColours();
   for (BoardCell& cell : BOARD_Grid) cell.offBoard = 0;
-  START_Call(h.buildBoard);
+  ROOM_BuildBoard();
   if (GameKind != 3) return;
   const int32_t mode = BOARD_Services.gameMode();
   if (mode >= 3 && mode <= 6) {

@@ -121,6 +121,17 @@ void ROOM_SpawnSetPieces() {
   ROOM_SpawnDoorEyes();
 }
 
+void ROOM_EndLevelObjects() {
+  OBJ_KillByProcess(ROOM_IdleProcess);
+  OBJ_KillByProcess(ROOM_TileProcess);
+  OBJ_KillByProcess(ROOM_PlatformProcess);
+  OBJ_KillByProcess(ROOM_DebrisProcess);
+  OBJ_KillByProcess(ROOM_CraneProcess);
+  OBJ_KillByProcess(ROOM_DoorEyeProcess);
+  ROOM_FreeRing();
+  SCENERY_Hooks.killMascot();
+}
+
 /*---- the board ----*/
 
 void ROOM_MeasureBoard() {

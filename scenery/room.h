@@ -46,6 +46,9 @@ int32_t ROOM_ChooseRoom();
 // At every level start and restart, after the board is built: the platform,
 // the mascot and the door eyes (none on the selection pages).
 void ROOM_SpawnSetPieces();
+// A restart: the board's scenery, the set pieces, the ring's lights and the
+// mascot end (the room chunk's own nodes stay).
+void ROOM_EndLevelObjects();
 // Centre, extents and walk radius of the board shape's columns.
 void ROOM_MeasureBoard();
 // The shape flag of column x, row y; 0 outside the map.

@@ -23,6 +23,10 @@
 //   cylinder R H SEGMENTS       along z, centred, with caps
 //   cone R1 R2 H SEGMENTS       along z, centred: radius R1 at the bottom, R2 at the top
 //   sphere R SEGMENTS           centred, SEGMENTS around and SEGMENTS / 2 from pole to pole
+//   lathe SEGMENTS FROM TO R Z R Z ...
+//                               the profile of (radius, height) points swept about z from FROM to
+//                               TO degrees (from +x towards +y), the outside to the left of its
+//                               way; a sweep short of a whole turn is closed at both ends
 //   collision                   collision mesh from every triangle drawn
 //   cpoint X Y Z                collision point (explicit collision mesh)
 //   ctri A B C                  collision triangle of those points
@@ -106,6 +110,8 @@ void BFMW_Cylinder(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radiu
 void BFMW_Cone(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float bottom, float top, float height,
                int segments);
 void BFMW_Sphere(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, int segments);
+void BFMW_Lathe(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, int segments, float from, float to,
+                const std::vector<std::array<float, 2>>& profile);
 // The collision mesh of every drawn triangle (points shared by position).
 void BFMW_CollisionFromGroups(BfmwMesh* mesh);
 
