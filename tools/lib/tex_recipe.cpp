@@ -281,10 +281,15 @@ bool TEXR_Render(std::string_view recipe, RgbaImage* image, std::string* error) 
       const float sharpness = std::max(v[3], 0.01f);
       for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
+          // The place is first pushed about by a coarse noise of its own, so
+          // the lattice's rows and columns do not show.
+          const float ux = (x + 0.5f) / (float)w * (float)cells, uy = (y + 0.5f) / (float)h * (float)cells;
+          const float wx = (PeriodicNoise(ux, uy, cells, seed + 7777u) - 0.5f) * 1.6f;
+          const float wy = (PeriodicNoise(ux, uy, cells, seed + 8888u) - 0.5f) * 1.6f;
           float sum = 0.0f, weight = 0.0f, amplitude = 1.0f;
           for (int o = 0; o < octaves; o++) {
             const int period = cells << o;
-            const float fx = (x + 0.5f) / (float)w * (float)period, fy = (y + 0.5f) / (float)h * (float)period;
+            const float fx = (ux + wx) * (float)(1 << o), fy = (uy + wy) * (float)(1 << o);
             sum += amplitude * PeriodicNoise(fx, fy, period, seed + (uint32_t)o * 101u);
             weight += amplitude;
             amplitude *= 0.5f;
