@@ -13,6 +13,7 @@
 #include "render/mtl.h"
 #include "render/tex.h"
 #include "render/view.h"
+#include "scenery/room.h"
 #include "scenery/sceneryhooks.h"
 #include "shell/app.h"
 #include "shell/log.h"
@@ -80,8 +81,6 @@ bool BG_LoadPreset(const char*, const char* title) {
 
 /*---- drawing ----*/
 
-static bool BG_CalmEditor() { return GameKind == 0 && SCENERY_Hooks.calm(); }
-
 int32_t BG_MergeBlend(int32_t mergeMode) {
   switch (mergeMode) {
     case 1: return 2;    // ADD: ONE / ONE
@@ -93,7 +92,7 @@ int32_t BG_MergeBlend(int32_t mergeMode) {
 }
 
 void BG_Draw() {
-  if (BG_CalmEditor()) return;
+  if (ROOM_CalmEditor()) return;
   const float effects = BOARD_Services.effectsLevel();
   if (!(effects > 0.2f)) return;
   BG_DrawLayer(&BgLayers[0], "_A", 0, false, BG_DISTANCE_0);
@@ -303,10 +302,9 @@ void BG_DrawLayer(BgLayer* layer, const char* suffix, int32_t blend, bool second
 void BG_SetFog() {
   DEV_SetAmbient(0.3f, 0.3f, 0.3f);
   DEV_SetFog(true);
-  const int32_t mode = WORLD_Hooks.gameMode();
-  if (mode == 1 || (mode >= 3 && mode <= 6)) {
+  if (ROOM_TitleOrSelection()) {
     DEV_SetFogRange(5.0f, 60.0f, 0.2f, 0.15f, 0.1f);
-  } else if (BG_CalmEditor()) {
+  } else if (ROOM_CalmEditor()) {
     DEV_SetFogRange(0.0f, 1000.0f, 0.5f, 0.5f, 0.5f);
   } else {
     const BgLayer& l = BgLayers[0];

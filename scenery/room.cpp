@@ -54,10 +54,6 @@ const RoomEmitter ROOM_EMITTERS[BOARD_EMITTERS] = {
 
 const Vector ROOM_TILE_DIRECTIONS[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
 
-bool ROOM_InSelectionPages(int32_t mode) { return mode == 1 || (mode >= 3 && mode <= 6); }
-
-bool ROOM_CalmEditor() { return GameKind == 0 && SCENERY_Hooks.calm(); }
-
 // Whether a registered chunk has the name, without taking a turn of the
 // chunks that share one.
 bool ROOM_ChunkExists(const char* name) {
@@ -83,6 +79,13 @@ Object* ROOM_BoardPiece(ObjectProcess process, const char* mesh, int32_t x, int3
 }  // namespace
 
 /*---- set-up ----*/
+
+bool ROOM_TitleOrSelection() {
+  const int32_t mode = WORLD_Hooks.gameMode();
+  return mode == 1 || (mode >= 3 && mode <= 6);
+}
+
+bool ROOM_CalmEditor() { return GameKind == 0 && SCENERY_Hooks.calm(); }
 
 int32_t ROOM_ChooseRoom() {
   const int32_t kind = GameKind == 0 ? LevelKind : GameKind;
@@ -115,7 +118,8 @@ void ROOM_SpawnSetPieces() {
   // The intro runs in play; the editor starts still (a test play ended by a
   // restart or a failure would otherwise leave it in the end transition).
   PlayState.transitionLevel = GameKind != 0 ? 1.0f : 0.0f;
-  if (WORLD_Hooks.gameMode() >= 3 && WORLD_Hooks.gameMode() <= 6) return;
+  const int32_t mode = WORLD_Hooks.gameMode();
+  if (mode >= 3 && mode <= 6) return;   // a selection page shows the board alone
   ROOM_SpawnPlatform();
   if (GameKind != 0) SCENERY_Hooks.spawnMascot();
   ROOM_SpawnDoorEyes();
@@ -227,7 +231,7 @@ const Matrix& ROOM_ObjectMatrix(Object* obj) {
 }
 
 void ROOM_ScaleNode(Object* obj) {
-  if (!obj || ROOM_InSelectionPages(WORLD_Hooks.gameMode())) return;
+  if (!obj || ROOM_TitleOrSelection()) return;
   Transform& t = obj->transform;
   VEC_Scale(t.position, ROOM_NODE_SCALE);
   VEC_Scale(t.scale, ROOM_NODE_SCALE);
@@ -253,7 +257,7 @@ void ROOM_BoardSway(Vector* side, Vector* forward, float* level) {
 void ROOM_SetLights() {
   DEV_SetLighting(true);
   const Vector& f = ViewCamera.direction;
-  if (ROOM_InSelectionPages(WORLD_Hooks.gameMode())) {
+  if (ROOM_TitleOrSelection()) {
     DEV_SetDirLight(f, 0.8f, 0.7f, 0.6f, 0.0f, 0.0f, 0.0f, 0);
   } else if (ROOM_CalmEditor()) {
     DEV_SetDirLight(f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0);

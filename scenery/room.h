@@ -67,6 +67,12 @@ void ROOM_SetLights();
 // A pattern for the platform's ring; nothing while it has none.
 void ROOM_SetDiscoPattern(int32_t pattern);
 
+// The title and the selection pages (GameMode 1 and 3..6), where room
+// chunks stand as authored and the board has no set pieces.
+bool ROOM_TitleOrSelection();
+// The calm setting in the editor: the room is frozen out of sight.
+bool ROOM_CalmEditor();
+
 // What the cameras read of the board's place and of the room's sway.
 void ROOM_BoardPlace(float* centreX, float* centreY, float* across, float* along);
 void ROOM_BoardSway(Vector* side, Vector* forward, float* level);

@@ -56,8 +56,6 @@ constexpr float kDoorTurn = 0.17453294f;   // ten degrees
 constexpr float kDoorDrop = 9.5f;
 constexpr float kDoorPullBack = 7.0f;
 
-bool ROOM_InSelectionPages(int32_t mode) { return mode == 1 || (mode >= 3 && mode <= 6); }
-
 // Where the platform stands: the board's centre, just under the tiles.
 Vector ROOM_PlatformPlace() { return Vector{RoomState.centreX, RoomState.centreY, -ROOM_PLATFORM_DROP}; }
 
@@ -307,7 +305,7 @@ void ROOM_EngineLightColour(int32_t index, bool danger, float phase, float blink
 }
 
 void ROOM_DrawEngineLights() {
-  if (ROOM_InSelectionPages(WORLD_Hooks.gameMode()) || PlayState.gameOver) return;
+  if (ROOM_TitleOrSelection() || PlayState.gameOver) return;
   MRM_QuadPNCT* material = FX_GetQuadMaterial(MTL_Find("MTL_ENGINELIGHT"));
   if (!material) return;
   SetPieceStateRec& s = SetPieceState;

@@ -6,7 +6,11 @@
 
 #include "board/block.h"
 #include "board/move.h"
+#include "board/level.h"
 #include "board/rules.h"
+#include "scenery/danger.h"
+#include "scenery/room.h"
+#include "scenery/setpiece.h"
 #include "support/board_bench.h"
 #include "world/obj.h"
 
@@ -51,6 +55,30 @@ TEST(ServicesTest, ABoardPlaysWithNothingWiredIn) {
   BOARD_ResetServices();
   BOARD_Services.playSound("SND_B_LAND", 0);
   EXPECT_EQ(recorded, 0);
+}
+
+// Connected, the board's loops, ring, crane and rumble are the room's: an
+// arcade drop's crane stands over its block's column.
+TEST(ServicesTest, ConnectedTheRoomTakesTheBoardsLoopsRingCraneAndRumble) {
+  BOARD_ConnectServices(nullptr);
+  EXPECT_EQ(BOARD_Services.spawnCrane, &ROOM_SpawnCrane);
+  EXPECT_EQ(BOARD_Services.requestEmitter, &ROOM_RequestEmitter);
+  EXPECT_EQ(BOARD_Services.setEmitterMax, &ROOM_SetEmitterMax);
+  EXPECT_EQ(BOARD_Services.setDiscoPattern, &ROOM_SetDiscoPattern);
+  DangerState.rumble = 0.75f;
+  EXPECT_FLOAT_EQ(BOARD_Services.rumble(), 0.75f);
+  DangerState.rumble = 0.0f;
+  OBJ_InitLists();
+  Object* block = OBJ_New(nullptr, nullptr);
+  block->transform.position = Vector{3, 2, 13};
+  BOARD_Services.spawnCrane(block);
+  Object* crane = block->next;
+  ASSERT_NE(crane, OBJ_DynamicList.End());
+  EXPECT_EQ(crane->process, &ROOM_CraneProcess);
+  EXPECT_EQ(crane->owner, block);
+  OBJ_DestroyAll();
+  BOARD_ResetServices();
+  LEVEL_SetHooks(nullptr);
 }
 
 }  // namespace

@@ -249,9 +249,11 @@ TEST_F(SetPieceTest, DebrisFliesFromThePlatformsPlaceAndBurstsBelowTheRoom) {
   Frames(10);
   EXPECT_NEAR(third->transform.position.y, 2.5f - 5.0f, 1e-3f);
   EXPECT_NEAR(third->transform.position.z, -0.05f - 5.0f, 1e-3f);
-  // The fastest faller passes -60 after 12 s and bursts.
+  // The fastest faller passes -60 after 12 s, bursts and goes; the others
+  // (falling at 1 and 3 a second) fly on.
+  EXPECT_EQ(PfxInstanceCount + PfxEmitterCount, 0);
   Frames(120);
-  EXPECT_EQ(third->state, OBJ_STATE_DYING);
+  EXPECT_EQ(CountByProcess(ROOM_DebrisProcess), 3);
   EXPECT_GE(PfxInstanceCount + PfxEmitterCount, 1);
 }
 
