@@ -11,6 +11,7 @@
 #include "scenery/room.h"
 #include "scenery/setpiece.h"
 #include "sound/snd.h"
+#include "ui/options.h"
 #include "ui/text.h"
 #include "world/cam.h"
 
@@ -30,7 +31,6 @@ static int32_t SVC_GameMode() { return 2; }
 static bool SVC_No() { return false; }
 static bool SVC_Yes() { return true; }
 static float SVC_Zero() { return 0.0f; }
-static float SVC_One() { return 1.0f; }
 
 static BoardServices SVC_Defaults() {
   BoardServices s{};
@@ -56,7 +56,7 @@ static BoardServices SVC_Defaults() {
   s.gameMode = SVC_GameMode;
   s.paused = SVC_No;
   s.modeSeconds = SVC_Zero;
-  s.effectsLevel = SVC_One;
+  s.effectsLevel = OPTIONS_EffectsLevel;
   s.editorIntroClosed = SVC_Yes;
   s.customPack = SVC_No;
   s.rumble = SVC_Zero;

@@ -58,7 +58,7 @@ struct BoardServices {
   int32_t (*gameMode)();           // GameMode; the stand-in says 2 (play)
   bool    (*paused)();             // the pause overlay holds the game
   float   (*modeSeconds)();        // seconds in the current GameMode
-  float   (*effectsLevel)();       // the effects setting; the stand-in says 1.0
+  float   (*effectsLevel)();       // the effects setting of the options page (1.0)
   bool    (*editorIntroClosed)();  // the editor's intro page is gone; the stand-in says yes
   bool    (*customPack)();         // the level being played belongs to a custom pack
   float   (*rumble)();             // the room's explosion rumble still to play

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "effects/cloth.h"
+#include "effects/streamer.h"
+#include "effects/water.h"
 #include "platform/gfx.h"
 #include "render/dev.h"
 #include "render/quad.h"
@@ -32,24 +35,12 @@ GfxVertexBuffer* FxDeviceObjects[FX_DEVICE_OBJECTS] = {nullptr, nullptr};
 
 /*---- calls into modules that are not built yet ----*/
 
-// Cloth: every record cleared.
-static void FX_HookClothClearAll() {}
-// Cloth: every record's points freed.
-static void FX_HookClothFreeAll() {}
-// Water: the two shading tables.
-static void FX_HookWaterInitShading() {}
-// Streamers: every record cleared (start-up and level start).
-static void FX_HookStreamerClearAll() {}
-static void FX_HookStreamerReset() {}
 // HUD: reads the calm setting, resets the pause fade and pointer state.
 static void FX_HookHudInit() {}
 // Cameras: whether the camera cut this frame.
 static bool FX_HookCameraCut() { return false; }
 
-static const FxHooks FX_StandIns = {
-    FX_HookClothClearAll, FX_HookClothFreeAll, FX_HookWaterInitShading, FX_HookStreamerClearAll,
-    FX_HookStreamerReset, FX_HookHudInit,      FX_HookCameraCut,
-};
+static const FxHooks FX_StandIns = {FX_HookHudInit, FX_HookCameraCut};
 FxHooks FX_Hooks = FX_StandIns;
 
 void FX_ResetHooks() { FX_Hooks = FX_StandIns; }
@@ -57,9 +48,9 @@ void FX_ResetHooks() { FX_Hooks = FX_StandIns; }
 /*---- start-up and resets ----*/
 
 void FX_Init() {
-  FX_Hooks.clothClearAll();
-  FX_Hooks.waterInitShading();
-  FX_Hooks.streamerClearAll();
+  CLOTH_ClearAll();
+  WATER_InitShading();
+  STREAMER_ClearAll();
 }
 
 void FX_InitHud() { FX_Hooks.hudInit(); }
@@ -73,11 +64,11 @@ void FX_ResetAll() {
   // The fade belongs to the mode change, which starts its fade-in before
   // the level it enters is built.
   FX_ResetLetterbox();
-  FX_Hooks.streamerReset();
+  STREAMER_Reset();
   FX_ResetFlashes();
   FX_ReleaseDeviceObjects();
-  FX_Hooks.clothFreeAll();
-  FX_Hooks.clothClearAll();
+  CLOTH_FreeAll();
+  CLOTH_ClearAll();
 }
 
 void FX_ReleaseDeviceObjects() {

@@ -53,15 +53,10 @@ extern FxFadeRec FxFade;
 // Device objects of the effects, released before every device reset.
 extern GfxVertexBuffer* FxDeviceObjects[FX_DEVICE_OBJECTS];
 
-// Calls into the cloth, water, streamer, HUD and camera modules. Each entry
-// starts as a stand-in in fx.cpp; the owning module's function goes there
-// when it exists. Tests may swap entries; FX_ResetHooks puts them back.
+// Calls into the HUD and camera modules. Each entry starts as a stand-in in
+// fx.cpp; the owning module's function goes there when it exists. Tests may
+// swap entries; FX_ResetHooks puts them back.
 struct FxHooks {
-  void (*clothClearAll)();      // CLOTH_ClearAll
-  void (*clothFreeAll)();       // CLOTH_Free of every cloth record
-  void (*waterInitShading)();   // WATER_InitShading
-  void (*streamerClearAll)();   // STREAMER_ClearAll
-  void (*streamerReset)();      // STREAMER_Reset
   void (*hudInit)();            // HUD_Init
   bool (*cameraCut)();          // the camera cut this frame
 };

@@ -13,10 +13,14 @@
 #include "board/block.h"
 #include "board/rules.h"
 #include "board/score.h"
+#include "board/services.h"
 #include "board/start.h"
+#include "effects/cloth.h"
+#include "effects/disco.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "effects/pup.h"
+#include "effects/streamer.h"
 #include "game/harness.h"
 #include "game/player.h"
 #include "game/show.h"
@@ -28,6 +32,7 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/view.h"
+#include "scenery/mascot.h"
 #include "scenery/room.h"
 #include "script/scene.h"
 #include "script/scr.h"
@@ -49,10 +54,14 @@
 #include "sound/mus.h"
 #include "sound/snd.h"
 #include "ui/lang.h"
+#include "ui/loading.h"
 #include "ui/options.h"
+#include "ui/ske.h"
+#include "ui/splash.h"
 #include "ui/widget.h"
 #include "world/area.h"
 #include "world/cam.h"
+#include "world/dbgmenu.h"
 #include "world/det.h"
 #include "world/item.h"
 #include "world/leech.h"
@@ -191,6 +200,8 @@ void GAME_InitSystems() {
   // cameras ask the board what the player holds.
   BOARD_StartHooks.resetWorld = GAME_ResetWorldForBoard;
   WORLD_Hooks.selectedBlock = BLOCK_SelectedKind;
+  // The rules' reactions go to the mascot.
+  BOARD_Services.mascotReact = MASCOT_React;
   // custom level folder step here ("Custom", "Zembrola")
   CODE_LoadFlags();
   SCORE_SetTag("VRAX");
@@ -230,14 +241,16 @@ void GAME_Init() {
   TEX_AddPointFiltered("TEX_SCREEN01");
   TEX_AddPointFiltered("TEX_SELECTION01");
   if (!LMO_Init()) return;
-  // splash screens step here: false ends GAME_Init
+  if (!SPLASH_Run()) return;
   // LED content type step here (level lists)
   LMO_AddFileType("PFX", GAME_OnPfxChunk, 1);
   LMO_AddFileType("LVL", GAME_OnLvlChunk, 1);
+  LMO_SetLoadingHooks(LOADING_OnStart, LOADING_OnProgress);
   if (!LMO_LoadAll()) return;
   SYS_LogSupportInfo();
   UI_SetSounds("SND_UI_SELECT", "SND_UI_CLICK", nullptr);
   TEXT_Init();
+  SKE_LoadCID(SKE_CONTENT_ID);   // the page figures' skeletons, when the archive has them
   // players step here ("Players"), with the welcome page when there is no player
   GAME_MakeEffectVariants();
   // level editor intro flag step here
@@ -278,6 +291,7 @@ void GAME_Frame() {
     // The front end checks the support key every frame; until it exists
     // the frame does.
     ERR_CheckSupportKey();
+    DBGMENU_Draw();
     CODE_Update();
     DEV_EndScene();
     FrameCount++;
@@ -292,7 +306,7 @@ void GAME_Frame() {
 }
 
 void GAME_UpdateWorld() {
-  // debug menu step here
+  DBGMENU_Update();
   SCR_UpdateAll();
   SCENE_Update();
   CAM_Update();
@@ -305,26 +319,26 @@ void GAME_UpdateWorld() {
   DET_Update();
   PUP_UpdateAll();
   PFX_Update(FrameTimer.scaledFrameSeconds);
-  // disco step here
+  DISCO_Update();
 }
 
 void GAME_DrawWorld() {
   DEV_SetRenderState(GFXRS_LIGHTING, 1);
   OBJ_RenderAll();
-  // cloth step here
-  // streamers step here
+  CLOTH_UpdateAll();
+  STREAMER_UpdateAll();
   PFX_Render();
 }
 
 void GAME_ResetWorldForBoard() { GAME_ResetWorld(); }
 
 Object* GAME_ResetWorld() {
-  // disco light reset step here
+  DISCO_Reset();
   CAM_Reset();
   OBJ_ResetItemLinks();
   FX_ResetAll();
   AREA_Reset();
-  // debug menu reset step here
+  DBGMENU_Reset();
   DET_Reset();
   SCENE_Clear();
   TRANSANIM_Clear();
@@ -344,7 +358,7 @@ void GAME_ClearLevel() {
   MESH_FreeCopies();
   WALK_Clear();
   CAM_Clear();
-  // disco light reset step here
+  DISCO_ClearGroups();
 }
 
 void GAME_OnLvlChunk() {

@@ -21,6 +21,7 @@
 #include "shell/key.h"
 #include "shell/log.h"
 #include "ui/lang.h"
+#include "ui/options.h"
 #include "ui/text.h"
 #include "ui/widget.h"
 #include "world/area.h"
@@ -156,9 +157,17 @@ void SHOW_Screen() {
   ROOM_DrawEngineLights();
   MTL_RenderAll();
   UI_BeginFrame();
+  if (OPTIONS_IsOpen()) {
+    OPTIONS_Update();
+    return;
+  }
   ROOM_UpdateDanger();
   SCORE_DrawPopups();
   PUZZLE_CheckImpossible();
   SHOW_DrawPanel();
+  // Until the title exists the options page opens from here (O does it too).
+  UI_SetScale(0.5f);
+  UI_Button(UiButton{nullptr, 2, "T_OPTIONS", 0.9f, 0.07f, 0.0f, 'O'});
+  if (WidgetState.clickedId == 2) OPTIONS_SetOpen(true);
   SHOW_UpdateLevel();
 }

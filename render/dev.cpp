@@ -34,6 +34,11 @@ GfxViewport    DEV_Viewport = {0, 0, (uint32_t)CFG_DEFAULT_WIDTH, (uint32_t)CFG_
 
 static constexpr uint32_t DEV_FIRST_WIDTH = 640, DEV_FIRST_HEIGHT = 480;
 
+// A scene is open between DEV_BeginScene and DEV_EndScene; a reset asked
+// for inside it waits for its end, under the name of its caller.
+static bool DEV_InScene = false;
+static char DEV_PendingReset[128] = "";
+
 /*---- creation ----*/
 
 // The projection code hands its matrices to the device through this.
@@ -189,13 +194,19 @@ void DEV_Begin() {
   DEV_Reset("DEV_Begin : FullScreen (F)");
 }
 
-bool DEV_Reset(const char* from) {
-  if (!DEV_Device) return false;
+// Steps 1 to 4 of every reset: the device-ready flags cleared, the mode
+// fitted, the sound told, the timer warming up again.
+static void DEV_ResetStart() {
   AppState.active = 0;
   AppState.renderEnabled = 0;
   DEV_FitMode((int32_t)DEV_DesktopMode.width, (int32_t)DEV_DesktopMode.height);
   SND_Update();
   TIME_ResetWarmup();
+}
+
+// The reset itself, outside a scene.
+static bool DEV_ResetDevice(const char* from) {
+  DEV_ResetStart();
   DEV_ReleaseBuffers();
 
   GfxPresentParameters pp;
@@ -233,6 +244,21 @@ bool DEV_Reset(const char* from) {
   MOUSE_Reset();
   AppState.active = 1;
   AppState.renderEnabled = 1;
+  return true;
+}
+
+bool DEV_Reset(const char* from) {
+  if (!DEV_Device) return false;
+  if (!DEV_InScene) return DEV_ResetDevice(from);
+  // Page code resets in the middle of a frame (the options page). The device
+  // resets once the scene has ended; what callers rely on holds from now on:
+  // the new size, the fitted mode, the mouse reset and no queued geometry.
+  DEV_ResetStart();
+  DEV_ResetStateCache();
+  MTL_ClearAll();
+  MOUSE_Reset();
+  std::snprintf(DEV_PendingReset, sizeof DEV_PendingReset, "%s", from ? from : "");
+  LOG_Write("DEV_Reset (from %s) : at the end of the frame", DEV_PendingReset);
   return true;
 }
 
@@ -362,10 +388,19 @@ void DEV_Present() {
   if (DEV_Device) DEV_Device->Present();
 }
 
-bool DEV_BeginScene() { return DEV_Device && !GFX_Failed(DEV_Device->BeginScene()); }
+bool DEV_BeginScene() {
+  DEV_InScene = DEV_Device && !GFX_Failed(DEV_Device->BeginScene());
+  return DEV_InScene;
+}
 
 void DEV_EndScene() {
   if (DEV_Device) DEV_Device->EndScene();
+  DEV_InScene = false;
+  if (!DEV_PendingReset[0]) return;
+  char from[sizeof DEV_PendingReset];
+  std::memcpy(from, DEV_PendingReset, sizeof from);
+  DEV_PendingReset[0] = 0;
+  if (DEV_Device) DEV_ResetDevice(from);
 }
 
 void DEV_ReleaseBuffers() {

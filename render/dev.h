@@ -32,7 +32,10 @@ extern GfxViewport    DEV_Viewport;      // the viewport last set
 
 void DEV_Init();                   // the system object and the device; failures are fatal
 void DEV_Begin();                  // the first reset into the chosen mode
-bool DEV_Reset(const char* from);  // false when the device refused (the fatal report has run)
+// False when the device refused (the fatal report has run). Asked for
+// inside a scene, the device resets when DEV_EndScene closes it; the new
+// size, the mouse reset and the dropped queues hold at once.
+bool DEV_Reset(const char* from);
 bool TestRestore();                // true when the device is usable this frame
 void SetToWindowed();              // leaves full screen, then shows the cursor
 void DEV_SetInactive();            // clears both device-ready flags

@@ -7,11 +7,12 @@
 
 #include "board/block.h"
 #include "board/board.h"
+#include "effects/disco.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "render/view.h"
 #include "scenery/room.h"
-#include "scenery/sceneryhooks.h"
+#include "scenery/mascot.h"
 #include "scenery/setpiece.h"
 #include "shell/app.h"
 #include "shell/maths.h"
@@ -25,13 +26,10 @@ DangerStateRec DangerState;
 
 namespace {
 
-constexpr int32_t kOhOhReaction = 9;
 constexpr int32_t kArcade = 3;
-constexpr int32_t kRingPatternPlay = 2;
 constexpr int32_t kRingPatternDanger = 10;
 constexpr int32_t kRingPatternIntro = 11;
 constexpr int32_t kRingPatternEnd = 12;
-constexpr int32_t kRingDropSteps = 7;
 
 void DANGER_Play(const char* name, float volume) {
   const int32_t id = SND_Find(name);
@@ -109,7 +107,7 @@ void DANGER_Countdown(float dt) {
   }
   if (arcade && d.countdown > 0.7f && !d.ohOh) {
     d.ohOh = 1;
-    SCENERY_Hooks.mascotReact(kOhOhReaction);
+    MASCOT_React(MASCOT_REACT_OHOH);
   }
   if (d.countdown > 1.0f) {
     d.countdown = 1.0f;
@@ -165,7 +163,7 @@ void DANGER_Sway(float dt) {
 // 6. The ring: the intro and end chase, the danger flash, and in arcade
 // play the next drop's colour running round faster as the game gets harder.
 void DANGER_Ring() {
-  const int32_t group = RoomState.discoGroup;
+  const int32_t group = DISCO_RingGroup();
   if (group == -1) return;
   if (PlayState.transitionLevel != 0.0f) {
     ROOM_SetDiscoPattern(LevelEndState != 0 ? kRingPatternEnd : kRingPatternIntro);
@@ -173,20 +171,15 @@ void DANGER_Ring() {
   }
   if (PlayState.danger) {
     ROOM_SetDiscoPattern(kRingPatternDanger);
-    SCENERY_Hooks.discoTune(kRingPatternDanger, 0.04f - 0.03f * DangerState.countdown, 0, 0);
+    if (DiscoPattern* p = DISCO_FindPattern(kRingPatternDanger)) p->period = 0.04f - 0.03f * DangerState.countdown;
     return;
   }
   // A match's pattern plays out its time before the ring goes back.
-  const int32_t playing = SCENERY_Hooks.discoGetPattern(group);
-  if (playing != 0 && SCENERY_Hooks.discoDuration(playing) > 0.0f) return;
-  RoomState.discoPattern = 0;
-  if (GameKind == kArcade) {
-    SCENERY_Hooks.discoTune(kRingPatternPlay, (1.0f - PlayState.difficulty) * 0.02f + 0.01f, kRingDropSteps,
-                            ROOM_DropColour(PlayState.nextDropType));
-    ROOM_SetDiscoPattern(kRingPatternPlay);
-  } else {
-    ROOM_SetDiscoPattern(0);
-  }
+  const DiscoPattern* playing = DISCO_FindPattern(DISCO_GetPattern(group));
+  if (playing && playing->duration > 0.0f) return;
+  DISCO_ForgetRememberedPattern();
+  if (GameKind == kArcade) DISCO_ShowNextDrop(PlayState.nextDropType, PlayState.difficulty);
+  else ROOM_SetDiscoPattern(0);
 }
 
 // Each block object once, even when it stands in two cells; the filler
@@ -229,10 +222,6 @@ void ROOM_ResetDanger() {
 
 float ROOM_Rumble() { return DangerState.rumble; }
 
-int32_t ROOM_DropColour(int32_t type) {
-  return type >= BT_RED && type <= BT_YELLOW ? type + 1 : 1;
-}
-
 void ROOM_GameOver() {
   DangerStateRec& d = DangerState;
   // 1. The end transition starts from the orbit as it is.
@@ -251,7 +240,8 @@ void ROOM_GameOver() {
   // 5.
   d.rumble = DANGER_RUMBLE_SECONDS;
   // 6. The mascot, the platform and the board's tiles, edges and corners.
-  SCENERY_Hooks.killMascot();
+  MASCOT_KillProcesses();
+  OBJ_KillByProcess(MASCOT_MoodProcess);
   OBJ_KillByProcess(ROOM_PlatformProcess);
   OBJ_KillByProcess(ROOM_IdleProcess);
   // 7. The platform's pieces.

@@ -41,5 +41,3 @@ void ROOM_UpdateDanger();
 void ROOM_GameOver();
 // What the board's thruster loop reads: the rumble still to play.
 float ROOM_Rumble();
-// The disco colour index showing the next drop's type (red 2 .. yellow 6, else white 1).
-int32_t ROOM_DropColour(int32_t type);

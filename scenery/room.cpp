@@ -14,9 +14,11 @@
 #include "render/mtl.h"
 #include "render/tex.h"
 #include "render/view.h"
+#include "effects/disco.h"
 #include "effects/fx.h"
 #include "scenery/bg.h"
 #include "scenery/danger.h"
+#include "scenery/mascot.h"
 #include "scenery/sceneryhooks.h"
 #include "scenery/setpiece.h"
 #include "script/scrtext.h"
@@ -113,15 +115,15 @@ void ROOM_Setup() {
 
 void ROOM_SpawnSetPieces() {
   ROOM_ResetDanger();
-  RoomState.discoGroup = -1;
-  RoomState.discoPattern = 0;
+  DISCO_SetRingGroup(-1);
+  DISCO_ForgetRememberedPattern();
   // The intro runs in play; the editor starts still (a test play ended by a
   // restart or a failure would otherwise leave it in the end transition).
   PlayState.transitionLevel = GameKind != 0 ? 1.0f : 0.0f;
   const int32_t mode = WORLD_Hooks.gameMode();
   if (mode >= 3 && mode <= 6) return;   // a selection page shows the board alone
   ROOM_SpawnPlatform();
-  if (GameKind != 0) SCENERY_Hooks.spawnMascot();
+  if (GameKind != 0) MASCOT_Spawn(1);
   ROOM_SpawnDoorEyes();
 }
 
@@ -133,7 +135,8 @@ void ROOM_EndLevelObjects() {
   OBJ_KillByProcess(ROOM_CraneProcess);
   OBJ_KillByProcess(ROOM_DoorEyeProcess);
   ROOM_FreeRing();
-  SCENERY_Hooks.killMascot();
+  MASCOT_KillProcesses();
+  OBJ_KillByProcess(MASCOT_MoodProcess);
 }
 
 /*---- the board ----*/
@@ -278,11 +281,7 @@ void ROOM_SetLights() {
   BG_SetFog();
 }
 
-void ROOM_SetDiscoPattern(int32_t pattern) {
-  if (RoomState.discoGroup == -1) return;
-  SCENERY_Hooks.discoSetPattern(RoomState.discoGroup, pattern);
-  RoomState.discoPattern = pattern;
-}
+void ROOM_SetDiscoPattern(int32_t pattern) { DISCO_SetRingPattern(pattern); }
 
 /*---- the board's loops ----*/
 

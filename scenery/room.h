@@ -30,8 +30,6 @@ struct RoomStateRec {
   float   liftScroll = 0.0f;        // 0..lift length, advanced by the danger update
   uint8_t liftMeasured = 0;
   int32_t editorLayer = 0;          // the layer the editor shows the tile detectors at
-  int32_t discoGroup = -1;          // the platform's ring, -1 none
-  int32_t discoPattern = 0;         // the pattern last given to it
   int32_t emitters[BOARD_EMITTERS] = {-1, -1, -1, -1, -1, -1};   // the board's loops by BOARD_EMITTER_*
 };
 extern RoomStateRec RoomState;
@@ -64,7 +62,8 @@ const Matrix& ROOM_ObjectMatrix(Object* obj);
 void ROOM_ScaleNode(Object* obj);
 // The room lights and the fog, once a frame before the world is drawn.
 void ROOM_SetLights();
-// A pattern for the platform's ring; nothing while it has none.
+// A pattern for the platform's ring, remembered; nothing while it has none.
+// The ring's group and the remembered pattern are the disco module's.
 void ROOM_SetDiscoPattern(int32_t pattern);
 
 // The title and the selection pages (GameMode 1 and 3..6), where room

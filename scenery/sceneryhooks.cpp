@@ -12,21 +12,6 @@ namespace {
 // HUD: calm is off until the HUD reads the setting.
 bool StandInCalm() { return false; }
 
-// Disco light groups: no ring is made, so the platform asks again each
-// frame and every pattern call finds no group.
-int32_t StandInMakeRing(int32_t, float, float, float, float, float, bool) { return -1; }
-void StandInFreeGroup(int32_t) {}
-void StandInSetPattern(int32_t, int32_t) {}
-int32_t StandInGetPattern(int32_t) { return 0; }
-float StandInDuration(int32_t) { return 0.0f; }
-void StandInTune(int32_t, float, int32_t, int32_t) {}
-
-// Mascot: until its processes exist nothing would walk it about the board,
-// so it is not made.
-void StandInSpawnMascot() {}
-void StandInKillMascot() {}
-void StandInReact(int32_t) {}
-
 // Level packs: until the packs are read, a stock level is the archive's
 // level item named after its title ("Barrels of Fun" is LEV_BARRELSOFFUN).
 bool StandInLoadPreset(const char* title) {
@@ -43,12 +28,7 @@ bool StandInLoadPreset(const char* title) {
   return LEVEL_LoadCID(cid, true);
 }
 
-const SceneryHooks SCENERY_StandIns = {
-    StandInCalm,
-    StandInMakeRing,    StandInFreeGroup, StandInSetPattern, StandInGetPattern, StandInDuration, StandInTune,
-    StandInSpawnMascot, StandInKillMascot, StandInReact,
-    StandInLoadPreset,
-};
+const SceneryHooks SCENERY_StandIns = {StandInCalm, StandInLoadPreset};
 
 }  // namespace
 

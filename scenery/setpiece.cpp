@@ -9,13 +9,13 @@
 
 #include "board/board.h"
 #include "board/services.h"
+#include "effects/disco.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "effects/pup.h"
 #include "render/mesh.h"
 #include "render/mtl.h"
 #include "scenery/room.h"
-#include "scenery/sceneryhooks.h"
 #include "shell/app.h"
 #include "shell/maths.h"
 #include "sound/snd.h"
@@ -127,8 +127,8 @@ void ROOM_RemoveJets() {
 }
 
 void ROOM_FreeRing() {
-  if (RoomState.discoGroup != -1) SCENERY_Hooks.discoFreeGroup(RoomState.discoGroup);
-  RoomState.discoGroup = -1;
+  DISCO_FreeGroup(DISCO_RingGroup());
+  DISCO_SetRingGroup(-1);
 }
 
 /*---- processes ----*/
@@ -187,9 +187,9 @@ void ROOM_PlatformProcess() {
   for (;;) {
     const float effects = BOARD_Services.effectsLevel();
     if (GameKind != 0 && effects > 0.8f) {
-      if (RoomState.discoGroup == -1)
-        RoomState.discoGroup =
-            SCENERY_Hooks.discoMakeRing(ROOM_RING_LIGHTS, t.position.x, t.position.y, t.position.z, 0.0f, r, true);
+      // A group holds the whole ring (the disco groups are sized for it).
+      if (DISCO_RingGroup() == -1)
+        DISCO_SetRingGroup(DISCO_MakeRing(ROOM_RING_LIGHTS, t.position.x, t.position.y, t.position.z, 0.0f, r, true));
     } else {
       ROOM_FreeRing();
     }

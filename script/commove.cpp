@@ -8,11 +8,11 @@
 
 #include "effects/fx.h"
 #include "effects/pup.h"
+#include "effects/streamer.h"
 #include "render/mtl.h"
 #include "script/com.h"
 #include "script/scene.h"
 #include "script/scr.h"
-#include "script/scrhooks.h"
 #include "shell/app.h"
 #include "shell/maths.h"
 #include "sound/snd.h"
@@ -93,16 +93,16 @@ void COM_FX() {
   } else if (Is('S', 'T')) {
     switch (second[0]) {
       case 'A':
-        if (OBJ_Current) SCR_Hooks.streamerAttach(OBJ_Current, f[0], f[1], 0, 0);
+        if (OBJ_Current) STREAMER_Attach(OBJ_Current, f[0], f[1], 0, 0);
         break;
-      case 'C': SCR_Hooks.streamerSetColour(COLOUR_FromRGB(f[0], f[1], f[2])); break;
+      case 'C': STREAMER_SetColour(COLOUR_FromRGB(f[0], f[1], f[2])); break;
       case 'M': {
         const int32_t material = MTL_Find(second);
-        if (material != 0) SCR_Hooks.streamerSetMaterial(material);
+        if (material != 0) STREAMER_SetMaterial(material);
         break;
       }
-      case 'P': SCR_Hooks.streamerSetSegments(SCR_Truncate(f[0])); break;
-      case 'T': SCR_Hooks.streamerSetTaper(true); break;
+      case 'P': STREAMER_SetSegments(SCR_Truncate(f[0])); break;
+      case 'T': STREAMER_SetTaper(true); break;
       default: break;
     }
   }

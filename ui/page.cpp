@@ -21,8 +21,6 @@ float PAGE_Alpha = 1.0f;
 
 namespace {
 
-const PageSkeletonHooks* SkeletonHooks = nullptr;
-
 bool ValidSlot(int32_t slot) { return slot >= 0 && slot < PAGE_SLOTS; }
 
 PageSlot* Current() { return ValidSlot(PAGE_CurrentSlot) ? &PageSlots[PAGE_CurrentSlot] : nullptr; }
@@ -53,7 +51,7 @@ bool TextureInUse(int32_t texture, int32_t skip) {
     for (int32_t i = 0; i < slot.picCount; i++)
       if (slot.pics[i].texture == texture) return true;
     for (int32_t i = 0; i < slot.aniCount; i++)
-      if (PAGE_SkeletonUsesTexture(&slot.anis[i], texture)) return true;
+      if (PAGE_SkeletonUsesTexture(slot.anis[i].instance.skeleton, texture, 0)) return true;
   }
   return false;
 }
@@ -226,6 +224,7 @@ void SplitPrefixed(const char* name, char* prefixName, size_t cap, char* rest) {
 void PAGE_ConstructSlot(int32_t slot) {
   if (!ValidSlot(slot)) return;
   std::memset(&PageSlots[slot], 0, sizeof(PageSlot));
+  for (PageAni& a : PageSlots[slot].anis) SKE_ResetInstance(&a.instance);
 }
 
 void PAGE_Select(int32_t slot) {
@@ -301,6 +300,7 @@ PageAni* PAGE_NewAni() {
   a.scale = 1.0f;
   a.red = a.green = a.blue = 0.5f;
   a.alpha = 1.0f;
+  SKE_ResetInstance(&a.instance);
   return &a;
 }
 
@@ -376,8 +376,8 @@ bool PAGE_Load(const char* id, int32_t slot, bool applyStyles, bool skipTextures
   // 8.
   for (int32_t i = 0; i < s->aniCount; i++) {
     PageAni& a = s->anis[i];
-    a.hasSkeleton = SkeletonHooks && SkeletonHooks->setSkeleton && SkeletonHooks->setSkeleton(&a);
-    if (a.hasSkeleton && SkeletonHooks->loadTextures) SkeletonHooks->loadTextures(&a);
+    SKE_SetSkeleton(&a.instance, a.skeleton, a.animation[0] ? a.animation : nullptr, a.startTime);
+    if (a.instance.skeleton) PAGE_LoadSkeletonTextures(a.instance.skeleton, 0);
   }
   // 9, 10.
   if (applyStyles && std::strcmp(id, "PAG_STYLE") != 0) PAGE_ApplyStyles();
@@ -509,9 +509,24 @@ void PAGE_SetAlpha(float alpha) { PAGE_Alpha = alpha; }
 
 /*---- figures ----------------------------------------------------------------*/
 
-void PAGE_SetSkeletonHooks(const PageSkeletonHooks* hooks) { SkeletonHooks = hooks; }
+bool PAGE_SkeletonUsesTexture(int32_t skeleton, int32_t texture, int32_t depth) {
+  if (skeleton <= 0 || skeleton >= SkeletonCount || texture <= 0) return false;
+  const Skeleton& s = SkeletonTable[skeleton];
+  for (int32_t i = 0; i < s.boneCount; i++) {
+    const SkeletonBone& b = s.bones[i];
+    if (b.texture == texture) return true;
+    if (b.subSkeleton[0] && depth < 5 && PAGE_SkeletonUsesTexture(SKE_FindSkeleton(b.subSkeleton), texture, depth + 1))
+      return true;
+  }
+  return false;
+}
 
-bool PAGE_SkeletonUsesTexture(const PageAni* figure, int32_t texture) {
-  return figure && figure->hasSkeleton && SkeletonHooks && SkeletonHooks->usesTexture &&
-         SkeletonHooks->usesTexture(figure, texture);
+void PAGE_LoadSkeletonTextures(int32_t skeleton, int32_t depth) {
+  if (skeleton <= 0 || skeleton >= SkeletonCount) return;
+  Skeleton& s = SkeletonTable[skeleton];
+  for (int32_t i = 0; i < s.boneCount; i++) {
+    SkeletonBone& b = s.bones[i];
+    if (b.textureName[0]) b.texture = PAGE_LoadTexture(b.textureName);
+    if (b.subSkeleton[0] && depth < 5) PAGE_LoadSkeletonTextures(SKE_FindSkeleton(b.subSkeleton), depth + 1);
+  }
 }

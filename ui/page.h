@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "ui/ske.h"
+
 constexpr int32_t PAGE_SLOTS = 50;
 constexpr int32_t PAGE_MAX_TEXTS = 100;
 constexpr int32_t PAGE_MAX_PICS = 100;
@@ -76,7 +78,7 @@ struct PageAni {
   char    skeleton[PAGE_NAME_SIZE];
   char    animation[PAGE_NAME_SIZE];
   float   startTime;
-  uint8_t hasSkeleton;             // set by the skeleton module's hook
+  SkeletonInstance instance;       // the playing skeleton; none when the tables hold no such skeleton
 };
 
 struct PageSlot {
@@ -119,13 +121,65 @@ const char16_t* PAGE_FindTooltip(const char* name);
 void PAGE_ShowTooltip(int32_t index);
 void PAGE_SetAlpha(float alpha);
 
-// The skeleton module's entries for figures: give a figure its skeleton
-// (true when it has one), tell whether a figure's skeleton draws with a
-// texture, load its textures. Until it registers them figures have none.
-struct PageSkeletonHooks {
-  bool (*setSkeleton)(PageAni* figure);
-  bool (*usesTexture)(const PageAni* figure, int32_t texture);
-  void (*loadTextures)(PageAni* figure);
+// True when a bone of the skeleton, or of a skeleton attached to it (depth
+// below 6), draws with the texture.
+bool PAGE_SkeletonUsesTexture(int32_t skeleton, int32_t texture, int32_t depth);
+// Gives every bone of the skeleton (and of attached ones, to depth 5) its
+// texture through PAGE_LoadTexture.
+void PAGE_LoadSkeletonTextures(int32_t skeleton, int32_t depth);
+
+/*---- running a page ----*/
+// Once a frame the screen code runs its page: pictures, figures and texts
+// are drawn in layers, the page's widgets work, and the command of what was
+// clicked comes back. Widgets change the program's values through ten
+// numbered bindings the caller sets before the run.
+
+constexpr int32_t PAGE_BINDINGS = 10;
+constexpr int32_t PAGE_EDIT_DEFAULT_LENGTH = 16;   // an edit field's length when its value is 0
+constexpr float PAGE_BACKDROP_DEPTH = 0.9997f;     // full-screen pictures, behind the world
+
+// Commands with a meaning of their own.
+enum : int32_t { PAGE_CMD_SLIDER = -1, PAGE_CMD_EDIT = -2, PAGE_CMD_CHECKBOX = -3, PAGE_CMD_SITE = -5,
+                 PAGE_CMD_EDITOR = -7 };
+
+// Moves, turns and scales every element of the next run (rotation 1 about
+// the screen centre, the scale about it, the offset, rotation 2 about it);
+// put back to none after each run.
+struct PageTransformRec {
+  float   offsetX, offsetY;
+  float   rotation1, rotation2;
+  float   scale;
+  uint8_t flag;
 };
-void PAGE_SetSkeletonHooks(const PageSkeletonHooks* hooks);
-bool PAGE_SkeletonUsesTexture(const PageAni* figure, int32_t texture);
+extern PageTransformRec PageTransform;
+extern int32_t* PageIntBindings[PAGE_BINDINGS];     // none: unbound
+extern float*   PageFloatBindings[PAGE_BINDINGS];
+extern int32_t  PAGE_Result;                        // this run's command, 0 none
+extern float    PageClockPhase1, PageClockPhase2;   // radians, drive the BREEZE effect
+extern float    PageClockSpeed;
+extern int32_t  PAGE_DialogStyle;                   // frame type of "dialog" pictures
+extern const char* const PAGE_MakerSite;            // the web site command -5 opens
+
+// Runs the page in the slot for this frame; the command clicked, 0 none.
+int32_t PAGE_Run(int32_t slot);
+// A screen's full-screen page: the name's first three characters become
+// "PAG", the page loads into slot 0 (a new page resets the widgets when
+// asked), then runs. A name shorter than three characters is refused (0).
+int32_t PAGE_Show(const char* name, bool resetUI);
+// Binding n (0..9) to a value; binding one kind clears the other of that number.
+void PAGE_BindInt(int32_t n, int32_t* value);
+void PAGE_BindFloat(int32_t n, float* value);
+void PAGE_SetTransform(float offsetX, float offsetY, float scale, float rotation1, float rotation2, bool flag);
+void PAGE_TickClocks();                             // nothing calls it: the BREEZE phases stay 0
+// What a fired page button or clicked picture does: -5 opens the maker's
+// site and quits the game; any other id becomes the run's result.
+void PAGE_Command(int32_t id);
+
+// The steps of a run.
+void PAGE_DrawPics(int32_t layer);
+void PAGE_DrawPic(PagePic* picture);
+void PAGE_PicEffect(PagePic* picture, PicEffect* effect, bool advance);
+void PAGE_DrawAnis(int32_t layer);
+void PAGE_DrawAni(PageAni* figure);
+void PAGE_DrawTexts();
+void PAGE_DrawText(PageText* text, bool force);

@@ -6,8 +6,11 @@
 
 #include <cstring>
 
+#include "effects/cloth.h"
+#include "effects/water.h"
 #include "render/mesh.h"
 #include "scenery/room.h"
+#include "scenery/mascot.h"
 #include "script/scene.h"
 #include "script/scr.h"
 #include "script/scrtext.h"
@@ -32,24 +35,31 @@ static const ObjectProcess lvlAttachmentProcess = LEECH_AttachmentProcess;
 static const ObjectProcess lvlRoomProcess = ROOM_RoomProcess;
 static const ObjectProcess lvlRoom2Process = ROOM_Room2Process;
 static const ObjectProcess lvlRoomBlockProcess = ROOM_BlockProcess;
+static const ObjectProcess lvlBodyProcess = MASCOT_BodyProcess;
+static const ObjectProcess lvlHeadProcess = MASCOT_HeadProcess;
+static const ObjectProcess lvlEyesProcess = MASCOT_EyesProcess;
+static const ObjectProcess lvlKeyProcess = MASCOT_KeyProcess;
+static const ObjectProcess lvlEarProcess = MASCOT_EarProcess;
+static const ObjectProcess lvlClothProcess = CLOTH_Process;
+static const ObjectProcess lvlWaterProcess = WATER_Process;
 
 // Grouped by first letter in ascending order: the look-up runs through the
 // first-letter index.
 static const LvlProcessRow LVL_Processes[] = {
     {"ATTACHMENT", &lvlAttachmentProcess},
-    {"CLOTH", &WORLD_Hooks.clothProcess},
+    {"CLOTH", &lvlClothProcess},
     {"DYNAMIC", nullptr},
     {"ROOM", &lvlRoomProcess},
     {"ROOM2", &lvlRoom2Process},
     {"ROOMBLOCK", &lvlRoomBlockProcess},
-    {"TOBBOBODY", &WORLD_Hooks.bodyProcess},
-    {"TOBBOHEAD", &WORLD_Hooks.headProcess},
-    {"TOBBOEYES", &WORLD_Hooks.eyesProcess},
-    {"TOBBOKEY", &WORLD_Hooks.keyProcess},
-    {"TOBBOEAR", &WORLD_Hooks.earProcess},
+    {"TOBBOBODY", &lvlBodyProcess},
+    {"TOBBOHEAD", &lvlHeadProcess},
+    {"TOBBOEYES", &lvlEyesProcess},
+    {"TOBBOKEY", &lvlKeyProcess},
+    {"TOBBOEAR", &lvlEarProcess},
     {"TOBBODETAIL", &lvlIdleProcess},
     {"TITLEBLOCK", &WORLD_Hooks.titleBlockProcess},
-    {"WATER", &WORLD_Hooks.waterProcess},
+    {"WATER", &lvlWaterProcess},
     {nullptr, nullptr},
 };
 

@@ -9,8 +9,10 @@
 #include <exception>
 #include <new>
 
+#include "effects/disco.h"
 #include "effects/pfx.h"
 #include "effects/pup.h"
+#include "effects/streamer.h"
 #include "render/mesh.h"
 #include "script/scr.h"
 #include "shell/log.h"
@@ -372,6 +374,8 @@ void OBJ_Destroy() {
   // Nothing may keep naming a freed object.
   SAVE_Tracker_Forget(obj);
   LEECH_RemoveForObject(obj);
+  STREAMER_ForgetObject(obj);
+  DISCO_ForgetObject(obj);
   if (OBJ_Player == obj) OBJ_Player = nullptr;
   if (OBJ_Newest == obj) OBJ_Newest = nullptr;
   if (OBJ_Current == obj) OBJ_Current = nullptr;

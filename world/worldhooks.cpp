@@ -47,8 +47,7 @@ const WorldHooks WORLD_StandIns = {
     StandInClearLevel,
     StandInGameMode,     StandInPaused,
     StandInSelectedBlock, StandInSelectView,
-    StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
-    StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
+    StandInProcess,
 };
 
 }  // namespace

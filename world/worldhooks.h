@@ -24,14 +24,7 @@ struct WorldHooks {
   void    (*selectView)(float* swing, float* centreX, float* centreY, float* across, float* along, float* highest);
 
   // Processes of the process table whose modules come later.
-  ObjectProcess clothProcess;        // CLOTH
-  ObjectProcess bodyProcess;         // TOBBOBODY (the mascot)
-  ObjectProcess headProcess;         // TOBBOHEAD
-  ObjectProcess eyesProcess;         // TOBBOEYES
-  ObjectProcess keyProcess;          // TOBBOKEY
-  ObjectProcess earProcess;          // TOBBOEAR
   ObjectProcess titleBlockProcess;   // TITLEBLOCK
-  ObjectProcess waterProcess;        // WATER
 };
 
 extern WorldHooks WORLD_Hooks;

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "effects/cloth.h"
 #include "effects/fx.h"
+#include "effects/streamer.h"
+#include "effects/water.h"
 #include "render/render_fixture.h"
 #include "shell/maths.h"
 
@@ -206,18 +209,32 @@ TEST_F(FxTest, ScreenEffectsDrawTheLetterboxThenTheFade) {
 /*---- resets ----*/
 
 TEST_F(FxTest, StartUpAndLevelStartReachTheirModules) {
-  FX_Hooks.clothClearAll = [] { gCalls.push_back("cloth clear"); };
-  FX_Hooks.clothFreeAll = [] { gCalls.push_back("cloth free"); };
-  FX_Hooks.waterInitShading = [] { gCalls.push_back("water"); };
-  FX_Hooks.streamerClearAll = [] { gCalls.push_back("streamers clear"); };
-  FX_Hooks.streamerReset = [] { gCalls.push_back("streamers reset"); };
   FX_Hooks.hudInit = [] { gCalls.push_back("hud"); };
+  WaterAlphaRamp[0] = WaterShadeFlat[7] = 0;
+  Streamers[3].active = 1;
+  StreamerCurrent = &Streamers[3];
+  ClothPoint* kept = (ClothPoint*)MEM_Calloc(sizeof(ClothPoint) * 4, "Points For Cloth");
+  Cloths[2].active = 1;
+  Cloths[2].points = kept;
   FX_Init();
   FX_InitHud();
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"cloth clear", "water", "streamers clear", "hud"}));
-  gCalls.clear();
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"hud"}));
+  EXPECT_EQ(WaterAlphaRamp[0], 0xFD000000u) << "255 cubed, bits 16 to 23, in the top byte";
+  EXPECT_EQ(WaterAlphaRamp[128], 0x1F000000u) << "127 cubed";
+  EXPECT_EQ(WaterAlphaRamp[255], 0u);
+  EXPECT_EQ(WaterShadeFlat[7], 0xFD000000u);
+  EXPECT_EQ(Streamers[3].active, 0);
+  EXPECT_EQ(StreamerCurrent, nullptr);
+  EXPECT_EQ(Cloths[2].active, 0) << "the record is cleared (its points were the test's)";
+  MEM_Free(kept, "Points For Cloth");
+
+  Streamers[0].active = 1;
+  Cloths[0].active = 1;
+  Cloths[0].points = (ClothPoint*)MEM_Calloc(sizeof(ClothPoint) * 4, "Points For Cloth");
   FX_ResetAll();
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"streamers reset", "cloth free", "cloth clear"}));
+  EXPECT_EQ(Streamers[0].active, 0);
+  EXPECT_EQ(Cloths[0].active, 0);
+  EXPECT_EQ(Cloths[0].points, nullptr) << "freed before the table is cleared";
 }
 
 // A level start resets the letterbox and the flashes but not the fade the

@@ -52,6 +52,15 @@ uint8_t* LMO_LoadCID(const char* cid, bool) {
   return LmoCurrentItem.data;
 }
 void LMO_ReleaseCID() { LmoCurrentItem.data = nullptr; }
+// No skeletons: every figure stays a box.
+Skeleton SkeletonTable[SKE_MAX_SKELETONS];
+int32_t SkeletonCount = 1;
+int32_t SKE_FindSkeleton(const char*) { return 0; }
+void SKE_ResetInstance(SkeletonInstance* instance) { *instance = SkeletonInstance{}; }
+bool SKE_SetSkeleton(SkeletonInstance* instance, const char*, const char*, float) {
+  SKE_ResetInstance(instance);
+  return false;
+}
 
 static void Check(bool ok) {
   if (!ok) std::abort();

@@ -47,6 +47,17 @@ TEST(GameRun, StartsRunsFramesAndClosesWithACompleteLog) {
   EXPECT_NE(os, std::string::npos) << log;
   EXPECT_LT(header, os);
 
+  // Before the content loads: the studio's logo, then the loading screen's
+  // textures, then the load behind it.
+  const size_t logo = log.find("Loading Temporary Texture : TEX_HARROWFENSTUDIO01");
+  const size_t loading = log.find("Loading Temporary Texture : TEX_LOADINGBAR");
+  const size_t loaded = log.find("LMO : Loaded");
+  EXPECT_LT(os, logo);
+  EXPECT_NE(logo, std::string::npos) << log;
+  EXPECT_LT(logo, loading);
+  EXPECT_LT(loading, loaded);
+  EXPECT_NE(loaded, std::string::npos);
+
   // "Closing Log" is the last section: only its banner follows it.
   const size_t closing = log.rfind("// Closing Log");
   ASSERT_NE(closing, std::string::npos) << log;

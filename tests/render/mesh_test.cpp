@@ -627,16 +627,19 @@ TEST_F(MeshPixelTest, AModeSwitchInTheMiddleOfAFrameDropsTheQueuesAndKeepsTextur
   Config.windowed = 0;
   ASSERT_TRUE(DEV_Reset("Options:FullScreen"));
   EXPECT_EQ(AppState.quit, 0);
-  EXPECT_EQ(WND_GetScreen(window), WND_SCREEN_DESKTOP);
-  EXPECT_EQ(MeshRows[obj.mesh].vertexBuffer, nullptr);
-  // The queue held the released buffers: nothing of it may be drawn.
+  // The queue may hold what the reset releases: nothing of it is drawn.
   MTL_RenderAll();
   EXPECT_EQ(At(Pixels(), W / 2, H / 2) & 0xFFFFFF, 0u);
+  // The device itself resets when the scene ends; the frame goes on drawing until then.
+  EXPECT_EQ(WND_GetScreen(window), WND_SCREEN_WINDOW);
   DEV_SetDefaultStates();
   Queue(obj, Vector{0, 1, 0});
   MTL_RenderAll();
-  EXPECT_EQ(At(Pixels(), W / 2, H / 2), lit) << "rebuilt buffers, the same texture";
+  EXPECT_EQ(At(Pixels(), W / 2, H / 2), lit);
   EndFrame();
+  EXPECT_EQ(WND_GetScreen(window), WND_SCREEN_DESKTOP);
+  EXPECT_EQ(MeshRows[obj.mesh].vertexBuffer, nullptr);
+  EXPECT_EQ(At(Draw(obj, Vector{0, 1, 0}), W / 2, H / 2), lit) << "rebuilt buffers, the same texture";
   DEV_Present();
 
   SetToWindowed();

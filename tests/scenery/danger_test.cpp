@@ -15,7 +15,6 @@
 namespace {
 
 using scenerytest::asked;
-using scenerytest::CountCalls;
 
 class DangerTest : public scenerytest::SceneryTest {
  protected:
@@ -28,11 +27,17 @@ class DangerTest : public scenerytest::SceneryTest {
     FrameTimer.scaledFrameSeconds = 0.01f;
   }
 
-  // Frames of the danger update alone, the game clock running.
-  static void Updates(int n) {
+  // Frames of the danger update alone, the game clock running; every time
+  // the mascot is asked to worry it is counted (and the ask taken away).
+  int worries = 0;
+  void Updates(int n) {
     for (int i = 0; i < n; i++) {
       ROOM_UpdateDanger();
       FrameTimer.gameClock += FrameTimer.scaledFrameSeconds;
+      if (MascotState.pending == MASCOT_REACT_OHOH) {
+        worries++;
+        MascotState.pending = -1;
+      }
     }
   }
 
@@ -77,7 +82,7 @@ TEST_F(DangerTest, AHighStackCountsDownFromFiveToTheExplosion) {
   EXPECT_EQ(numbers, (std::vector<int>{5, 4, 3, 2, 1}));
   // One a second from the countdown's start; the last rings with the explosion.
   EXPECT_EQ(Plays("SND_ALARM"), 6);
-  EXPECT_EQ(CountCalls("react 9"), 1);
+  EXPECT_EQ(worries, 1);
   // Two seconds to fill, five to count: the game over near seven.
   EXPECT_NEAR(gameOverFrame * 0.01f, 7.0f, 0.05f);
   EXPECT_EQ(PlayState.gameOver, 1);
@@ -109,7 +114,7 @@ TEST_F(DangerTest, ACountdownCancelledFallsBackAndMayWorryTheMascotAgain) {
   PlayState.danger = 1;
   Updates(200 + 400);   // full, then four seconds of countdown
   EXPECT_GT(DangerState.countdown, 0.75f);
-  EXPECT_EQ(CountCalls("react 9"), 1);
+  EXPECT_EQ(worries, 1);
   const int alarms = Plays("SND_ALARM");
   // The stack is cleared: the countdown falls four times faster than it rose.
   PlayState.danger = 0;
@@ -121,7 +126,7 @@ TEST_F(DangerTest, ACountdownCancelledFallsBackAndMayWorryTheMascotAgain) {
   // of a second later and the countdown starts over; the worry comes again.
   PlayState.danger = 1;
   Updates(26 + 400);
-  EXPECT_EQ(CountCalls("react 9"), 2);
+  EXPECT_EQ(worries, 2);
   EXPECT_GT(Plays("SND_ALARM"), alarms);
   EXPECT_EQ(LevelEndState, 0);
   Updates(150);
@@ -135,7 +140,7 @@ TEST_F(DangerTest, APuzzleInDangerCountsItsTimeButExplodesFiveSecondsAfterTheMet
   Updates(201);
   Updates(480);
   EXPECT_EQ(LevelEndState, 0);
-  EXPECT_EQ(CountCalls("react"), 0);   // the worry is the arcade's
+  EXPECT_EQ(worries, 0);   // the worry is the arcade's
   Updates(30);
   EXPECT_EQ(LevelEndState, 3);
 }
@@ -160,22 +165,26 @@ TEST_F(DangerTest, TheGameOverFlingsEveryBlockOnceAndBreaksThePlatform) {
   Block* plain = PlaceBlock(BT_BLUE, Vector{3, 0, 1});
   ASSERT_EQ(BOARD_BlockAt(BOARD_CellIndex(1, 1, 1)), &BOARD_Filler);
   ASSERT_EQ(BOARD_BlockAt(BOARD_CellIndex(3, 3, 0)), between);
+  ASSERT_TRUE(scenerytest::RegisterMascot());
   ROOM_SpawnSetPieces();
   ROOM_BuildBoard();
-  RoomState.discoGroup = 5;
+  Frames(1);   // the platform makes its ring
   const int tiles = CountByProcess(ROOM_IdleProcess);
   ASSERT_GT(tiles, 0);
   ASSERT_EQ(CountByProcess(ROOM_PlatformProcess), 1);
-  asked.calls.clear();
+  ASSERT_EQ(CountByProcess(MASCOT_MoodProcess), 1);
+  ASSERT_NE(DISCO_RingGroup(), -1);
+  ASSERT_EQ(CountByProcess(DISCO_Process), 64);
 
   ROOM_GameOver();
   EXPECT_EQ(LevelEndState, 3);
   EXPECT_EQ(PlayState.gameOver, 1);
   EXPECT_FLOAT_EQ(DangerState.rumble, 1.5f);
   EXPECT_FLOAT_EQ(CamState.shake, 1.5f);
-  EXPECT_EQ(CountCalls("free 5"), 1);
-  EXPECT_EQ(RoomState.discoGroup, -1);
-  EXPECT_EQ(CountCalls("mascot gone"), 1);
+  EXPECT_EQ(DISCO_RingGroup(), -1);
+  EXPECT_EQ(CountByProcess(DISCO_Process), 0);
+  EXPECT_EQ(CountByProcess(MASCOT_MoodProcess), 0);
+  EXPECT_EQ(CountByProcess(OBJ_IdleProcess), 0);   // the mascot's nose
   EXPECT_EQ(CountByProcess(ROOM_IdleProcess), 0);
   EXPECT_EQ(CountByProcess(ROOM_PlatformProcess), 0);
   EXPECT_EQ(CountByProcess(ROOM_DebrisProcess), 4);
@@ -183,11 +192,11 @@ TEST_F(DangerTest, TheGameOverFlingsEveryBlockOnceAndBreaksThePlatform) {
   EXPECT_GT(FxFlashes[FX_FLASH_BIGBOMB_A].timer + FxFlashes[FX_FLASH_BIGBOMB_A].counter, 0.0f);
 
   // Each block flies away from the board's centre (1.5, 1.5), upper layers
-  // faster, for up to one and a half seconds.
+  // faster, for a time drawn as 0.02 + 1.5 r (r in 0..1).
   for (Block* b : {big, between, plain}) {
     const float fly = b->object->floatVars[2];
     EXPECT_GE(fly, 0.02f);
-    EXPECT_LE(fly, 1.5f);
+    EXPECT_LE(fly, 1.52f);
   }
   auto near = [](const Vector& v, const Vector& want) {
     return std::fabs(v.x - want.x) <= 5.0f && std::fabs(v.y - want.y) <= 5.0f && std::fabs(v.z - want.z) <= 5.0f;
@@ -285,6 +294,9 @@ TEST_F(DangerTest, TheEditorsRoomSettlesStillAndAFadingLevelStandsHigher) {
 /*---- the ring ----*/
 
 TEST_F(DangerTest, TheRingShowsTheIntroTheDangerAndTheNextDrop) {
+  const int32_t ring = DISCO_MakeRing(8, 0, 0, 0, 0, 1, true);
+  ASSERT_NE(ring, -1);
+  DISCO_SetRingGroup(ring);
   struct Case {
     const char* what;
     float transition;
@@ -292,25 +304,27 @@ TEST_F(DangerTest, TheRingShowsTheIntroTheDangerAndTheNextDrop) {
     bool danger;
     int gameKind;
     int next;
-    float playingDuration;
-    std::vector<std::string> calls;
+    int before;    // what the ring played before
+    int pattern;   // what it plays after
+    int colour;    // pattern 2's first seven steps, 0 unchanged
   };
   const std::vector<Case> cases = {
-      {"intro", 1.0f, 0, false, 3, 1, 0.0f, {"pattern 11"}},
-      {"end", 0.3f, 3, false, 3, 1, 0.0f, {"pattern 12"}},
-      {"danger", 0.0f, 0, true, 3, 1, 0.0f, {"pattern 10", "tune 10 0.0400 0 0"}},
-      {"arcade, a red drop next", 0.0f, 0, false, 3, 1, 0.0f, {"tune 2 0.0250 7 2", "pattern 2"}},
-      {"arcade, a yellow drop next", 0.0f, 0, false, 3, 5, 0.0f, {"tune 2 0.0250 7 6", "pattern 2"}},
-      {"arcade, a bomb next", 0.0f, 0, false, 3, BT_BOMB3, 0.0f, {"tune 2 0.0250 7 1", "pattern 2"}},
-      {"arcade, a match blink still playing", 0.0f, 0, false, 3, 1, 1.0f, {}},
-      {"a puzzle: dark", 0.0f, 0, false, 2, 1, 0.0f, {"pattern 0"}},
+      {"intro", 1.0f, 0, false, 3, 1, 0, 11, 0},
+      {"end", 0.3f, 3, false, 3, 1, 0, 12, 0},
+      {"danger", 0.0f, 0, true, 3, 1, 0, 10, 0},
+      {"arcade, a red drop next", 0.0f, 0, false, 3, 1, 0, 2, DISCO_RED},
+      {"arcade, a yellow drop next", 0.0f, 0, false, 3, 5, 0, 2, DISCO_YELLOW},
+      {"arcade, a bomb next", 0.0f, 0, false, 3, BT_BOMB3, 11, 2, DISCO_WHITE},
+      {"arcade, a match's blink still playing", 0.0f, 0, false, 3, 1, 4, 4, 0},
+      {"a puzzle: dark", 0.0f, 0, false, 2, 1, 11, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    asked.calls.clear();
-    asked.pattern = 4;   // whatever played before
-    asked.duration = c.playingDuration;
-    RoomState.discoGroup = 5;
+    DISCO_CountSteps();
+    DiscoPattern* drop = DISCO_FindPattern(2);
+    ASSERT_NE(drop, nullptr);
+    for (int i = 0; i < 7; i++) drop->steps[i] = 0;
+    DISCO_SetPattern(ring, c.before);
     PlayState.transitionLevel = c.transition;
     LevelEndState = c.levelEnd;
     PlayState.danger = c.danger;
@@ -320,26 +334,30 @@ TEST_F(DangerTest, TheRingShowsTheIntroTheDangerAndTheNextDrop) {
     DangerState.countdown = 0.0f;
     GameKind = c.gameKind;
     Updates(1);
-    EXPECT_EQ(asked.calls, c.calls);
+    EXPECT_EQ(DISCO_GetPattern(ring), c.pattern);
+    if (c.colour) {
+      for (int i = 0; i < 7; i++) EXPECT_EQ(drop->steps[i], c.colour) << i;
+      EXPECT_EQ(drop->steps[7], 0);
+      // It chases faster as the game gets harder.
+      EXPECT_FLOAT_EQ(drop->period, 0.75f * 0.02f + 0.01f);
+    }
   }
-  // No ring: nothing is asked.
-  asked.calls.clear();
-  RoomState.discoGroup = -1;
-  Updates(3);
-  EXPECT_TRUE(asked.calls.empty());
   // The danger pattern chases faster as the countdown runs.
-  RoomState.discoGroup = 5;
   PlayState.transitionLevel = 0.0f;
   LevelEndState = 0;
   PlayState.danger = 1;
   PlayState.dangerMeter = 1.0f;
   DangerState.countdown = 0.5f;
-  asked.calls.clear();
   FrameTimer.scaledFrameSeconds = 0.0f;
   Updates(1);
-  EXPECT_EQ(CountCalls("tune 10 0.0250 0 0"), 1);
-  EXPECT_EQ(ROOM_DropColour(BT_PURPLE), 5);
-  EXPECT_EQ(ROOM_DropColour(0), 1);
+  EXPECT_FLOAT_EQ(DISCO_FindPattern(10)->period, 0.04f - 0.03f * 0.5f);
+  // No ring: nothing changes.
+  DISCO_SetRingGroup(-1);
+  DISCO_SetPattern(ring, 0);
+  PlayState.danger = 0;
+  Updates(3);
+  EXPECT_EQ(DISCO_GetPattern(ring), 0);
+  EXPECT_EQ(DISCO_DropColour(BT_PURPLE), DISCO_PURPLE);
 }
 
 }  // namespace

@@ -213,6 +213,7 @@ TEST_F(RoomTest, AMissingRoomStillEndsTheLevelAndTheLoopsDoNotPileUp) {
 }
 
 TEST_F(RoomTest, SetPiecesStandOnlyOutsideTheSelectionPages) {
+  ASSERT_TRUE(scenerytest::RegisterMascot());
   SetFullBoard(2, 2);
   ROOM_MeasureBoard();
   struct Case {
@@ -224,23 +225,35 @@ TEST_F(RoomTest, SetPiecesStandOnlyOutsideTheSelectionPages) {
                         {3, 3, false, false, 1.0f}, {2, 6, false, false, 1.0f}};
   for (const Case& c : cases) {
     OBJ_DestroyAll();
-    asked.calls.clear();
     GameKind = c.gameKind;
     asked.mode = c.mode;
     PlayState.transitionLevel = 0.5f;
     DangerState.rumble = 1.0f;
     DangerState.swayAmount = 0.7f;
-    RoomState.discoGroup = 4;
+    DISCO_SetRingGroup(4);
+    DISCO_SetRingPattern(9);
     ROOM_SpawnSetPieces();
     SCOPED_TRACE(std::to_string(c.gameKind) + " in mode " + std::to_string(c.mode));
     EXPECT_FLOAT_EQ(PlayState.transitionLevel, c.transition);
     EXPECT_EQ(DangerState.rumble, 0.0f);
     EXPECT_EQ(DangerState.swayAmount, 0.0f);
-    EXPECT_EQ(RoomState.discoGroup, -1);
+    EXPECT_EQ(DISCO_RingGroup(), -1);
+    EXPECT_EQ(DISCO_RememberedPattern(), 0);
     EXPECT_EQ(CountByProcess(ROOM_PlatformProcess), c.pieces ? 1 : 0);
     EXPECT_EQ(CountByProcess(ROOM_DoorEyeProcess), c.pieces ? 18 : 0);
-    EXPECT_EQ(scenerytest::CountCalls("mascot"), c.mascot ? 1 : 0);
+    EXPECT_EQ(CountByProcess(MASCOT_MoodProcess), c.mascot ? 1 : 0);
   }
+  // A restart ends them all again, the mascot's parts with them; the room's
+  // own nodes would stay.
+  GameKind = 3;
+  asked.mode = 2;
+  OBJ_DestroyAll();
+  ROOM_SpawnSetPieces();
+  ROOM_BuildBoard();
+  ROOM_EndLevelObjects();
+  for (ObjectProcess p : {ROOM_PlatformProcess, ROOM_DoorEyeProcess, ROOM_IdleProcess, ROOM_TileProcess,
+                          MASCOT_MoodProcess, OBJ_IdleProcess})
+    EXPECT_EQ(CountByProcess(p), 0);
 }
 
 /*---- placing room nodes ----*/

@@ -1,8 +1,8 @@
 // Shared pieces of the scenery suites: the world's tables and scheduler, the
 // sound on the recording fake (plays are counted by sample), the material
-// and texture tables over the recording device, and the room, danger and
-// play state back at a level's start. Hooks into modules that are not part
-// of the game yet record what they are asked.
+// and texture tables over the recording device, the disco groups and the
+// mascot, and the room, danger and play state back at a level's start.
+// Hooks into modules that are not part of the game yet answer as told.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "board/level.h"
 #include "board/services.h"
 #include "board/start.h"
+#include "effects/disco.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "platform/audio_fake.h"
@@ -25,6 +26,7 @@
 #include "render/view.h"
 #include "scenery/bg.h"
 #include "scenery/danger.h"
+#include "scenery/mascot.h"
 #include "scenery/room.h"
 #include "scenery/sceneryhooks.h"
 #include "scenery/setpiece.h"
@@ -41,12 +43,8 @@
 
 namespace scenerytest {
 
-// What the stand-ins of later modules were asked.
+// What the stand-ins of modules that are not part of the game yet answer.
 struct Asked {
-  std::vector<std::string> calls;   // "ring 64", "free 3", "pattern 11", "tune 2 0.03 7 4", "react 9", ...
-  int32_t nextGroup = 5;            // the group a ring is made as; -1 refuses
-  int32_t pattern = 0;              // what the group plays
-  float   duration = 0.0f;          // of the pattern it plays
   bool    calm = false;
   int32_t mode = 2;                 // GameMode
   bool    paused = false;
@@ -56,33 +54,13 @@ inline Asked asked;
 inline void InstallRecorders() {
   asked = Asked{};
   SCENERY_Hooks.calm = [] { return asked.calm; };
-  SCENERY_Hooks.discoMakeRing = [](int32_t n, float, float, float, float, float, bool inward) {
-    asked.calls.push_back("ring " + std::to_string(n) + (inward ? " inward" : ""));
-    return asked.nextGroup;
-  };
-  SCENERY_Hooks.discoFreeGroup = [](int32_t g) { asked.calls.push_back("free " + std::to_string(g)); };
-  SCENERY_Hooks.discoSetPattern = [](int32_t, int32_t p) {
-    if (p != asked.pattern) asked.calls.push_back("pattern " + std::to_string(p));
-    asked.pattern = p;
-  };
-  SCENERY_Hooks.discoGetPattern = [](int32_t g) { return g == -1 ? 0 : asked.pattern; };
-  SCENERY_Hooks.discoDuration = [](int32_t) { return asked.duration; };
-  SCENERY_Hooks.discoTune = [](int32_t p, float period, int32_t steps, int32_t colour) {
-    char text[80];
-    std::snprintf(text, sizeof text, "tune %d %.4f %d %d", (int)p, (double)period, (int)steps, (int)colour);
-    asked.calls.push_back(text);
-  };
-  SCENERY_Hooks.spawnMascot = [] { asked.calls.push_back("mascot"); };
-  SCENERY_Hooks.killMascot = [] { asked.calls.push_back("mascot gone"); };
-  SCENERY_Hooks.mascotReact = [](int32_t r) { asked.calls.push_back("react " + std::to_string(r)); };
   WORLD_Hooks.gameMode = [] { return asked.mode; };
   WORLD_Hooks.paused = [] { return asked.paused; };
 }
 
-inline int CountCalls(const std::string& prefix) {
-  int n = 0;
-  for (const std::string& c : asked.calls) n += c.compare(0, prefix.size(), prefix) == 0;
-  return n;
+// A mascot's chunk of one part, so the mascot can be made.
+inline bool RegisterMascot() {
+  return worldtest::RegisterChunk("level\n#NAME(TOBBO)\nend\ntemplate TOBBODETAIL nose\n", "LVL_TOBBO");
 }
 
 class SceneryTest : public worldtest::WorldTest {
@@ -111,6 +89,8 @@ class SceneryTest : public worldtest::WorldTest {
     SCENERY_ResetHooks();
     BOARD_ResetServices();
     InstallRecorders();
+    DISCO_Reset();
+    MascotState = MascotStateRec{};
     RoomState = RoomStateRec{};
     DangerState = DangerStateRec{};
     SetPieceState = SetPieceStateRec{};

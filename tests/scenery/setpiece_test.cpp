@@ -16,7 +16,6 @@
 namespace {
 
 using scenerytest::asked;
-using scenerytest::CountCalls;
 
 class SetPieceTest : public scenerytest::SceneryTest {
  protected:
@@ -138,21 +137,30 @@ TEST_F(SetPieceTest, ThePlatformStandsUnderTheBoardWithFourJetsAndInPlayARing) {
   EXPECT_FLOAT_EQ(r, 7.5f);
   vecexpect::ExpectVecEq(platform->transform.position, Vector{2.5f, 2.5f, -0.05f});
   vecexpect::ExpectVecEq(platform->transform.scale, Vector{r, r, r});
-  EXPECT_EQ(CountCalls("ring 64 inward"), 1);
-  EXPECT_EQ(RoomState.discoGroup, 5);
+  // The ring: 64 lights in one group, all at the platform's middle, each
+  // turned inward to its angle, at the platform's scale.
+  const int32_t ring = DISCO_RingGroup();
+  ASSERT_NE(ring, -1);
+  EXPECT_EQ(DiscoGroups[ring].lightCount, 64);
+  EXPECT_EQ(CountByProcess(DISCO_Process), 64);
+  const Object* quarter = DiscoGroups[ring].lights[16];
+  ASSERT_NE(quarter, nullptr);
+  vecexpect::ExpectVecNear(quarter->transform.position, Vector{2.5f, 2.5f, -0.05f}, 1e-5f);
+  vecexpect::ExpectVecNear(quarter->transform.direction, Vector{-1, 0, 0}, 1e-5f);
+  EXPECT_FLOAT_EQ(quarter->transform.scale.x, r);
   for (int32_t jet : SetPieceState.jets) EXPECT_NE(jet, 0);
-  const int launches = PfxInstanceCount;
-  EXPECT_GE(launches, 4);
+  EXPECT_GE(PfxInstanceCount, 4);
   // Later frames make no more of either.
   Frames(5);
-  EXPECT_EQ(CountCalls("ring"), 1);
-  // The editor has no ring: it is freed.
+  EXPECT_EQ(DISCO_RingGroup(), ring);
+  EXPECT_EQ(CountByProcess(DISCO_Process), 64);
+  // The editor has no ring: it is freed, its lights end, and none comes back.
   GameKind = 0;
   Frames(1);
-  EXPECT_EQ(CountCalls("free 5"), 1);
-  EXPECT_EQ(RoomState.discoGroup, -1);
+  EXPECT_EQ(DISCO_RingGroup(), -1);
+  EXPECT_EQ(CountByProcess(DISCO_Process), 0);
   Frames(2);
-  EXPECT_EQ(CountCalls("ring"), 1);
+  EXPECT_EQ(DISCO_RingGroup(), -1);
   // Low effects take the jets away with their particles.
   static float effects;
   effects = 0.4f;

@@ -431,19 +431,22 @@ TEST_F(MoveTest, ScreenEffectsFadesLetterboxAndFlashes) {
   EXPECT_EQ(FxFlashes[FX_FLASH_BLUE].timer, 0.0f);
 }
 
-TEST_F(MoveTest, StreamerCommandsReachTheStreamers) {
-  static std::vector<std::string> calls;
-  calls.clear();
-  SCR_Hooks.streamerAttach = [](Object*, float w, float l, int32_t m, int32_t s) {
-    calls.push_back("attach " + std::to_string(w) + " " + std::to_string(l) + " " + std::to_string(m) + " " +
-                    std::to_string(s));
-  };
-  SCR_Hooks.streamerSetColour = [](Colour c) { calls.push_back("colour " + std::to_string(c.r) + " " + std::to_string(c.b)); };
-  SCR_Hooks.streamerSetSegments = [](int32_t n) { calls.push_back("segments " + std::to_string(n)); };
-  SCR_Hooks.streamerSetTaper = [](bool on) { calls.push_back(on ? "taper" : "flat"); };
-  SCR_Hooks.streamerSetMaterial = [](int32_t m) { calls.push_back("material " + std::to_string(m)); };
-  Run("FX(STREAM,ATTACH,0.5,2)\nFX(ST,COLOUR,1,0,0.5)\nFX(ST,PLIES,7.9)\nFX(ST,TAPER)\nFX(ST,MTL_NONE)");
-  EXPECT_EQ(calls, (std::vector<std::string>{"attach 0.500000 2.000000 0 0", "colour 255 127", "segments 7", "taper"}));
+TEST_F(MoveTest, StreamerCommandsMakeAndDressAStreamer) {
+  const int32_t ribbon = MTL_Create("MTL_RIBBON", MTL_KIND_QUAD_PNCT, 80);
+  Object* obj = Run("FX(STREAM,ATTACH,0.5,2)\nFX(ST,COLOUR,1,0,0.5)\nFX(ST,PLIES,7.9)\nFX(ST,TAPER)\nFX(ST,MTL_NONE)");
+  ASSERT_NE(StreamerCurrent, nullptr);
+  const Streamer& s = *StreamerCurrent;
+  EXPECT_EQ(s.owner, obj);
+  EXPECT_FLOAT_EQ(s.width, 0.5f);
+  EXPECT_FLOAT_EQ(s.length, 2.0f);
+  EXPECT_EQ(s.colour.r, 255);
+  EXPECT_EQ(s.colour.b, 127);
+  EXPECT_EQ(s.count, 7) << "the count truncated";
+  EXPECT_EQ(s.taper, 1);
+  EXPECT_EQ(s.material, 0) << "an unknown material changes nothing";
+  Run("FX(ST,MTL_RIBBON)\nFX(ST,PLIES,90)");
+  EXPECT_EQ(StreamerCurrent->material, ribbon);
+  EXPECT_EQ(StreamerCurrent->count, STREAMER_MAX_POINTS) << "held to the points a streamer has";
 }
 
 /*---- sounds ----*/

@@ -14,12 +14,12 @@
 
 #include "effects/fx.h"
 #include "effects/pup.h"
+#include "effects/streamer.h"
 #include "platform/gfx_fake.h"
 #include "render/dev.h"
 #include "render/mesh.h"
 #include "script/scene.h"
 #include "script/scr.h"
-#include "script/scrhooks.h"
 #include "shell/app.h"
 #include "shell/log.h"
 #include "shell/maths.h"
@@ -46,7 +46,7 @@ class ScriptTest : public worldtest::WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     randState = MATH_TestGetRandState();
-    SCR_ResetHooks();
+    STREAMER_ClearAll();
     CAM_Reset();
     WALK_Reset();
     LEECH_Reset();
@@ -65,7 +65,7 @@ class ScriptTest : public worldtest::WorldTest {
   void TearDown() override {
     ClearLevel();
     FX_ResetScreen();
-    SCR_ResetHooks();
+    STREAMER_ClearAll();
     PUP_SetEventRunner(nullptr);
     if (device) {
       PUP_Reset();

@@ -3,6 +3,7 @@
 // descriptions and meshes it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -116,6 +117,10 @@ TEST(BfmWrite, GeneratorsMakeClosedShapesFacingOut) {
       {"cone 0.5 0 1 12", 26 + 13, 12 + 12, true},
       {"cone 0 0.3 1 10", 22 + 11, 10 + 10, true},
       {"sphere 0.5 8", 5 * 9, 8 + 16 + 16 + 8, true},
+      {"ellipsoid 0.5 0.3 0.8 8", 5 * 9, 8 + 16 + 16 + 8, true},
+      {"ellipsoid 1 1 1 8 0 1", 3 * 9, 8 + 16, true},                 // the upper half, open below
+      {"ellipsoid 1 0.5 1 8 -0.5 0.5", 2 * 9, 16, true},   // a band, open at both cuts: a third of the rings
+      {"capsule 0.3 1.2 8", 6 * 9, 8 + 16 + 16 + 16 + 8, true},
       {"turn 30 -45 200\nbox 2 1 0.5", 24, 12, true},
       // A disc with a raised rim, swept once round; two bands of 16 quads,
       // the first a fan at the axis.
@@ -191,6 +196,69 @@ TEST(BfmWrite, ALatheSweepsItsProfileFromAndToItsAngles) {
     ends++;
   }
   EXPECT_EQ(ends, 6);
+}
+
+TEST(BfmWrite, RoundShapesLieOnTheirSurfacesWithTheirNormals) {
+  // Every vertex of an ellipsoid satisfies its equation, and its normal is
+  // the surface's: parallel to (x / rx^2, y / ry^2, z / rz^2).
+  {
+    Block b(Parse("slot 0 TEX_A\ngroup 0\nellipsoid 2 1 0.5 16"));
+    for (int i = 0; i < b.view.VertexCount(); i++) {
+      const PNCT_Vect& p = b.view.Vertices()[i];
+      EXPECT_NEAR(p.x * p.x / 4 + p.y * p.y + p.z * p.z / 0.25f, 1.0f, 1e-4f);
+      Vector g{p.x / 4, p.y, p.z / 0.25f};
+      const float l = std::sqrt(Dot(g, g));
+      EXPECT_NEAR(Dot(Nrm(p), Vector{g.x / l, g.y / l, g.z / l}), 1.0f, 1e-4f) << i;
+    }
+  }
+  // A band keeps to its heights; the capsule's ends are half spheres on the
+  // ends of its straight part.
+  {
+    Block b(Parse("slot 0 TEX_A\ngroup 0\nellipsoid 1 1 2 12 -0.25 0.5"));
+    float lo = 10, hi = -10;
+    for (int i = 0; i < b.view.VertexCount(); i++) {
+      lo = std::min(lo, b.view.Vertices()[i].z);
+      hi = std::max(hi, b.view.Vertices()[i].z);
+    }
+    EXPECT_NEAR(lo, -0.5f, 1e-5f);
+    EXPECT_NEAR(hi, 1.0f, 1e-5f);
+  }
+  {
+    Block b(Parse("slot 0 TEX_A\ngroup 0\ncapsule 0.25 2 12"));
+    for (int i = 0; i < b.view.VertexCount(); i++) {
+      const PNCT_Vect& p = b.view.Vertices()[i];
+      const float end = p.z > 0 ? 0.75f : -0.75f;
+      const float axis = std::fabs(p.z) < 0.75f ? p.z : end;   // the nearest point of the axis
+      const Vector off{p.x, p.y, p.z - axis};
+      EXPECT_NEAR(std::sqrt(Dot(off, off)), 0.25f, 1e-5f) << i;
+      EXPECT_NEAR(Dot(Nrm(p), Vector{off.x / 0.25f, off.y / 0.25f, off.z / 0.25f}), 1.0f, 1e-4f) << i;
+      EXPECT_LE(std::fabs(p.z), 1.0f + 1e-5f);
+    }
+  }
+  // A torus: every point lies r from the ring of radius R, every triangle
+  // faces away from that ring.
+  {
+    Block b(Parse("slot 0 TEX_A\ngroup 0\ntorus 1 0.25 12 8"));
+    const BfmView& v = b.view;
+    EXPECT_EQ(v.VertexCount(), 13 * 9);
+    ASSERT_EQ(v.IndexCount(), 12 * 8 * 2 * 3);
+    auto ringPoint = [](const Vector& p) {
+      const float l = std::sqrt(p.x * p.x + p.y * p.y);
+      return Vector{p.x / l, p.y / l, 0};
+    };
+    for (int i = 0; i < v.VertexCount(); i++) {
+      const Vector p = Pos(v.Vertices()[i]);
+      const Vector off = Sub(p, ringPoint(p));
+      EXPECT_NEAR(std::sqrt(Dot(off, off)), 0.25f, 1e-5f) << i;
+    }
+    for (int t = 0; t < v.IndexCount() / 3; t++) {
+      const Vector a = Pos(v.Vertices()[v.Indices()[t * 3]]);
+      const Vector bb = Pos(v.Vertices()[v.Indices()[t * 3 + 1]]);
+      const Vector cc = Pos(v.Vertices()[v.Indices()[t * 3 + 2]]);
+      const Vector centroid{(a.x + bb.x + cc.x) / 3, (a.y + bb.y + cc.y) / 3, (a.z + bb.z + cc.z) / 3};
+      EXPECT_GT(Dot(Cross(Sub(bb, a), Sub(cc, a)), Sub(centroid, ringPoint(centroid))), 0.0f) << t;
+    }
+  }
 }
 
 TEST(BfmWrite, TurnActsAboutXThenYThenZBeforeTheOffset) {
@@ -322,6 +390,13 @@ TEST(BfmWrite, BadDescriptionsNameTheirLine) {
       {"group 0\ncone 0 0 1 8", "radii"},
       {"group 0\ncone 1 -1 1 8", "radii"},
       {"group 0\nsphere 1 3", "segments"},
+      {"group 0\nellipsoid 1 1 0 8", "radii"},
+      {"group 0\nellipsoid 1 1 1 8 0.5", "ellipsoid RX RY RZ"},
+      {"group 0\nellipsoid 1 1 1 8 0.5 0.2", "band"},
+      {"group 0\nellipsoid 1 1 1 8 -2 1", "band"},
+      {"group 0\ncapsule 1 1.5 8", "diameter"},
+      {"group 0\ntorus 0.2 0.3 8 8", "wider than its tube"},
+      {"group 0\ntorus 1 0.3 8 2", "sides"},
       {"turn 0 0", "turn needs 3 numbers"},
       {"colour 0 0 0 256", "colour values"},
       {"bone ABCDE 0 0 0 0 0 1 0 0 0 1 1", "tag"},

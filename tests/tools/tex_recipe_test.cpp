@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -201,6 +202,47 @@ TEST(TexRecipe, CloudsAndStarsTileAndComeOutTheSameEveryTime) {
   EXPECT_EQ(error, "line 2: clouds needs 8 numbers");
 }
 
+TEST(TexRecipe, DiscsFillCutsClearAndRadialsShade) {
+  RgbaImage image;
+  std::string error;
+  ASSERT_TRUE(TEXR_Render("size 20 20\ndisc 10 10 7.5 255 0 0 255\ncut 10 10 3\n", &image, &error)) << error;
+  EXPECT_EQ(At(image, 15, 10), (Pixel{255, 0, 0, 255}));   // inside the disc
+  EXPECT_EQ(At(image, 1, 1).a, 0);                         // outside it
+  EXPECT_EQ(At(image, 10, 10).a, 0);                       // in the cut
+  EXPECT_EQ(At(image, 10, 10).r, 255);                     // the colour stays, only clear
+  const Pixel rim = At(image, 17, 10);                     // the edge: partly covered
+  EXPECT_GT(rim.a, 0);
+  EXPECT_LT(rim.a, 255);
+  ASSERT_TRUE(TEXR_Render("size 21 21\nfill 0 0 0 255\nradial 10 10 10 200 100 0 255 0 0 200 255\n", &image,
+                          &error))
+      << error;
+  const Pixel centre = At(image, 10, 10), half = At(image, 15, 10);
+  EXPECT_GT(centre.r, 180);
+  EXPECT_LT(centre.b, 30);
+  EXPECT_GT(half.b, 60);
+  EXPECT_LT(half.r, centre.r);
+}
+
+TEST(TexRecipe, TextIsDrawnCentredOnItsPlace) {
+  RgbaImage image;
+  std::string error;
+  ASSERT_TRUE(TEXR_Render("size 200 60\ntext 100 44 32 2 255 255 255 255 DejaVuSans-Bold.ttf HI THERE\n", &image,
+                          &error))
+      << error;
+  int left = 200, right = -1, top = 60, bottom = -1;
+  for (int y = 0; y < 60; y++)
+    for (int x = 0; x < 200; x++)
+      if (At(image, x, y).a > 128) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, 0) << "no ink";
+  EXPECT_NEAR((left + right) / 2.0, 100.0, 3.0);   // centred across
+  EXPECT_LE(bottom, 44);                           // sitting on its baseline
+  EXPECT_NEAR(bottom - top, 23, 3);                // capitals of a 32-pixel face
+  EXPECT_GT(right - left, 100);                    // both words, the blank between them
+}
+
 TEST(TexRecipe, MistakesNameTheirLine) {
   struct Case {
     const char* recipe;
@@ -220,6 +262,12 @@ TEST(TexRecipe, MistakesNameTheirLine) {
       {"size 4 4\npolygon 1 2 3 4 0 0 1 1\n", "line 2: polygon needs a colour and three corners or more"},
       {"size 4 4\nstar 2 2 2 1 2 0 0 0 255\n", "line 2: a star has 3 to 64 points"},
       {"size 4 4\nroundframe 0 0 4 4 1 1 1 1 1\n", "line 2: roundframe needs 10 numbers"},
+      {"size 4 4\ndisc 2 2 1 255 0 0\n", "line 2: disc needs 7 numbers"},
+      {"size 4 4\nradial 2 2 1 255 0 0 255 0 0 0\n", "line 2: radial needs 11 numbers"},
+      {"size 4 4\ncut 2 2\n", "line 2: cut needs 3 numbers"},
+      {"size 4 4\ntext 2 3 4 0 255 255 255 255 DejaVuSans.ttf\n",
+       "line 2: text needs a place, size, spacing, colour, face and words"},
+      {"size 4 4\ntext 2 3 4 0 255 255 255 255 NoSuchFace.ttf HELLO\n", "line 2: no font NoSuchFace.ttf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.recipe);

@@ -2,12 +2,22 @@
 // the last-element rules, the cuts and the limits), a table of broken pages,
 // loading and reloading by id, the page texture slots shared and released
 // across slots, the renames, the find functions and our own PAG_OPTIONS.
+// Then the run time on the real device: the draw order of the layers, the
+// widgets numbered in text order, buttons, pictures and their hover looks,
+// radio buttons and bindings, edit fields, figures, the page transform,
+// the picture effects and the commands.
 #include "ui/page.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "render/render_fixture.h"
+#include "shell/app.h"
+#include "shell/key.h"
+#include "shell/maths.h"
+#include "ui/widget.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -15,6 +25,9 @@ namespace {
 using ui_fixture::Bom;
 using ui_fixture::Bytes;
 using ui_fixture::Narrow;
+using render_fixture::B;
+using render_fixture::G;
+using render_fixture::R;
 
 class Pages : public ui_fixture::FakeDeviceTest {
  protected:
@@ -22,11 +35,11 @@ class Pages : public ui_fixture::FakeDeviceTest {
     FakeDeviceTest::SetUp();
     for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
     PAGE_CurrentSlot = -1;
-    PAGE_SetSkeletonHooks(nullptr);
+    SKE_Clear();
   }
   void TearDown() override {
     for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
-    PAGE_SetSkeletonHooks(nullptr);
+    SKE_Clear();
     FakeDeviceTest::TearDown();
   }
   // Parses a page text into slot 2.
@@ -337,19 +350,25 @@ TEST_F(Pages, NewElementsHaveTheirDefaults) {
   EXPECT_FLOAT_EQ(a->alpha, 1.0f);
 }
 
-bool GiveSkeleton(PageAni* a) { return a->skeleton[0] == 'Y'; }
-bool UsesTexture(const PageAni*, int32_t texture) { return texture == PAGE_FIRST_TEXTURE; }
-
-TEST_F(Pages, FiguresAskTheSkeletonModule) {
-  const PageSkeletonHooks hooks{GiveSkeleton, UsesTexture, nullptr};
-  PAGE_SetSkeletonHooks(&hooks);
-  OpenArchive({Image("TEX_F"),
-               {"PAG_F", Bytes("ANI \"YES\" \"a\" 0 0 0 0 0 0 1 0 0 0\nANI \"NO\" \"a\" 0 0 0 0 0 0 1 0 0 0\n")},
-               {"PAG_G", Bytes("PIC \"TEX_F\" 0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0\n")}});
+TEST_F(Pages, FiguresTakeTheirSkeletonsAndTextures) {
+  const std::string skeletons =
+      "SKELETON SKE_YES\n BONE 1 body\n  TEXTURE TEX_F\nEND\n"
+      "ANIMATION ANI_WAVE\n DURATION 1\n KEY 0 0\nEND\n";
+  ASSERT_EQ(SKE_LoadText(skeletons.data(), (int32_t)skeletons.size()), 2);
+  OpenArchive({Image("TEX_F"), Image("TEX_H"),
+               {"PAG_F", Bytes("ANI \"yes\" \"wave\" 0 0 0 0 0 0 1 0 0 0.5\nANI \"NO\" \"a\" 0 0 0 0 0 0 1 0 0 0\n")},
+               {"PAG_G", Bytes("PIC \"TEX_H\" 0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0\n")}});
   ASSERT_TRUE(PAGE_Load("PAG_F", 16, true, false, false));
-  EXPECT_EQ(Slot(16).anis[0].hasSkeleton, 1);
-  EXPECT_EQ(Slot(16).anis[1].hasSkeleton, 0);
-  // The figure's skeleton holds the first page texture slot: a picture of another page takes the next.
+  // The name is asked for as SKE_ and the name in capitals; a missing one gives none.
+  const PageAni& yes = Slot(16).anis[0];
+  EXPECT_EQ(yes.instance.skeleton, SKE_FindSkeleton("SKE_YES"));
+  EXPECT_EQ(yes.instance.animation, SKE_FindAnimation("ANI_WAVE"));
+  EXPECT_FLOAT_EQ(yes.instance.time, 0.5f);
+  EXPECT_EQ(Slot(16).anis[1].instance.skeleton, 0);
+  // The bone's texture went into the first page texture slot; a picture of
+  // another page takes the next, since the figure's skeleton holds the first.
+  EXPECT_EQ(SkeletonTable[yes.instance.skeleton].bones[0].texture, PAGE_FIRST_TEXTURE);
+  EXPECT_TRUE(PAGE_SkeletonUsesTexture(yes.instance.skeleton, PAGE_FIRST_TEXTURE, 0));
   ASSERT_TRUE(PAGE_Load("PAG_G", 17, true, false, false));
   EXPECT_EQ(Slot(17).pics[0].texture, PAGE_FIRST_TEXTURE + 1);
 }
@@ -381,6 +400,318 @@ TEST_F(Pages, OptionsPageHasItsWidgets) {
       EXPECT_NE(LANG_FindEntry(text), nullptr) << Narrow(text);
     }
   }
+}
+
+/*---- the run time ----*/
+
+class PageRun : public render_fixture::RealDeviceTest {
+ protected:
+  void SetUp() override {
+    RealDeviceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ui_fixture::ResetText();
+    for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
+    SKE_Clear();
+    ui_fixture::LoadWidgetArt();
+    if (HasFatalFailure()) return;
+    Solid("TEX_RED", 255, 0, 0);
+    Solid("TEX_GREEN", 0, 255, 0);
+    Solid("TEX_BLUE", 0, 0, 255);
+    MouseState = MouseStateRec{};
+    KeyState = KeyStateRec{};
+    FrameTimer.smoothedFrameSeconds = FrameTimer.scaledFrameSeconds = 0.01f;
+    WidgetState.hoverSound = WidgetState.clickSound = WidgetState.typeSound = 0;
+    for (int32_t i = 0; i < PAGE_BINDINGS; i++) PageIntBindings[i] = nullptr, PageFloatBindings[i] = nullptr;
+    UI_Reset();
+  }
+  void TearDown() override {
+    for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
+    for (int32_t i = 0; i < PAGE_BINDINGS; i++) PageIntBindings[i] = nullptr, PageFloatBindings[i] = nullptr;
+    SKE_Clear();
+    UI_SetAlpha(1);
+    AppState.quit = 0;
+    ui_fixture::ResetText();
+    RealDeviceTest::TearDown();
+  }
+  static void Solid(const char* name, uint8_t r, uint8_t g, uint8_t b) {
+    const std::vector<uint8_t> image = render_fixture::SolidPPM(4, 4, r, g, b);
+    ASSERT_NE(TEX_Load(name, image.data(), (int32_t)image.size()), 0) << name;
+  }
+  // A page text parsed into slot 3.
+  static void Page(const std::string& text) {
+    PAGE_Clear(3);
+    ASSERT_TRUE(PAGE_Parse(text.data(), (int32_t)text.size()));
+  }
+  // One frame of slot 3 with the mouse at (x, y); gives the run's result.
+  int32_t Frame(float x, float y, bool down) {
+    ui_fixture::SetMouse(x, y, down);
+    BeginFrame();
+    UI_BeginFrame();
+    const int32_t result = PAGE_Run(3);
+    EndFrame();
+    KEY_ClearPressed();
+    return result;
+  }
+  void OpenArchiveItems(const std::vector<LmoWriteItem>& items) { ui_fixture::OpenArchiveIn(dir, items, "run.lmo"); }
+  // Where a normalised point falls in the back buffer.
+  static uint32_t AtN(const std::vector<uint32_t>& p, float x, float y) {
+    return At(p, (int)(x * (float)W), (int)(y * (float)H));
+  }
+};
+
+// PIC "name" x y hw hh u0 v0 u1 v1 r g b blend rotation layer effect speed command
+std::string Pic(const char* name, float x, float y, float hw, float hh, int layer, int command = 0,
+                const char* uv = "0 0 1 1") {
+  return "PIC \"" + std::string(name) + "\" " + std::to_string(x) + " " + std::to_string(y) + " " +
+         std::to_string(hw) + " " + std::to_string(hh) + " " + uv + " 0.5 0.5 0.5 -1 0 " + std::to_string(layer) +
+         " 0 0 " + std::to_string(command) + "\n";
+}
+// TXT "text" x y hw hh rotation r g b effect xs ys align command font, then VAL.
+std::string Txt(const char* text, float x, float y, int command, int value = 0, int effect = 0, float hw = 0.1f) {
+  std::string t = "TXT \"" + std::string(text) + "\" " + std::to_string(x) + " " + std::to_string(y) + " " +
+                  std::to_string(hw) + " 0.05 0 0.5 0.5 0.5 " + std::to_string(effect) + " 0.5 0.5 67 " +
+                  std::to_string(command) + " 0\n";
+  return value ? t + "VAL " + std::to_string(value) + "\n" : t;
+}
+
+TEST_F(PageRun, LayersDrawInOrderAndWidgetsAreNumberedByTheirTexts) {
+  // Written out of order: a layer-1 picture first, the layer-0 one after it.
+  Page(Pic("TEX_RED", 0.25f, 0.5f, 0.25f, 0.5f, 1) + Pic("TEX_GREEN", 0.5f, 0.5f, 0.5f, 0.5f, 0) +
+       "ANI \"none\" \"none\" 0.5 0.25 0.5 0.5 0.5 0 1 0 0 0\n"      // a box on layer 0
+       "ANI \"none\" \"none\" 0.25 0.25 0.5 0.5 0.5 0 1 1 0 0\n" +   // and one on layer 1
+       Txt("", 0.75f, 0.75f, PAGE_CMD_CHECKBOX, 1) + Txt("GO", 0.7f, 0.3f, 4) + Txt("", 0.3f, 0.85f, 5, 2));
+  int32_t ticked = 1;
+  PAGE_BindInt(1, &ticked);
+  EXPECT_EQ(Frame(0.7f, 0.3f, false), 0);
+  const std::vector<uint32_t> p = Pixels();
+  EXPECT_GT(R(AtN(p, 0.1f, 0.9f)), 200) << "the layer-1 picture lies over the layer-0 one";
+  EXPECT_GT(G(AtN(p, 0.9f, 0.9f)), 200);
+  const uint32_t box0 = AtN(p, 0.5f, 0.25f);
+  EXPECT_GT(R(box0), 200);
+  EXPECT_GT(G(box0), 200) << "a figure without a skeleton is a white box over its layer's pictures";
+  const uint32_t box1 = AtN(p, 0.25f, 0.25f);
+  EXPECT_GT(G(box1), 200) << "the layer-1 figure lies over the layer-1 picture";
+  EXPECT_GT(B(box1), 200);
+  // Three widgets numbered 1 to 3 in text order; the hovered button is the second.
+  EXPECT_EQ(WidgetState.number, 4);
+  EXPECT_GT(WidgetState.highlight[2], 1.0f);
+  EXPECT_EQ(WidgetState.highlight[1], 1.0f);
+  EXPECT_EQ(WidgetState.highlight[3], 1.0f);
+  EXPECT_EQ(FONT_Current, &FontSlots[0]);
+  // The checkbox works on its binding, the button fires on its release.
+  EXPECT_EQ(Frame(0.75f, 0.75f, true), 0);
+  EXPECT_EQ(ticked, 0);
+  Frame(0.75f, 0.75f, false);
+  Frame(0.7f, 0.3f, false);
+  EXPECT_EQ(Frame(0.7f, 0.3f, true), 0);
+  EXPECT_EQ(WidgetState.pressed, 2);
+  EXPECT_EQ(Frame(0.7f, 0.3f, false), 4);
+  EXPECT_EQ(WidgetState.clickedId, 0);   // the page took the click
+  EXPECT_EQ(Frame(0.7f, 0.3f, false), 0);
+}
+
+TEST_F(PageRun, PicturesFireOnThePressAndShowTheirLitLook) {
+  // Textures whose halves differ: left red, right green; top blue, bottom red.
+  const std::vector<uint8_t> across = render_fixture::RgbaPNG(
+      2, 1, {255, 0, 0, 255, 0, 255, 0, 255});
+  const std::vector<uint8_t> down = render_fixture::RgbaPNG(1, 2, {0, 0, 255, 255, 255, 0, 0, 255});
+  ASSERT_NE(TEX_Load("TEX_ACROSS", across.data(), (int32_t)across.size()), 0);
+  ASSERT_NE(TEX_Load("TEX_DOWN", down.data(), (int32_t)down.size()), 0);
+  DEV_SetLinearFilter(false);
+  Page(Pic("TEX_ACROSS", 0.2f, 0.3f, 0.1f, 0.1f, 0, 7, "0 0 0.5 1") + Pic("TEX_DOWN", 0.5f, 0.3f, 0.1f, 0.1f, 0, 8, "0 0 1 0.5") +
+       Pic("TEX_BLUE", 0.5f, 0.75f, 0.4f, 0.15f, 0, 9) + Pic("TEX_GREEN", 0.85f, 0.3f, 0.05f, 0.05f, 0));
+  Frame(0.0f, 0.0f, false);
+  std::vector<uint32_t> p = Pixels();
+  EXPECT_GT(R(AtN(p, 0.2f, 0.3f)), 200);
+  EXPECT_GT(B(AtN(p, 0.5f, 0.3f)), 200);
+  // 2.5 % of the blue one's 64-pixel half width: past its right edge at 144.
+  const int past = (int)(0.9f * W) + 1, row = (int)(0.75f * H);
+  EXPECT_EQ(At(p, past, row) & 0xFFFFFF, 0u);
+  // Hovered: the other half across, the other half down, 2.5 % larger.
+  Frame(0.2f, 0.3f, false);
+  EXPECT_GT(G(AtN(Pixels(), 0.2f, 0.3f)), 200);
+  Frame(0.5f, 0.3f, false);
+  EXPECT_GT(R(AtN(Pixels(), 0.5f, 0.3f)), 200);
+  Frame(0.5f, 0.75f, false);
+  EXPECT_GT(B(At(Pixels(), past, row)), 200);
+  // A picture fires in the frame of the press; one without a command never.
+  EXPECT_EQ(Frame(0.5f, 0.75f, true), 9);
+  EXPECT_EQ(Frame(0.5f, 0.75f, true), 0);
+  EXPECT_EQ(Frame(0.85f, 0.3f, false), 0);
+  EXPECT_EQ(Frame(0.85f, 0.3f, true), 0);
+  // Not while a widget held the mouse in the frame before.
+  Frame(0.2f, 0.3f, false);
+  WidgetState.mouseTaken = 1;
+  EXPECT_EQ(Frame(0.2f, 0.3f, true), 0);
+}
+
+TEST_F(PageRun, RadioButtonsWriteTheirCommandAndBindingsStayInRange) {
+  Page(Txt("ONE", 0.3f, 0.5f, 1, 1) + Txt("TWO", 0.7f, 0.5f, 2, 1) + Txt("", 0.5f, 0.85f, PAGE_CMD_CHECKBOX, 12));
+  int32_t choice = 0;
+  PAGE_BindInt(1, &choice);
+  Frame(0.7f, 0.5f, false);
+  Frame(0.7f, 0.5f, true);
+  EXPECT_EQ(Frame(0.7f, 0.5f, false), 0);   // no page result
+  EXPECT_EQ(choice, 2);
+  Frame(0.3f, 0.5f, true);
+  EXPECT_EQ(Frame(0.3f, 0.5f, false), 0);
+  EXPECT_EQ(choice, 1);
+  // Binding a float clears the int of that number: unbound, a radio works one frame and keeps nothing.
+  float other = 0.0f;
+  PAGE_BindFloat(1, &other);
+  EXPECT_EQ(PageIntBindings[1], nullptr);
+  Frame(0.7f, 0.5f, true);
+  EXPECT_EQ(Frame(0.7f, 0.5f, false), 0);
+  EXPECT_EQ(choice, 1);
+  EXPECT_EQ(other, 0.0f);
+  // A value outside 0..9 binds nothing; numbers outside it are not bound either.
+  PAGE_BindInt(12, &choice);
+  PAGE_BindInt(-1, &choice);
+  Frame(0.5f, 0.85f, true);
+  Frame(0.5f, 0.85f, false);
+  EXPECT_EQ(choice, 1);
+}
+
+TEST_F(PageRun, EditFieldsTakeFifteenCharactersAndMaskWithEffectOne) {
+  Page(Txt("", 0.5f, 0.3f, PAGE_CMD_EDIT, 0, 2, 0.45f));
+  for (int i = 0; i < 20; i++) {
+    KeyState.typedChar = u'A';
+    Frame(0.5f, 0.3f, false);   // the frameless field takes the focus
+  }
+  EXPECT_EQ(Narrow(PageSlots[3].texts[0].text), std::string(15, 'A'));
+  // The same text masked (effect 1) and shown (effect 2): the mask's hyphens
+  // are low. Neither field has the focus yet (its caret is tall).
+  UI_Reset();
+  Page("TXT \"HHH\" 0.25 0.5 0.2 0.1 0 0.5 0.5 0.5 1 2 2 67 -2 0\n"
+       "TXT \"HHH\" 0.75 0.5 0.2 0.1 0 0.5 0.5 0.5 2 2 2 67 -2 0\n");
+  Frame(0.0f, 0.0f, false);
+  const std::vector<uint32_t> p = Pixels();
+  auto litRows = [&](int x0, int x1) {
+    int rows = 0;
+    for (int y = 0; y < (int)H; y++) {
+      bool lit = false;
+      for (int x = x0; x < x1; x++) lit = lit || G(At(p, x, y)) > 200;
+      rows += lit;
+    }
+    return rows;
+  };
+  const int masked = litRows(0, (int)W / 2), shown = litRows((int)W / 2, (int)W);
+  EXPECT_GT(shown, 4);
+  EXPECT_GT(masked, 0);
+  EXPECT_LT(masked * 2, shown);
+  EXPECT_EQ(Narrow(PageSlots[3].texts[0].text), "HHH");
+}
+
+TEST_F(PageRun, FiguresDrawTheirSkeletonOrABox) {
+  const std::string doll = "SKELETON SKE_DOLL\n BONE 1 b\n  TEXTURE TEX_RED\n  SIZE 0.1 0.1\nEND\n";
+  ASSERT_EQ(SKE_LoadText(doll.data(), (int32_t)doll.size()), 1);
+  Page("ANI \"doll\" \"\" 0.3 0.5 0.5 0.5 0.5 0 1 0 0 0\nANI \"nobody\" \"\" 0.7 0.5 0.5 0.5 0.5 0 1 0 0 0\n");
+  ASSERT_TRUE(SKE_SetSkeleton(&PageSlots[3].anis[0].instance, "doll", nullptr, 0.0f));
+  Frame(0.0f, 0.0f, false);
+  const std::vector<uint32_t> p = Pixels();
+  EXPECT_GT(R(AtN(p, 0.3f, 0.5f)), 200);
+  EXPECT_LT(G(AtN(p, 0.3f, 0.5f)), 50);
+  // The bone's half size is a tenth of the screen height, whatever the width.
+  EXPECT_GT(R(At(p, (int)(0.3f * W) + (int)(0.1f * H) - 2, H / 2)), 200);
+  EXPECT_EQ(At(p, (int)(0.3f * W) + (int)(0.1f * H) + 2, H / 2) & 0xFFFFFF, 0u);
+  EXPECT_GT(G(AtN(p, 0.7f, 0.5f)), 200);   // the box
+  EXPECT_EQ(AtN(p, 0.7f + 0.06f, 0.5f) & 0xFFFFFF, 0u);
+}
+
+TEST_F(PageRun, TheTransformAndAlphaLastOneRun) {
+  Page(Pic("TEX_GREEN", 0.25f, 0.5f, 0.05f, 0.05f, 0));
+  PAGE_SetTransform(0.5f, 0.0f, 1.0f, 0.0f, 0.0f, true);
+  PAGE_SetAlpha(0.5f);
+  Frame(0.0f, 0.0f, false);
+  std::vector<uint32_t> p = Pixels();
+  EXPECT_GT(G(AtN(p, 0.75f, 0.5f)), 100);
+  EXPECT_LT(G(AtN(p, 0.75f, 0.5f)), 160) << "half the alpha";
+  EXPECT_EQ(AtN(p, 0.25f, 0.5f) & 0xFFFFFF, 0u);
+  EXPECT_EQ(PAGE_Alpha, 1.0f);
+  EXPECT_EQ(PageTransform.offsetX, 0.0f);
+  EXPECT_EQ(PageTransform.scale, 1.0f);
+  Frame(0.0f, 0.0f, false);
+  p = Pixels();
+  EXPECT_GT(G(AtN(p, 0.25f, 0.5f)), 200);
+  EXPECT_EQ(AtN(p, 0.75f, 0.5f) & 0xFFFFFF, 0u);
+}
+
+TEST_F(PageRun, CommandsOpenTheSiteOrBecomeTheResult) {
+  Page(Txt("OFF", 0.5f, 0.5f, PAGE_CMD_SITE));
+  PAGE_Command(3);
+  EXPECT_EQ(PAGE_Result, 3);
+  EXPECT_TRUE(fixture::opened.empty());
+  Frame(0.5f, 0.5f, true);
+  EXPECT_EQ(Frame(0.5f, 0.5f, false), 0);   // not a result: the game ends
+  ASSERT_EQ(fixture::opened.size(), 1u);
+  EXPECT_EQ(fixture::opened[0], "https://www.harrowfen.example?ref=Zembrola");
+  EXPECT_EQ(AppState.quit, 1);
+}
+
+TEST_F(PageRun, ShowLoadsTheScreensPageUnderItsPagName) {
+  OpenArchiveItems({{"PAG_HELLO", ui_fixture::Bytes(Pic("TEX_GREEN", 0.5f, 0.5f, 0.5f, 0.5f, 0))}});
+  WidgetState.highlight[5] = 1.3f;
+  ui_fixture::SetMouse(0, 0, false);
+  BeginFrame();
+  EXPECT_EQ(PAGE_Show("TXT_HELLO", true), 0);
+  EndFrame();
+  EXPECT_STREQ(PageSlots[0].name, "PAG_HELLO");
+  EXPECT_GT(G(AtN(Pixels(), 0.5f, 0.5f)), 200);
+  EXPECT_EQ(WidgetState.highlight[5], 1.0f) << "a page loaded anew resets the widgets";
+  WidgetState.highlight[5] = 1.3f;
+  BeginFrame();
+  PAGE_Show("PAG_HELLO", true);
+  EndFrame();
+  EXPECT_EQ(WidgetState.highlight[5], 1.3f) << "the same page again does not";
+  // A name too short to hold the three characters is refused.
+  PAGE_Clear(0);
+  BeginFrame();
+  EXPECT_EQ(PAGE_Show("PA", true), 0);
+  EXPECT_EQ(PAGE_Show(nullptr, true), 0);
+  EndFrame();
+  EXPECT_STREQ(PageSlots[0].name, "");
+}
+
+TEST_F(PageRun, PictureEffectsMoveTheQuad) {
+  PagePic pic{};
+  pic.x = 0.5f, pic.y = 0.5f, pic.hw = 0.1f, pic.hh = 0.1f;
+  auto rect = [&] {
+    QUAD_SetRect(0.4f, 0.4f, 0.6f, 0.6f);
+    QUAD_SetUV(0, 0, 1, 1);
+  };
+  FrameTimer.scaledFrameSeconds = 0.5f;
+  // Rotation: the phase runs at the speed and stays within 2 pi.
+  PicEffect fx{PIC_EFFECT_ROTATION, 4.0f, {}, {}};
+  rect();
+  PAGE_PicEffect(&pic, &fx, true);
+  PAGE_PicEffect(&pic, &fx, true);
+  PAGE_PicEffect(&pic, &fx, true);
+  rect();
+  PAGE_PicEffect(&pic, &fx, true);
+  EXPECT_NEAR(fx.phase[0], std::fmod(8.0f, MATH_TWO_PI), 1e-4f);
+  // UV scroll: both phases wrap within 0..1 and shift every corner.
+  fx = PicEffect{PIC_EFFECT_UV_SCROLL, 0.5f, {1.5f, 0, 0, 0}, {}};
+  rect();
+  PAGE_PicEffect(&pic, &fx, true);
+  EXPECT_FLOAT_EQ(fx.phase[0], 0.25f);
+  EXPECT_FLOAT_EQ(fx.phase[1], 0.75f);
+  EXPECT_FLOAT_EQ(QuadScreen.c[3].u, 1.25f);
+  EXPECT_FLOAT_EQ(QuadScreen.c[0].v, 0.75f);
+  // Wobble without a phase yet: each side out by a, then each corner on by a across.
+  fx = PicEffect{PIC_EFFECT_WOBBLE, 0.0f, {0.01f, 0, 0, 0}, {}};
+  rect();
+  PAGE_PicEffect(&pic, &fx, false);
+  EXPECT_NEAR(QuadScreen.c[0].x, 0.4f * W - 0.01f * W + 0.01f * W, 1e-3f);
+  EXPECT_NEAR(QuadScreen.c[3].y, 0.6f * H + 0.01f * H, 1e-3f);
+  // Breeze with the clocks at rest: a fixed tilt of the top about the bottom's middle.
+  fx = PicEffect{PIC_EFFECT_BREEZE, 0.2f, {0, 0, 0, 0}, {}};
+  rect();
+  PAGE_PicEffect(&pic, &fx, true);
+  const float angle = 0.2f * std::cos(5.0f * 0.5f - 0.5f) * std::cos(5.0f * 0.5f - 0.5f);
+  const float dx = -0.1f * W, dy = -0.2f * H;
+  EXPECT_NEAR(QuadScreen.c[0].x, 0.5f * W + dx * std::cos(angle) - dy * std::sin(angle), 1e-3f);
+  EXPECT_FLOAT_EQ(QuadScreen.c[2].x, 0.4f * W);   // the bottom stays
+  EXPECT_EQ(PageClockPhase1, 0.0f);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/audio_fake.h"
 #include "platform/gfx_fake.h"
 #include "render/dev.h"
 #include "render/quad.h"
@@ -17,6 +19,7 @@
 #include "shell/lmo.h"
 #include "shell/mouse.h"
 #include "shell/paths.h"
+#include "sound/snd.h"
 #include "tools/lib/lmo_write.h"
 #include "tools/lib/png_write.h"
 #include "ui/font.h"
@@ -41,6 +44,49 @@ inline void ResetText() {
   TEXT_ResetState();
 }
 
+// Writes an archive of these items into a folder and registers it.
+inline void OpenArchiveIn(const std::filesystem::path& dir, const std::vector<LmoWriteItem>& items,
+                          const std::string& name = "test.lmo") {
+  const std::string path = (dir / name).string();
+  std::string error;
+  ASSERT_TRUE(LMOW_Write(path, items, &error)) << error;
+  ASSERT_TRUE(LMO_OpenArchive(path.c_str(), true));
+}
+
+// Our widget textures and game font from the archive the build packs, in
+// the texture table and the font slots.
+inline void LoadWidgetArt() {
+  ASSERT_TRUE(LMO_OpenArchive(ZEMBROLA_BINARY_DIR "/Zembrola.lmo", true));
+  for (const char* name : {"TEX_BUTTON", "TEX_CHECKBOX", "TEX_BAR", "TEX_ARROWOFF", "TEX_ARROWON", "TEX_WINDOW",
+                           "TEX_MENUBUTTON", "TEX_FONT_GAME", "TEX_FONT_GAME_256"}) {
+    ASSERT_NE(LMO_LoadCID(name, false), nullptr) << name;
+    ASSERT_NE(TEX_Load(name, LmoCurrentItem.data, LmoCurrentItem.size), 0) << name;
+  }
+  FONT_LoadAll();
+}
+
+// The device reset into a window of that size on the test display.
+inline void ResizeWindow(int32_t width, int32_t height) {
+  DEV_DesktopMode = GfxDisplayMode{1280, 1024, 60, GFXFMT_X8R8G8B8};
+  Config.windowed = 1;
+  Config.width = width;
+  Config.height = height;
+  ASSERT_TRUE(DEV_Reset("test"));
+}
+
+// Sound on the recording fake device, and back to none.
+inline void StartFakeSound() {
+  SND_ResetState();
+  FAKEAUDIO_Install();
+  AppState.inputFocus = 1;
+  ASSERT_TRUE(SND_Init());
+}
+inline void StopFakeSound() {
+  SND_Destroy();
+  SND_ResetState();
+  FAKEAUDIO_Remove();
+}
+
 // Language and fonts start and end empty; the log is open in the test's
 // data folder, which is also the install folder.
 class UiTest : public fixture::ShellTest {
@@ -62,10 +108,7 @@ class UiTest : public fixture::ShellTest {
 
   // Writes an archive of these items into the test's folder and registers it.
   void OpenArchive(const std::vector<LmoWriteItem>& items, const std::string& name = "test.lmo") {
-    const std::string path = (dir / name).string();
-    std::string error;
-    ASSERT_TRUE(LMOW_Write(path, items, &error)) << error;
-    ASSERT_TRUE(LMO_OpenArchive(path.c_str(), true));
+    OpenArchiveIn(dir, items, name);
   }
 
   // The text of the first fatal report, empty when none was shown.

@@ -33,14 +33,8 @@ class Widgets : public render_fixture::RealDeviceTest {
     if (IsSkipped() || HasFatalFailure()) return;
     ui_fixture::ResetText();
     QUAD_InitRHW();
-    // Our own widget textures and game font, from the archive the build packs.
-    ASSERT_TRUE(LMO_OpenArchive(ZEMBROLA_BINARY_DIR "/Zembrola.lmo", true));
-    for (const char* name : {"TEX_BUTTON", "TEX_CHECKBOX", "TEX_BAR", "TEX_ARROWOFF", "TEX_ARROWON", "TEX_WINDOW",
-                             "TEX_MENUBUTTON", "TEX_FONT_GAME", "TEX_FONT_GAME_256"}) {
-      ASSERT_NE(LMO_LoadCID(name, false), nullptr) << name;
-      ASSERT_NE(TEX_Load(name, LmoCurrentItem.data, LmoCurrentItem.size), 0) << name;
-    }
-    FONT_LoadAll();
+    ui_fixture::LoadWidgetArt();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(FONT_Select(0), 0);
     MouseState = MouseStateRec{};
     KeyState = KeyStateRec{};
@@ -289,10 +283,7 @@ TEST_F(Widgets, ShortcutsAndRadioVariables) {
 }
 
 TEST_F(Widgets, HoverAndClickSounds) {
-  SND_ResetState();
-  FAKEAUDIO_Install();
-  AppState.inputFocus = 1;
-  ASSERT_TRUE(SND_Init());
+  ui_fixture::StartFakeSound();
   std::vector<uint8_t> wav;
   ASSERT_TRUE(WAVW_Encode(22050, 1, std::vector<int16_t>(2000, 3000), &wav));
   ASSERT_NE(SND_LoadWave("SND_UI_SELECT", wav.data(), (int32_t)wav.size()), 0);
@@ -315,9 +306,7 @@ TEST_F(Widgets, HoverAndClickSounds) {
   Frame(0.5f, 0.5f, false, button);
   EXPECT_EQ(playedName(), "SND_UI_CLICK");
   EXPECT_FALSE(UI_PlayType());   // no typing sound was given
-  SND_Destroy();
-  SND_ResetState();
-  FAKEAUDIO_Remove();
+  ui_fixture::StopFakeSound();
 }
 
 TEST_F(Widgets, WidgetNumbersWrapAndStateResets) {

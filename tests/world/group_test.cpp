@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scenery/mascot.h"
 #include "support/world.h"
 
 namespace {
@@ -16,10 +17,6 @@ namespace {
 using worldtest::Count;
 using worldtest::Names;
 using worldtest::RegisterChunk;
-
-void BodyProcess() {
-  for (;;) OBJ_Wait(1);
-}
 
 class GroupTest : public worldtest::WorldTest {};
 
@@ -43,7 +40,6 @@ template area
 )";
 
 TEST_F(GroupTest, AGroupIsMadeAroundItsPlaceWithItsRoot) {
-  WORLD_Hooks.bodyProcess = BodyProcess;
   const int32_t button = worldtest::LoadBoxMesh("BFM_BUTTON", 0.5f);
   ASSERT_TRUE(RegisterChunk(kMascot));
   Object* before = OBJ_New(nullptr, nullptr);
@@ -59,7 +55,7 @@ TEST_F(GroupTest, AGroupIsMadeAroundItsPlaceWithItsRoot) {
   EXPECT_EQ(g->memberCount, 3);
   ASSERT_NE(g->root, nullptr);
   EXPECT_STREQ(g->root->tmpl->item.name, "TOBBOBODY");
-  EXPECT_EQ(g->root->process, &BodyProcess);
+  EXPECT_EQ(g->root->process, &MASCOT_BodyProcess);
   EXPECT_NE(Log().find("GROUP_MakeInstance failed to create an object"), std::string::npos);   // UNKNOWN and area
 
   Object* head = before->next;

@@ -249,26 +249,106 @@ void BFMW_Cone(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float bottom, f
   }
 }
 
-void BFMW_Sphere(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, int segments) {
-  if (segments < 4) segments = 4;
-  const int rings = segments / 2;
-  const float around = 6.2831855f / (float)segments, down = 3.1415927f / (float)rings;
+namespace {
+
+// One row of a lathed surface: the polar angle from +z and a lift along z.
+struct LatheRow {
+  float polar;
+  float lift;
+};
+
+// A surface swept round z through the rows, top first: the ellipsoid of
+// radii r at each row's polar angle, lifted by the row's lift. A row at a
+// pole is one point, so the triangles that would meet it with no area are
+// left out.
+void PutLathe(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, const Vec& r, int segments,
+              const std::vector<LatheRow>& rows) {
+  const float around = 6.2831855f / (float)segments;
+  const bool round = r[0] == r[1] && r[1] == r[2];
   const uint32_t first = (uint32_t)mesh->vertices.size();
-  for (int j = 0; j <= rings; j++) {
-    const float polar = down * (float)j;
+  std::vector<bool> pole(rows.size());
+  for (size_t j = 0; j < rows.size(); j++) {
+    const float polar = rows[j].polar;
+    const float sp = std::sin(polar), cp = std::cos(polar);
+    pole[j] = std::fabs(sp) < 1e-6f;
     for (int k = 0; k <= segments; k++) {
       const float a = around * (float)(k % segments);
-      const Vec n{std::sin(polar) * std::cos(a), std::sin(polar) * std::sin(a), std::cos(polar)};
-      PutVertex(mesh, brush, Mul(n, radius), n, (float)k / (float)segments, (float)j / (float)rings);
+      const Vec d{sp * std::cos(a), sp * std::sin(a), cp};
+      // On an ellipsoid the normal leans by the inverse radii.
+      const Vec n = round ? d : Unit(Vec{d[0] / r[0], d[1] / r[1], d[2] / r[2]});
+      const Vec p{d[0] * r[0], d[1] * r[1], d[2] * r[2] + rows[j].lift};
+      PutVertex(mesh, brush, p, n, (float)k / (float)segments, (float)j / (float)(rows.size() - 1));
     }
   }
   const uint32_t row = (uint32_t)segments + 1;
-  for (int j = 0; j < rings; j++)
+  for (size_t j = 0; j + 1 < rows.size(); j++)
     for (int k = 0; k < segments; k++) {
       const uint32_t tl = first + (uint32_t)j * row + (uint32_t)k;
-      // The rows at the poles are one point: one triangle there, not two.
-      if (j > 0) PutTri(mesh, g, tl, tl + 1, tl + row);
-      if (j < rings - 1) PutTri(mesh, g, tl + row, tl + 1, tl + row + 1);
+      if (!pole[j]) PutTri(mesh, g, tl, tl + 1, tl + row);
+      if (!pole[j + 1]) PutTri(mesh, g, tl + row, tl + 1, tl + row + 1);
+    }
+}
+
+}  // namespace
+
+void BFMW_Sphere(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, int segments) {
+  BFMW_Ellipsoid(mesh, g, brush, radius, radius, radius, segments, -1.0f, 1.0f);
+}
+
+void BFMW_Ellipsoid(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float rx, float ry, float rz, int segments,
+                    float low, float high) {
+  if (segments < 4) segments = 4;
+  low = std::clamp(low, -1.0f, 1.0f);
+  high = std::clamp(high, low, 1.0f);
+  // The whole shape has segments / 2 rings from pole to pole; a band keeps
+  // its share of them, at least one.
+  const float top = std::acos(high), bottom = std::acos(low);
+  const float full = 3.1415927f;
+  int rings = segments / 2;
+  if (top > 0.0f || bottom < full) rings = std::max(1, (int)std::lround((float)rings * (bottom - top) / full));
+  std::vector<LatheRow> rows;
+  for (int j = 0; j <= rings; j++) {
+    // The whole sphere's rows are the exact multiples of its ring angle.
+    const float polar = top == 0.0f && bottom == full ? full / (float)rings * (float)j
+                                                       : top + (bottom - top) * (float)j / (float)rings;
+    rows.push_back(LatheRow{polar, 0.0f});
+  }
+  PutLathe(mesh, g, brush, Vec{rx, ry, rz}, segments, rows);
+}
+
+void BFMW_Capsule(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, float height, int segments) {
+  if (segments < 4) segments = 4;
+  const int half = std::max(1, segments / 4);   // rings of each round end
+  const float lift = std::max(0.0f, height / 2 - radius);
+  const float step = 1.5707964f / (float)half;
+  std::vector<LatheRow> rows;
+  for (int j = 0; j <= half; j++) rows.push_back(LatheRow{step * (float)j, lift});
+  for (int j = half; j <= 2 * half; j++) rows.push_back(LatheRow{step * (float)j, -lift});
+  PutLathe(mesh, g, brush, Vec{radius, radius, radius}, segments, rows);
+}
+
+void BFMW_Torus(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float major, float minor, int segments,
+                int sides) {
+  if (segments < 3) segments = 3;
+  if (sides < 3) sides = 3;
+  const float around = 6.2831855f / (float)segments, tube = 6.2831855f / (float)sides;
+  const uint32_t first = (uint32_t)mesh->vertices.size();
+  for (int j = 0; j <= sides; j++) {
+    const float b = tube * (float)(j % sides);
+    const float cb = std::cos(b), sb = std::sin(b);
+    for (int k = 0; k <= segments; k++) {
+      const float a = around * (float)(k % segments);
+      const float ca = std::cos(a), sa = std::sin(a);
+      const Vec n{cb * ca, cb * sa, sb};
+      const Vec p{(major + minor * cb) * ca, (major + minor * cb) * sa, minor * sb};
+      PutVertex(mesh, brush, p, n, (float)k / (float)segments, (float)j / (float)sides);
+    }
+  }
+  const uint32_t row = (uint32_t)segments + 1;
+  for (int j = 0; j < sides; j++)
+    for (int k = 0; k < segments; k++) {
+      const uint32_t tl = first + (uint32_t)j * row + (uint32_t)k;
+      PutQuad(mesh, g, tl, tl + 1, tl + row, tl + row + 1);
     }
 }
 
@@ -575,7 +655,7 @@ bool BFMW_Parse(std::string_view description, BfmwMesh* mesh, std::string* error
     auto numbers = [&](size_t first, size_t count) { return RECIPE_Numbers(line, first, count, n, error); };
     const bool geometry = c == "vertex" || c == "tri" || c == "quad" || c == "box" || c == "bevelcube" ||
                           c == "bevelbox" || c == "plane" || c == "grid" || c == "cylinder" || c == "cone" ||
-                          c == "sphere" || c == "lathe";
+                          c == "sphere" || c == "ellipsoid" || c == "capsule" || c == "torus" || c == "lathe";
     if (geometry && group < 0) return Bad(error, line, "geometry before the first group");
 
     if (c == "slot") {
@@ -670,6 +750,24 @@ bool BFMW_Parse(std::string_view description, BfmwMesh* mesh, std::string* error
         profile.push_back({all[k], all[k + 1]});
       }
       BFMW_Lathe(mesh, (size_t)group, brush, (int)all[0], all[1], all[2], profile);
+    } else if (c == "ellipsoid") {
+      if (words != 4 && words != 6) return Bad(error, line, "ellipsoid RX RY RZ SEGMENTS [LOW HIGH]");
+      if (!numbers(0, words)) return false;
+      if (!WholeIn(n[3], 4, 1024)) return Bad(error, line, "segments run 4..1024");
+      if (!(n[0] > 0 && n[1] > 0 && n[2] > 0)) return Bad(error, line, "radii are above 0");
+      const float low = words == 6 ? n[4] : -1.0f, high = words == 6 ? n[5] : 1.0f;
+      if (!(low >= -1 && low < high && high <= 1)) return Bad(error, line, "the band runs -1 <= LOW < HIGH <= 1");
+      BFMW_Ellipsoid(mesh, (size_t)group, brush, n[0], n[1], n[2], (int)n[3], low, high);
+    } else if (c == "capsule") {
+      if (!numbers(0, 3)) return false;
+      if (!WholeIn(n[2], 4, 1024)) return Bad(error, line, "segments run 4..1024");
+      if (!(n[0] > 0 && n[1] >= 2 * n[0])) return Bad(error, line, "the height is at least the diameter");
+      BFMW_Capsule(mesh, (size_t)group, brush, n[0], n[1], (int)n[2]);
+    } else if (c == "torus") {
+      if (!numbers(0, 4)) return false;
+      if (!WholeIn(n[2], 3, 1024) || !WholeIn(n[3], 3, 1024)) return Bad(error, line, "segments and sides run 3..1024");
+      if (!(n[1] > 0 && n[0] > n[1])) return Bad(error, line, "the ring is wider than its tube");
+      BFMW_Torus(mesh, (size_t)group, brush, n[0], n[1], (int)n[2], (int)n[3]);
     } else if (c == "turn") {
       if (!numbers(0, 3)) return false;
       BFMW_SetTurn(&brush, n[0], n[1], n[2]);

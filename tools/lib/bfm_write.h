@@ -27,6 +27,11 @@
 //                               the profile of (radius, height) points swept about z from FROM to
 //                               TO degrees (from +x towards +y), the outside to the left of its
 //                               way; a sweep short of a whole turn is closed at both ends
+//   ellipsoid RX RY RZ SEGMENTS [LOW HIGH]
+//                               centred, as the sphere; with LOW and HIGH (-1..1 of RZ) only the band
+//                               between those heights, open at a cut
+//   capsule R H SEGMENTS        along z, centred, H long from end to end: a cylinder with round ends
+//   torus R r SEGMENTS SIDES    a ring round z in the x-y plane: R to the tube's middle, r the tube
 //   collision                   collision mesh from every triangle drawn
 //   cpoint X Y Z                collision point (explicit collision mesh)
 //   ctri A B C                  collision triangle of those points
@@ -112,6 +117,12 @@ void BFMW_Cone(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float bottom, f
 void BFMW_Sphere(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, int segments);
 void BFMW_Lathe(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, int segments, float from, float to,
                 const std::vector<std::array<float, 2>>& profile);
+// The band of heights low..high (fractions of rz, -1..1); -1 and 1 give the whole shape.
+void BFMW_Ellipsoid(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float rx, float ry, float rz, int segments,
+                    float low, float high);
+void BFMW_Capsule(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, float height, int segments);
+void BFMW_Torus(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float major, float minor, int segments,
+                int sides);
 // The collision mesh of every drawn triangle (points shared by position).
 void BFMW_CollisionFromGroups(BfmwMesh* mesh);
 

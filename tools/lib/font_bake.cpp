@@ -46,7 +46,9 @@ struct Cell {
   std::vector<uint8_t> rgba;   // width x height
 };
 
-std::string FindFace(const std::string& name) {
+}  // namespace
+
+std::string FONTB_FindFace(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
   for (const char* folder : kFontFolders) {
     std::filesystem::path p = std::filesystem::path(folder) / name;
@@ -55,6 +57,8 @@ std::string FindFace(const std::string& name) {
   }
   return {};
 }
+
+namespace {
 
 bool ParseCode(const std::string& w, uint32_t* out) {
   int base = 10;
@@ -246,7 +250,7 @@ RgbaImage FONTB_Halve(const RgbaImage& image) {
 bool FONTB_Bake(std::string_view recipe, BakedFont* out, std::string* error) {
   Settings s;
   if (!ReadSettings(recipe, &s, error)) return false;
-  const std::string path = FindFace(s.face);
+  const std::string path = FONTB_FindFace(s.face);
   if (path.empty()) return (*error = "font " + s.face + " not found (is fonts-dejavu-core installed?)", false);
 
   FtLibrary ft;

@@ -29,5 +29,9 @@ struct BakedFont {
 // False with a message naming what failed (the face, a recipe line, an atlas too small).
 bool FONTB_Bake(std::string_view recipe, BakedFont* out, std::string* error);
 
+// A font file: a path as given, else the name looked up among the system's
+// font folders; empty when it is nowhere.
+std::string FONTB_FindFace(const std::string& name);
+
 // The image at half its size, 2x2 texels to one, colour weighted by alpha.
 RgbaImage FONTB_Halve(const RgbaImage& image);

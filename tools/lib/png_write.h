@@ -11,6 +11,7 @@ struct RgbaImage {
 };
 
 // The PNG file's bytes; false when the image is empty or its pixels do not
-// match its size.
+// match its size. An image whose every pixel is opaque is written as RGB,
+// so the game sees a texture without alpha.
 bool PNGW_Encode(const RgbaImage& image, std::vector<uint8_t>* out);
 bool PNGW_Write(const std::string& path, const RgbaImage& image);

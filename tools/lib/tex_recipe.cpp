@@ -1,9 +1,13 @@
 #include "tools/lib/tex_recipe.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "tools/lib/font_bake.h"
 #include "tools/lib/recipe.h"
 
 namespace {
@@ -116,6 +120,68 @@ float PeriodicNoise(float x, float y, int period, uint32_t seed) {
   auto at = [period, seed](int i, int j) { return Lattice(((i % period) + period) % period, ((j % period) + period) % period, seed); };
   const float a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
   return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+}
+
+// A circle's share of each pixel near its rim, from 4 x 4 samples; whole inside.
+template <typename Use>
+void ForCircle(Canvas& canvas, float cx, float cy, float radius, Use use) {
+  const int x0 = std::max(0, (int)(cx - radius) - 1), x1 = std::min(canvas.img.width, (int)(cx + radius) + 2);
+  const int y0 = std::max(0, (int)(cy - radius) - 1), y1 = std::min(canvas.img.height, (int)(cy + radius) + 2);
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) {
+      const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+      float coverage = 1.0f;
+      if (d > radius + 1.0f) continue;
+      if (d > radius - 1.0f) {
+        int hits = 0;
+        for (int sy = 0; sy < 4; sy++)
+          for (int sx = 0; sx < 4; sx++)
+            hits += std::hypot(x + (sx + 0.5f) / 4.0f - cx, y + (sy + 0.5f) / 4.0f - cy) < radius;
+        coverage = (float)hits / 16.0f;
+      }
+      if (coverage > 0.0f) use(x, y, coverage, radius > 0.0f ? std::min(d / radius, 1.0f) : 0.0f);
+    }
+}
+
+// Words centred on cx with their baseline at the given row.
+bool DrawText(Canvas& canvas, const float* v, const RecipeLine& l, std::string* error) {
+  const std::string where = "line " + std::to_string(l.line) + ": ";
+  const std::string path = FONTB_FindFace(l.words[8]);
+  if (path.empty()) return (*error = where + "no font " + l.words[8], false);
+  std::string words;
+  for (size_t i = 9; i < l.words.size(); i++) words += (i > 9 ? " " : "") + l.words[i];
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+  auto done = [&](bool ok) {
+    if (face) FT_Done_Face(face);
+    if (lib) FT_Done_FreeType(lib);
+    return ok;
+  };
+  if (FT_Init_FreeType(&lib) || FT_New_Face(lib, path.c_str(), 0, &face) ||
+      FT_Set_Pixel_Sizes(face, 0, (FT_UInt)std::clamp((int)v[2], 1, 1024)))
+    return (*error = where + path + " cannot be read", done(false));
+  // Measure, then draw from the left end.
+  float width = 0.0f;
+  for (unsigned char c : words) {
+    if (FT_Load_Char(face, c, FT_LOAD_DEFAULT)) continue;
+    width += (float)(face->glyph->advance.x >> 6) + v[3];
+  }
+  width -= words.empty() ? 0.0f : v[3];
+  float pen = v[0] - width * 0.5f;
+  for (unsigned char c : words) {
+    if (FT_Load_Char(face, c, FT_LOAD_RENDER)) continue;
+    const FT_GlyphSlot g = face->glyph;
+    const FT_Bitmap& b = g->bitmap;
+    const int left = (int)std::lround(pen) + g->bitmap_left, top = (int)v[1] - g->bitmap_top;
+    for (unsigned row = 0; row < b.rows; row++)
+      for (unsigned col = 0; col < b.width; col++) {
+        const int x = left + (int)col, y = top + (int)row;
+        if (x < 0 || y < 0 || x >= canvas.img.width || y >= canvas.img.height) continue;
+        BlendCovered(canvas, x, y, v + 4, b.buffer[row * (unsigned)b.pitch + col] / 255.0f);
+      }
+    pen += (float)(g->advance.x >> 6) + v[3];
+  }
+  return done(true);
 }
 
 }  // namespace
@@ -335,6 +401,25 @@ bool TEXR_Render(std::string_view recipe, RgbaImage* image, std::string* error) 
         xy.push_back(v[1] + radius * std::sin(angle));
       }
       FillPolygon(canvas, xy, v + 5);
+    } else if (c == "disc" || c == "radial") {
+      const bool radial = c == "radial";
+      if (!RECIPE_Numbers(l, 0, radial ? 11 : 7, v, error)) return false;
+      ForCircle(canvas, v[0], v[1], v[2], [&](int x, int y, float coverage, float out) {
+        float m[4];
+        if (radial) Mix(v + 3, v + 7, out, m);
+        else std::copy(v + 3, v + 7, m);
+        BlendCovered(canvas, x, y, m, coverage);
+      });
+    } else if (c == "cut") {
+      if (!RECIPE_Numbers(l, 0, 3, v, error)) return false;
+      ForCircle(canvas, v[0], v[1], v[2], [&](int x, int y, float coverage, float) {
+        uint8_t* p = canvas.At(x, y);
+        p[3] = Clamp8(p[3] * (1.0f - coverage));
+      });
+    } else if (c == "text") {
+      if (l.words.size() < 10) return (*error = where + "text needs a place, size, spacing, colour, face and words", false);
+      if (!RECIPE_Numbers(l, 0, 8, v, error)) return false;
+      if (!DrawText(canvas, v, l, error)) return false;
     } else {
       return (*error = where + "unknown command " + c, false);
     }

@@ -24,6 +24,13 @@
 //   roundframe X Y W H RADIUS T R G B A              its outline, T pixels thick inside the edge
 //   polygon R G B A X1 Y1 X2 Y2 X3 Y3 ...            a filled polygon (even-odd), three corners or more
 //   star CX CY OUTER INNER POINTS R G B A            a filled star
+//   disc CX CY RADIUS R G B A                        a filled circle
+//   radial CX CY RADIUS R G B A R G B A              the same, centre colour to rim colour
+//   cut CX CY RADIUS                                 a circle made transparent again
+// Text, drawn with FreeType, blended over the image:
+//   text CX BASELINE SIZE SPACING R G B A FACE WORDS...   the words (one blank
+//       between them) centred on CX, SIZE pixels high, SPACING more pixels
+//       between letters; FACE a font file or a name in the system's font folders
 #pragma once
 #include <string>
 #include <string_view>
