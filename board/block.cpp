@@ -427,7 +427,7 @@ void BLOCK_RegisterAndHighlight(Object* self, Block* block) {
     if (h == 0.0f) return;
     const float half = (size - 1.0f) / 2.0f;
     Vector centre{tr.position.x + half, tr.position.y + half, tr.position.z + half + 0.5f};
-    BOARD_Services.drawSelection(centre, h, h, h, size * tr.scale.x * size * 1.1f);
+    BOARD_Services.drawSelection(centre, h, h, h, tr.scale.x * size * 1.1f);
     return;
   }
   if (!row.movable) return;
@@ -467,7 +467,7 @@ bool BLOCK_Frame(Object* self, Block* block, BlockLocal* local) {
     BLOCK_RegisterAndHighlight(self, block);
   }
   BLOCKFX_Shadow(self, block, &local->looks);
-  BLOCKFX_Draw(self, block);
+  BLOCKFX_Draw(self, block, &local->looks);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "board/services.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
+#include "effects/streamer.h"
 #include "render/mesh.h"
 #include "render/mtl.h"
 #include "render/quad.h"
@@ -116,21 +117,20 @@ void CloneColours(Object* obj, BlockLooks* looks) {
 // A crackling ribbon: from a start point, each point followed by a random
 // step of up to w on each axis plus the given drift.
 void Ribbon(Vector at, int32_t points, float grey, float width, float w, const Vector& drift) {
-  BoardServices& s = BOARD_Services;
-  s.trailColour(grey, grey, grey);
-  s.trailReset();
+  TRAIL_SetColour(grey, grey, grey);
+  TRAIL_Reset();
   for (int32_t i = 0; i < points; i++) {
-    s.trailPoint(at, width, false);
+    TRAIL_AddPoint(at, width, false);
     at = Add(at, Vector{Jitter(w) + drift.x, Jitter(w) + drift.y, Jitter(w) + drift.z});
   }
-  s.trailExtend();
+  TRAIL_Extend();
 }
 
 void MagnetSparks(Object* obj) {
   RequestEmitter(BOARD_EMITTER_MAGNET);
   Vector centre = obj->transform.position;
   centre.z += 0.5f;
-  BOARD_Services.trailMaterial(MTL_Find("MTL_PFX_RED"), 2);
+  TRAIL_SetMaterial(MTL_Find("MTL_PFX_RED"), TRAIL_MODE_ROWS);
   for (const Vector& d : AXES)
     for (int32_t k = 0; k < 2; k++)
       Ribbon(Add(centre, Scaled(d, 0.4f)), k == 0 ? 3 : 5, 0.5f - 0.15f * (float)k, 0.02f, 0.2f + 0.1f * (float)k,
@@ -174,7 +174,7 @@ void BlackHoleSwirl(Object* obj) {
   if (MATH_Chance(30.0f)) QUAD3D_SetColour(0.7f, 0.9f, 1.0f, 1.0f);
   else QUAD3D_SetColour(0.0f, 0.1f, 1.0f, 1.0f);
   QueueQuad(BoardMaterials.sprinkle);
-  BOARD_Services.trailMaterial(MTL_Find("MTL_PFX_BLUE"), 2);
+  TRAIL_SetMaterial(MTL_Find("MTL_PFX_BLUE"), TRAIL_MODE_ROWS);
   for (int32_t k = 0; k < 3; k++)
     Ribbon(centre, 4 + 2 * k, 0.5f - 0.15f * (float)k, 0.05f, 0.2f + 0.1f * (float)k, Vector{0, 0, 0});
 }
@@ -369,10 +369,11 @@ float BLOCKFX_Crumble(Object* obj, Block* block, float t) {
   return s;
 }
 
-void BLOCKFX_Draw(Object* obj, Block* block) {
+void BLOCKFX_Draw(Object* obj, Block* block, BlockLooks* looks) {
   Transform& tr = obj->transform;
   // The matrix drawn last frame may carry last frame's pose.
-  TRANSFORM_Invalidate(tr);
+  if (looks->posed) TRANSFORM_Invalidate(tr);
+  looks->posed = 0;
   Pose p{tr.position, tr.direction, tr.up, tr.scale, false};
   Animate(block, p);
   const float s = BLOCKFX_Crumble(obj, block, Seconds());
@@ -397,6 +398,7 @@ void BLOCKFX_Draw(Object* obj, Block* block) {
   MAT_Translate(m, p.position);
   tr.worldValid = true;
   tr.inverseValid = false;
+  looks->posed = 1;
 }
 
 void BLOCKFX_Finish(BlockLooks* looks) {

@@ -22,6 +22,7 @@ struct BlockLooks {
   float   cloneTimer;                       // scaled seconds towards the next colour
   float   shadowFade;                       // 0..1
   int32_t absorbModel;                      // 0..3: the absorber model shown
+  uint8_t posed;                            // the drawn matrix holds a pose of the last frame
 };
 
 // The mesh row of a type's model (the odd-cell model where it has one and
@@ -39,7 +40,7 @@ void BLOCKFX_Frame(Object* obj, Block* block, BlockLooks* looks);
 void BLOCKFX_Shadow(Object* obj, Block* block, BlockLooks* looks);
 // The animation state, crumbling and emerging: the drawn world matrix is
 // built from a changed copy of the transform; the logical one stays exact.
-void BLOCKFX_Draw(Object* obj, Block* block);
+void BLOCKFX_Draw(Object* obj, Block* block, BlockLooks* looks);
 // A finished block's set-up effects go.
 void BLOCKFX_Finish(BlockLooks* looks);
 

@@ -5,6 +5,8 @@
 #include "board/block.h"
 #include "board/blockfx.h"
 #include "board/level.h"
+#include "board/score.h"
+#include "effects/disco.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "scenery/danger.h"
@@ -24,9 +26,7 @@ static bool SVC_Spawn(const Vector&, int32_t, bool, bool) { return false; }
 static void SVC_Crane(Object*) {}
 static void SVC_Selection(const Vector&, float, float, float, float) {}
 static void SVC_Notice(const char*) {}
-static void SVC_TrailMaterial(int32_t, int32_t) {}
-static void SVC_TrailColour(float, float, float) {}
-static void SVC_TrailPoint(const Vector&, float, bool) {}
+
 static int32_t SVC_GameMode() { return 2; }
 static bool SVC_No() { return false; }
 static bool SVC_Yes() { return true; }
@@ -48,11 +48,6 @@ static BoardServices SVC_Defaults() {
   s.setStars = SVC_Int;
   s.drawSelection = SVC_Selection;
   s.drawNotice = SVC_Notice;
-  s.trailMaterial = SVC_TrailMaterial;
-  s.trailColour = SVC_TrailColour;
-  s.trailReset = SVC_None;
-  s.trailPoint = SVC_TrailPoint;
-  s.trailExtend = SVC_None;
   s.gameMode = SVC_GameMode;
   s.paused = SVC_No;
   s.modeSeconds = SVC_Zero;
@@ -86,6 +81,15 @@ static void GAME_DrawNotice(const char* text) {
   TEXT_DrawA(text, 1.0f, 0.4f, 0.55f, 'c');
 }
 
+// A score pop-up's number in the game font over the point it rises from.
+static void GAME_DrawPopupText(const ScorePopup& popup, const char* text, float x, float y, float size,
+                               float alpha) {
+  TEXT_SetBox(x - 0.2f, y - popup.lift, x + 0.2f, y + 0.2f);
+  TEXT_SetColour(popup.colour[0], popup.colour[1], popup.colour[2]);
+  TEXT_SetEffect(popup.style, -1.0f);
+  TEXT_DrawA(text, alpha, 0.8f * size, size, 'c');
+}
+
 static void GAME_SetOrbit(float angle, float distance) {
   CamState.orbitAngle = CamState.heldAngle = angle;
   CamState.orbitDistance = CamState.heldDistance = distance;
@@ -111,6 +115,7 @@ void BOARD_ConnectServices(void (*measureBoard)()) {
   s.setDiscoPattern = ROOM_SetDiscoPattern;
   s.spawnCrane = ROOM_SpawnCrane;
   s.rumble = ROOM_Rumble;
+  SCORE_SetTextHook(GAME_DrawPopupText);
   LevelHooks hooks{};
   hooks.measureBoard = measureBoard;
   hooks.setOrbit = GAME_SetOrbit;

@@ -45,14 +45,6 @@ struct BoardServices {
   void (*drawSelection)(const Vector& centre, float r, float g, float b, float size);
   // The dead-end notice: TEXT_SetBox(0, 0.88, 1, 1), TEXT_DrawA(text, 1, 0.4, 0.55, 'c').
   void (*drawNotice)(const char* text);
-  // Trail ribbons of the magnets and black holes: TRAIL_SetMaterial,
-  // TRAIL_SetColour, TRAIL_Reset, TRAIL_AddPoint (negative width: the last
-  // one) and TRAIL_Extend.
-  void (*trailMaterial)(int32_t material, int32_t textureMode);
-  void (*trailColour)(float r, float g, float b);
-  void (*trailReset)();
-  void (*trailPoint)(const Vector& point, float width, bool end);
-  void (*trailExtend)();
 
   // Questions about the game flow.
   int32_t (*gameMode)();           // GameMode; the stand-in says 2 (play)
@@ -72,7 +64,8 @@ extern BoardServices BOARD_Services;
 void BOARD_ResetServices();   // every entry back to its stand-in
 // The game's modules in every entry whose module exists (sound, particles,
 // flashes, the camera, the block objects and their drawing, the dead-end
-// notice, the block process, the room's loops, ring, crane and rumble); the
-// others keep their stand-ins. The level files' orbit goes to the camera
-// too, and their board measure to the given call of the room's.
+// notice, the block process, the score pop-ups' text, the room's loops,
+// ring, crane and rumble); the others keep their stand-ins. The level files'
+// orbit goes to the camera too, and their board measure to the given call
+// of the room's.
 void BOARD_ConnectServices(void (*measureBoard)());

@@ -18,13 +18,19 @@
 #include "world/obj.h"
 
 static void START_Nothing() {}
+static void START_Room(int32_t room) { RoomState.room = room; }
 static int32_t START_TwoLayers() { return 2; }
 
 static BoardStartHooks START_StandIns() {
   BoardStartHooks h{};
   h.readPackLevel = START_Nothing;
   h.readArcadeLevel = START_Nothing;
+  h.setRoomNumber = START_Room;
+  h.setUpRoom = ROOM_Setup;
+  h.endLevelObjects = ROOM_EndLevelObjects;
   h.resetWorld = START_Nothing;
+  h.spawnSetPieces = ROOM_SpawnSetPieces;
+  h.buildBoard = ROOM_BuildBoard;
   h.startLayers = START_TwoLayers;
   return h;
 }
@@ -106,7 +112,7 @@ static void START_ReadLevel(int32_t selector) {
       if (selector == -1) return;
       BG_Reset();
       PlayState.timeLeft = 30.0f;
-      RoomState.room = 1;
+      if (h.setRoomNumber) h.setRoomNumber(1);
       PlayState.moveLimit = 0;
       PlayState.timeLimit = 30;
       PlayState.bestTime = 20;
@@ -136,16 +142,16 @@ void BOARD_StartLevel(int32_t selector, bool restart) {
   if (GameKind == 1) GameKind = 0;
   START_ReadLevel(selector);
   if (!restart) {
-    ROOM_Setup();
+    START_Call(h.setUpRoom);
   } else {
-    ROOM_EndLevelObjects();
+    START_Call(h.endLevelObjects);
     OBJ_KillByProcess(GEM_Process);
     OBJ_KillByProcess(BLOCK_Process);
     OBJ_KillByProcess(OBJ_IdleProcess);
     PFX_FreeAll();
   }
   START_Call(h.resetWorld);
-  ROOM_SpawnSetPieces();
+  START_Call(h.spawnSetPieces);
   BOARD_Init();
   BOARD_ResetDrop();
   BOARD_Size.width = BOARD_Map.width;
@@ -163,7 +169,7 @@ void BOARD_StartLevel(int32_t selector, bool restart) {
   BOARD_BuildFromLevel();
   ARCADE_ResetColours();
   for (BoardCell& cell : BOARD_Grid) cell.offBoard = 0;
-  ROOM_BuildBoard();
+  START_Call(h.buildBoard);
   if (GameKind != 3) return;
   const int32_t mode = BOARD_Services.gameMode();
   if (mode >= 3 && mode <= 6) {

@@ -6,12 +6,21 @@
 #pragma once
 #include <cstdint>
 
-// What the level start asks of the level catalogue, the game flow and the
-// arcade's select page, which the game fills in. Any entry may be none.
+// What the level start asks of the room, the level catalogue and the game
+// flow. The room's entries start as the room's own calls; the game fills in
+// the others. Tests swap any of them; any entry may be none.
 struct BoardStartHooks {
   void    (*readPackLevel)();     // puzzle: LEVEL_Load of the current pack level, then its temporary file deleted
   void    (*readArcadeLevel)();   // arcade: LEVEL_Load of the current arcade level
+  void    (*setRoomNumber)(int32_t room);   // the room the editor's level starts in
+  void    (*setUpRoom)();         // ROOM_Setup: the room's level chunk started (ends the level's objects)
+  // A restart: the room's, the set pieces' and the mascot's processes ended
+  // (the board ends its own and the idle objects).
+  void    (*endLevelObjects)();
   void    (*resetWorld)();        // GAME_ResetWorld
+  void    (*spawnSetPieces)();    // ROOM_SpawnSetPieces
+  // ROOM_BuildBoard: the tiles, and off-board marks on the columns outside the shape.
+  void    (*buildBoard)();
   int32_t (*startLayers)();       // the arcade fill chosen with the difficulty; the stand-in says 2
 };
 extern BoardStartHooks BOARD_StartHooks;

@@ -164,7 +164,11 @@ void FX_DrawFlashes() {
 
 void FX_DrawGlare(const Vector& position, int32_t frame, float red, float green, float blue, float size,
                   float offset) {
-  MRM_QuadPRCT* material = MTL_GetQuadPRCT(MTL_Find("MTL_FX_GLARE"));
+  // Found once and checked by its name after: a board of gems asks every frame.
+  static int32_t glare = 0;
+  const Material* known = MTL_Get(glare);
+  if (!known || std::strcmp(known->name, "MTL_FX_GLARE") != 0) glare = MTL_Find("MTL_FX_GLARE");
+  MRM_QuadPRCT* material = MTL_GetQuadPRCT(glare);
   if (!material) return;
   if (frame < 0) frame = 0;
   if (frame > 3) frame = 3;

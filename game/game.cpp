@@ -196,10 +196,8 @@ void GAME_InitSystems() {
   HARNESS_Init();
   // The level-chunk start ends the current level through the game's own clear.
   WORLD_Hooks.clearLevel = GAME_ClearLevel;
-  // The board's level start resets the world through the game, and the
-  // cameras ask the board what the player holds.
+  // The board's level start resets the world through the game.
   BOARD_StartHooks.resetWorld = GAME_ResetWorldForBoard;
-  WORLD_Hooks.selectedBlock = BLOCK_SelectedKind;
   // The rules' reactions go to the mascot.
   BOARD_Services.mascotReact = MASCOT_React;
   // custom level folder step here ("Custom", "Zembrola")

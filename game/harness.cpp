@@ -18,6 +18,8 @@
 #include "shell/mouse.h"
 #include "shell/replay.h"
 #include "shell/utf.h"
+#include "script/scene.h"
+#include "world/cam.h"
 #include "world/obj.h"
 #include "world/worldhooks.h"
 
@@ -89,7 +91,7 @@ std::string HARNESS_StateText() {
   Line(out, "frame %d", (int)REPLAY_Frame());
   Line(out, "mode %d", (int)WORLD_Hooks.gameMode());
   Line(out, "kind %d", (int)GameKind);
-  Line(out, "level %s", SHOW_Levels[SHOW_CurrentLevel()]);
+  Line(out, "level %s", SHOW_LevelId());
   Line(out, "end %d", (int)LevelEndState);
   Line(out, "transition %.3f", PlayState.transitionLevel);
   Line(out, "moves %d", (int)PlayState.movesMade);
@@ -97,6 +99,12 @@ std::string HARNESS_StateText() {
   Line(out, "time %.3f", PlayState.timeLeft);
   Line(out, "score %d", (int)PlayState.score);
   Line(out, "board %d %d", (int)BOARD_Size.width, (int)BOARD_Size.height);
+  // Which camera shows the frame: the player's own, or one a scene or the level placed.
+  const int32_t current = CamState.current;
+  const int32_t type = current > 0 && current < CamState.count ? Cameras[current].type : CAM_TYPE_NULL;
+  static const char* const views[] = {"none", "fixed", "scene", "game"};
+  Line(out, "view %s", type >= 0 && type <= 3 ? views[type] : "none");
+  Line(out, "scenes %d", (int)ScenePlayingCount);
   std::string blocks;
   int count = 0;
   Object* obj = nullptr;

@@ -1,7 +1,8 @@
 // The game's side of scripted runs (shell/replay.h): where a world point is
 // seen on the screen, the drawn frame as a picture, and the game's state as
 // a text a test can read: the mode, the level and its end state, the play
-// state, and every living block with its cell and where it is seen.
+// state, the camera that shows the frame and the scenes playing, and every
+// living block with its cell and where it is seen.
 #pragma once
 #include <string>
 

@@ -1,8 +1,8 @@
 // The play scene the start-up ends in until the title and the game modes
-// exist: the content's puzzle levels and its arcade board, one after
-// another, in their rooms, seen through the room's play camera and played
-// with the mouse. Each stand-in below names the module whose work it does
-// for now.
+// exist: the content's puzzle levels one after another, or an arcade game on
+// the Classic board, in their rooms, seen through the room's play camera and
+// played with the mouse. Each stand-in below names the module whose work it
+// does for now.
 #include "game/show.h"
 
 #include <cstdio>
@@ -29,19 +29,15 @@
 #include "world/obj.h"
 #include "world/worldhooks.h"
 
-const char* const SHOW_Levels[] = {"LEV_FIRSTSTEPS", "LEV_HOPOVER", "LEV_SLIDEAWAY", "LEV_SYMMETRY", "LEV_CLASSIC"};
+const char* const SHOW_Levels[] = {"LEV_FIRSTSTEPS", "LEV_HOPOVER", "LEV_SLIDEAWAY", "LEV_SYMMETRY"};
 const int32_t SHOW_LevelCount = (int32_t)(sizeof SHOW_Levels / sizeof SHOW_Levels[0]);
 
 namespace {
 
 // Names of the levels above, as the level catalogue's list would give them.
-const char* const SHOW_TITLES[] = {"First Steps", "Hop Over", "Slide Away", "Symmetry", "Classic"};
+const char* const SHOW_TITLES[] = {"First Steps", "Hop Over", "Slide Away", "Symmetry"};
 static_assert(sizeof SHOW_TITLES / sizeof SHOW_TITLES[0] == sizeof SHOW_Levels / sizeof SHOW_Levels[0],
               "a title for every level");
-// The kind of play of each: puzzles, then the arcade board.
-const int32_t SHOW_KINDS[] = {2, 2, 2, 2, 3};
-static_assert(sizeof SHOW_KINDS / sizeof SHOW_KINDS[0] == sizeof SHOW_Levels / sizeof SHOW_Levels[0],
-              "a kind for every level");
 
 constexpr int32_t kPlayMode = 2;
 constexpr float kTransitionSeconds = 3.0f;   // the level fades in, and out once it has ended
@@ -50,6 +46,8 @@ int32_t ShowLevel = 0;
 float   ShowModeSeconds = 0.0f;
 bool    ShowRunning = false;
 bool    ShowSkip = false;   // the level was given up for the next one
+bool    ShowArcade = false;
+constexpr const char* kArcadeLevel = "LEV_CLASSIC";
 
 /*---- the game mode: always play ----*/
 
@@ -58,8 +56,11 @@ float SHOW_ModeSeconds() { return ShowModeSeconds; }
 
 /*---- the level catalogue ----*/
 
-// The pack's puzzle level or the arcade board, as the catalogue would give it.
-void SHOW_ReadLevel() {
+void SHOW_ReadArcadeLevel() {
+  if (!LEVEL_LoadCID(kArcadeLevel, false)) LOG_Write("Show : %s could not be read", kArcadeLevel);
+}
+
+void SHOW_ReadPackLevel() {
   if (!LEVEL_LoadCID(SHOW_Levels[ShowLevel], false)) LOG_Write("Show : %s could not be read", SHOW_Levels[ShowLevel]);
 }
 
@@ -71,6 +72,11 @@ void SHOW_ReadLevel() {
 void SHOW_UpdateLevel() {
   const float dt = FrameTimer.smoothedFrameSeconds;
   float& t = PlayState.transitionLevel;
+  if (KeyState.pressed[VK_TAB]) {
+    if (ShowArcade) SHOW_PlayLevel(ShowLevel);
+    else SHOW_PlayArcade();
+    return;
+  }
   if (LevelEndState == 0 && (KeyState.pressed['R'] || KeyState.pressed['N'])) {
     ShowSkip = KeyState.pressed['N'] != 0;
     LevelEndState = 1;
@@ -83,7 +89,8 @@ void SHOW_UpdateLevel() {
   t += dt / kTransitionSeconds;
   if (t < 1.0f) return;
   t = 1.0f;
-  if (LevelEndState == 2 || LevelEndState == 4 || ShowSkip) SHOW_PlayLevel(ShowLevel + 1);
+  if (ShowArcade) SHOW_PlayArcade();
+  else if (LevelEndState == 2 || LevelEndState == 4 || ShowSkip) SHOW_PlayLevel(ShowLevel + 1);
   else BOARD_StartLevel(0, true);
   ShowSkip = false;
 }
@@ -91,11 +98,11 @@ void SHOW_UpdateLevel() {
 void SHOW_DrawPanel() {
   TEXT_SetDepth(TEXT_UI_DEPTH);
   UI_DrawWindow(0.5f, 0.07f, 0.3f, 0.055f, 1.0f);
-  TEXT_SetParamInt(1, ShowLevel + 1);
-  TEXT_SetParamText(2, SHOW_TITLES[ShowLevel]);
+  TEXT_SetParamInt(1, ShowArcade ? (PlayState.arcadeLevel > 0 ? PlayState.arcadeLevel : 1) : ShowLevel + 1);
+  TEXT_SetParamText(2, ShowArcade ? "Classic" : SHOW_TITLES[ShowLevel]);
   TEXT_SetBox(0.0f, 0.035f, 1.0f, 0.085f);
   TEXT_DrawA("T_IGT46", 1.0f, 0.8f, 1.05f, 'C');
-  TEXT_SetParamInt(1, PlayState.movesMade);
+  TEXT_SetParamInt(1, ShowArcade ? PlayState.score : PlayState.movesMade);
   TEXT_SetParamInt(2, PlayState.moveLimit);
   const int32_t seconds = (int32_t)PlayState.timeLeft;
   char clock[16];
@@ -103,13 +110,12 @@ void SHOW_DrawPanel() {
   TEXT_SetParamText(3, clock);
   TEXT_SetBox(0.0f, 0.085f, 1.0f, 0.115f);
   TEXT_SetColour(0.75f, 0.8f, 0.9f);
-  const bool arcade = GameKind == 3;
-  if (arcade) TEXT_SetParamInt(1, PlayState.score);
-  TEXT_DrawA(arcade ? "T_SHOW_SCORE" : PlayState.moveLimit ? "T_SHOW_MOVES" : "T_SHOW_TIME", 0.95f, 0.55f, 0.75f, 'C');
-  // An arcade game over has no banner: the board flies apart.
-  if (!arcade && (LevelEndState != 0 || PlayState.transitionLevel < 1.0f)) {
+  TEXT_DrawA(ShowArcade ? "T_SHOW_SCORE" : PlayState.moveLimit ? "T_SHOW_MOVES" : "T_SHOW_TIME", 0.95f, 0.55f, 0.75f,
+             'C');
+  if (LevelEndState != 0 || PlayState.transitionLevel < 1.0f) {
     const char* banner = nullptr;
     if (LevelEndState == 2 || LevelEndState == 4) banner = "T_IGT30";
+    else if (LevelEndState == 3 && ShowArcade) banner = "T_IGT26";
     else if (LevelEndState == 3) banner = PlayState.movesMade > PlayState.moveLimit && PlayState.moveLimit ? "T_IGT35"
                                                                                                            : "T_IGT36";
     if (banner) {
@@ -130,10 +136,26 @@ void SHOW_DrawPanel() {
 
 int32_t SHOW_CurrentLevel() { return ShowLevel; }
 
+const char* SHOW_LevelId() { return ShowArcade ? kArcadeLevel : SHOW_Levels[ShowLevel]; }
+
+void SHOW_PlayArcade() {
+  ShowArcade = true;
+  ShowModeSeconds = 0.0f;
+  // As the title starts an arcade game on its easiest difficulty.
+  GameKind = 3;
+  PlayState.arcadeLevel = -1;
+  PlayState.arcadeMinutes = 4.5f;
+  PlayState.score = 0;
+  PlayState.skipNextWave = 1;
+  BOARD_StartLevel(0, false);
+  LOG_Write("Show : %s started", kArcadeLevel);
+}
+
 void SHOW_PlayLevel(int32_t index) {
   ShowLevel = ((index % SHOW_LevelCount) + SHOW_LevelCount) % SHOW_LevelCount;
+  ShowArcade = false;
   ShowModeSeconds = 0.0f;
-  GameKind = SHOW_KINDS[ShowLevel];
+  GameKind = 2;
   BOARD_StartLevel(0, false);
   LOG_Write("Show : %s started", SHOW_Levels[ShowLevel]);
 }
@@ -144,8 +166,8 @@ void SHOW_Start() {
   BOARD_Services.gameMode = SHOW_GameMode;
   BOARD_Services.modeSeconds = SHOW_ModeSeconds;
   BoardStartHooks& h = BOARD_StartHooks;
-  h.readPackLevel = SHOW_ReadLevel;
-  h.readArcadeLevel = SHOW_ReadLevel;
+  h.readPackLevel = SHOW_ReadPackLevel;
+  h.readArcadeLevel = SHOW_ReadArcadeLevel;
   ShowRunning = true;
   SHOW_PlayLevel(0);
 }

@@ -3,10 +3,10 @@
 // under the keys and the mouse with its end-of-level spin, and the shake.
 // The world update runs CAM_Update once a frame, before the processes.
 #include "world/cam.h"
-
 #include <cmath>
 #include <cstring>
 
+#include "board/block.h"
 #include "board/board.h"
 #include "render/view.h"
 #include "scenery/room.h"
@@ -198,7 +198,7 @@ void CAM_UpdateFollow() {
       else if (Held(VK_LEFT) || Held('A')) turn = -kTurnTarget;
       if (Held(VK_DOWN) || Held('S')) zoom = -kZoomTarget;
       else if (Held(VK_UP) || Held('W')) zoom = kZoomTarget;
-      const int32_t selected = WORLD_Hooks.selectedBlock();
+      const int32_t selected = BLOCK_SelectedKind();
       const MouseButtonRec& left = MouseState.button[MOUSE_LEFT];
       if (selected == 0 || (left.justPressed && selected == 2)) s.drag = 1;
       if (!left.down) s.drag = 0;

@@ -31,8 +31,6 @@ void StandInClearLevel() {
 int32_t StandInGameMode() { return 0; }
 // HUD: never paused.
 bool StandInPaused() { return false; }
-// Blocks: nothing selected.
-int32_t StandInSelectedBlock() { return 0; }
 // Front end: no board previewed.
 void StandInSelectView(float* swing, float* centreX, float* centreY, float* across, float* along, float* highest) {
   *swing = *centreX = *centreY = *across = *along = *highest = 0.0f;
@@ -46,7 +44,7 @@ void StandInProcess() {
 const WorldHooks WORLD_StandIns = {
     StandInClearLevel,
     StandInGameMode,     StandInPaused,
-    StandInSelectedBlock, StandInSelectView,
+    StandInSelectView,
     StandInProcess,
 };
 

@@ -17,8 +17,6 @@ struct WorldHooks {
   // What the cameras read from the game around them.
   int32_t (*gameMode)();   // game flow: the GameMode (1 title, 2 play, 3..6 selection, ...)
   bool    (*paused)();     // HUD: the pause overlay holds the game
-  // Blocks: 0 no selected block, 1 one the player can move, 2 one that cannot move.
-  int32_t (*selectedBlock)();
   // Front end: the selection swing (-1..1) and the previewed board's centre,
   // extents and highest block.
   void    (*selectView)(float* swing, float* centreX, float* centreY, float* across, float* along, float* highest);

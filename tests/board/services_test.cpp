@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "board/block.h"
-#include "board/move.h"
+#include "board/blockfx.h"
 #include "board/level.h"
+#include "board/move.h"
 #include "board/rules.h"
+#include "effects/fx.h"
 #include "scenery/danger.h"
 #include "scenery/room.h"
 #include "scenery/setpiece.h"
 #include "support/board_bench.h"
+#include "world/cam.h"
 #include "world/obj.h"
 
 using boardbench::Bench;
@@ -77,6 +80,42 @@ TEST(ServicesTest, ConnectedTheRoomTakesTheBoardsLoopsRingCraneAndRumble) {
   EXPECT_EQ(crane->process, &ROOM_CraneProcess);
   EXPECT_EQ(crane->owner, block);
   OBJ_DestroyAll();
+  BOARD_ResetServices();
+  LEVEL_SetHooks(nullptr);
+}
+
+TEST(ServicesTest, TheGamesModulesGoInWhereTheyExistAndTheRestStayStandIns) {
+  BOARD_ResetServices();
+  const BoardServices standIns = BOARD_Services;
+  int measured = 0;
+  static int* counter = nullptr;
+  counter = &measured;
+  BOARD_ConnectServices([] { (*counter)++; });
+  const BoardServices& s = BOARD_Services;
+  EXPECT_EQ(s.spawnBlock, &BLOCK_Spawn);
+  EXPECT_EQ(s.blockProcess, &BLOCK_Process);
+  EXPECT_EQ(s.flash, &FX_Flash);
+  EXPECT_EQ(s.holdOrbit, &CAM_HoldOrbit);
+  EXPECT_EQ(s.drawSelection, &BOARD_DrawSelection);
+  EXPECT_NE(s.playSound, standIns.playSound);
+  EXPECT_NE(s.spawnEffect, standIns.spawnEffect);
+  EXPECT_NE(s.drawNotice, standIns.drawNotice);
+  // The room's loops, ring and crane are its own (below); modules still to
+  // come: the player's results, the level catalogue's stars, and the game
+  // flow's answers. The game wires the mascot's reactions itself.
+  EXPECT_EQ(s.mascotReact, standIns.mascotReact);
+  EXPECT_EQ(s.recordResult, standIns.recordResult);
+  EXPECT_EQ(s.setStars, standIns.setStars);
+  EXPECT_EQ(s.gameMode, standIns.gameMode);
+  EXPECT_EQ(s.paused, standIns.paused);
+  // A level file's orbit reaches the camera, held values too, and its shape the room's measure.
+  const char level[] = "PUZZLE1.000000 CAM 0.5 3.0DIM 2 2 SHA 1 1 1 1 MOV 0 TIM 60 BES 18 END";
+  ASSERT_TRUE(LEVEL_ReadText(level, sizeof level - 1, false, LevelSource::Game, "test"));
+  EXPECT_EQ(CamState.orbitAngle, 0.5f);
+  EXPECT_EQ(CamState.heldAngle, 0.5f);
+  EXPECT_EQ(CamState.orbitDistance, 3.0f);
+  EXPECT_EQ(CamState.heldDistance, 3.0f);
+  EXPECT_EQ(measured, 1);
   BOARD_ResetServices();
   LEVEL_SetHooks(nullptr);
 }

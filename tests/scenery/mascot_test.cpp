@@ -594,7 +594,9 @@ TEST_F(MascotTest, HeStaysWhereHeIsWhenPlayHoldsHim) {
 
 TEST_F(MascotTest, AMatchStartsAReactionThatEndsWithItsAnimation) {
   LoadContent();
-  boardbench::Bench bench;
+  // The bench's own block frame: the scheduler, and with it the mascot, runs
+  // only in the frames below, so the request is seen before it is taken.
+  boardbench::Bench bench(false);
   bench.spawnWorks = false;
   bench.Board("G G G G .", 3);
   BOARD_Services.mascotReact = MASCOT_React;

@@ -106,7 +106,7 @@ int32_t TypeOfToken(const std::string& token) {
   return it == Tokens().end() ? -1 : it->second;
 }
 
-Bench::Bench() {
+Bench::Bench(bool liveProcesses) : live(liveProcesses) {
   current = this;
   OBJ_DestroyAll();
   BOARD_ResetServices();
@@ -130,7 +130,7 @@ Bench::Bench() {
   s.modeSeconds = AskModeSeconds;
   s.effectsLevel = AskEffects;
   s.customPack = AskCustom;
-  s.blockProcess = BenchBlockProcess;
+  s.blockProcess = live ? BLOCK_Process : BenchBlockProcess;
   for (BoardCell& cell : BOARD_Grid) cell = BoardCell{};
   BOARD_ResetFiller();
   BOARD_ResetMoves();
@@ -267,7 +267,24 @@ Block* Bench::MakeRecord(Object* obj) {
   return block;
 }
 
+ObjectProcess Bench::Process() const { return live ? BLOCK_Process : BenchBlockProcess; }
+
 Block* Bench::Put(int32_t type, float x, float y, float z) {
+  if (live) {
+    if (!BLOCK_Spawn({x, y, z}, type, true, false)) return nullptr;
+    Object* obj = OBJ_Newest;
+    // Its process waits a frame and then makes its record: two passes in
+    // which no time passes.
+    const float t = FrameTimer.scaledFrameSeconds, s = FrameTimer.smoothedFrameSeconds;
+    FrameTimer.scaledFrameSeconds = FrameTimer.smoothedFrameSeconds = 0.0f;
+    OBJ_UpdateAll(false);
+    // As before a rules pass, the absorbers are listed by the last pass only.
+    BoardMoves.absorberCount = 0;
+    OBJ_UpdateAll(false);
+    FrameTimer.scaledFrameSeconds = t;
+    FrameTimer.smoothedFrameSeconds = s;
+    return obj ? (Block*)obj->buffer : nullptr;
+  }
   Object* obj = MakeObject(type, {x, y, z});
   if (!obj) return nullptr;
   Block* block = MakeRecord(obj);
@@ -277,6 +294,7 @@ Block* Bench::Put(int32_t type, float x, float y, float z) {
 
 bool Bench::Spawn(const Vector& at, int32_t type, bool registerNow, bool fromTeleporter) {
   if (!spawnWorks || type == BT_NOTHING) return false;
+  if (live) return BLOCK_Spawn(at, type, registerNow, fromTeleporter);
   int32_t cell = BOARD_CellOfPosition(at);
   if (cell == -1 || BOARD_Grid[cell].block) return false;
   Object* obj = MakeObject(type, at);
@@ -297,7 +315,7 @@ Block* Bench::At(int32_t x, int32_t y, int32_t z) const {
 std::vector<Block*> Bench::Blocks() const {
   std::vector<Block*> out;
   for (Object* o = OBJ_DynamicList.First(); o != OBJ_DynamicList.End(); o = o->next)
-    if (o->process == BenchBlockProcess && o->state != OBJ_STATE_DYING && o->buffer)
+    if (o->process == Process() && o->state != OBJ_STATE_DYING && o->buffer)
       out.push_back((Block*)o->buffer);
   return out;
 }
@@ -311,7 +329,7 @@ int32_t Bench::Count(int32_t type) const {
 int32_t Bench::Dying() const {
   int32_t n = 0;
   for (Object* o = OBJ_DynamicList.First(); o != OBJ_DynamicList.End(); o = o->next)
-    n += o->process == BenchBlockProcess && o->state == OBJ_STATE_DYING;
+    n += o->process == Process() && o->state == OBJ_STATE_DYING;
   return n;
 }
 
@@ -324,6 +342,11 @@ void Bench::Frame(float t) {
   FrameTimer.gameClock += t;
   FrameTimer.realClock += t;
   BOARD_UpdateRules();
+  if (live) {
+    OBJ_UpdateAll(false);
+    StepCranes(t);
+    return;
+  }
   Object* end = OBJ_DynamicList.End();
   for (Object *o = OBJ_DynamicList.First(), *next; o != end; o = next) {
     next = o->next;
@@ -351,7 +374,10 @@ void Bench::AddCrane(Object* block) {
 void Bench::StepCranes(float t) {
   for (size_t i = 0; i < cranes.size();) {
     Crane& c = cranes[i];
-    bool alive = locals.count(c.block) && c.block->state != OBJ_STATE_DYING;
+    bool alive = false;
+    // Compared by address only: the block may be gone.
+    for (Object* o = OBJ_DynamicList.First(); o != OBJ_DynamicList.End() && !alive; o = o->next)
+      alive = o == c.block && o->state != OBJ_STATE_DYING && (live || locals.count(o) != 0);
     if (!c.rising) {
       if (alive) c.height = c.block->transform.position.z + 1.2f;
       // After two frames, the first one that finds the block where it was.
@@ -378,7 +404,7 @@ void Bench::Frames(int32_t n, float t) {
 bool Bench::Resting() const {
   if (BoardMoves.count != 0 || Dying() != 0 || PlayState.recolourCooldown != 0) return false;
   for (Object* o = OBJ_DynamicList.First(); o != OBJ_DynamicList.End(); o = o->next) {
-    if (o->process != BenchBlockProcess) continue;
+    if (o->process != Process()) continue;
     const Block* b = (const Block*)o->buffer;
     if (!b) return false;
     if (b->busyTimer != 0 || b->moveProgress != 0 || b->removalState != 0 || b->falling) return false;

@@ -1,7 +1,8 @@
 // A board that plays without a window or scheduler: real block objects in the
 // dynamic list, the rules pass, and a stand-in for the block processes' part
 // of the frame (set-up delay, busy timer, eased moves and arrivals, removals,
-// crumbling, registration). Every call the rules make to the services sink is
+// crumbling, registration). A live bench runs the real block process on the
+// real scheduler instead. Every call the rules make to the services sink is
 // recorded. Boards are written as text:
 //   layers bottom first, separated by a line "/"; in a layer the first line
 //   is the far row (y = height - 1) and tokens run along x. Tokens:
@@ -23,6 +24,7 @@
 #include "render/vec.h"
 
 struct Object;
+typedef void (*ObjectProcess)();
 
 namespace boardbench {
 
@@ -42,7 +44,9 @@ struct Call {
 
 class Bench {
  public:
-  Bench();
+  // Live: the blocks are made by BLOCK_Spawn and run BLOCK_Process, and a
+  // frame is the rules pass and then the scheduler's pass.
+  explicit Bench(bool liveProcesses = true);
   ~Bench();
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;
@@ -56,6 +60,8 @@ class Bench {
 
   // A block that is already set up and registered (a level's block).
   Block* Put(int32_t type, float x, float y, float z);
+  // The process the bench's block objects run.
+  ObjectProcess Process() const;
   Block* At(int32_t x, int32_t y, int32_t z) const;
   // Living block records, not dying, in list order.
   std::vector<Block*> Blocks() const;
@@ -95,6 +101,7 @@ class Bench {
   float effects = 1.0f;
   // Spawns through the sink make real bench objects; false refuses them.
   bool spawnWorks = true;
+  const bool live;
 
   static Bench* current;
 

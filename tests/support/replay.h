@@ -19,8 +19,9 @@
 
 namespace replay {
 
-// The first frame of play after start-up: the first level has faded in.
-constexpr int32_t kPlayFrame = 190;
+// The first frame of play after start-up: the first level has faded in and
+// the puzzle room's opening cut-scene has given the view back to the player.
+constexpr int32_t kPlayFrame = 560;
 constexpr double kFrameMs = 1000.0 / 60.0;
 
 class Script {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "board/block.h"
 #include "board/board.h"
 #include "render/view.h"
 #include "shell/app.h"
@@ -278,23 +279,25 @@ TEST_F(CamTest, TheMouseOrbitsWhileTheRightButtonIsDownOrAnEmptySpotIsDragged) {
   for (int n = 0; n < 300; n++) CAM_Update();
   EXPECT_NEAR(CamState.angularSpeed, 0.0f, 1e-3);   // the mouse alone does nothing
   // The left button on no block drags; on a block the player can move it does not.
-  static int32_t selected;
-  selected = 0;
-  WORLD_Hooks.selectedBlock = [] { return selected; };
+  Block movable{}, fixed{};
+  movable.type = BT_RED;
+  fixed.type = BT_METAL_SCENERY;
+  BLOCK_ClearSelection();
   MouseState.button[MOUSE_LEFT].down = 1;
   CAM_Update();
   EXPECT_EQ(CamState.drag, 1);
   MouseState.button[MOUSE_LEFT].down = 0;
   CAM_Update();
   EXPECT_EQ(CamState.drag, 0);
-  selected = 1;
+  BoardSelection.selected = &movable;
   MouseState.button[MOUSE_LEFT].down = 1;
   MouseState.button[MOUSE_LEFT].justPressed = 1;
   CAM_Update();
   EXPECT_EQ(CamState.drag, 0);
-  selected = 2;   // a block that cannot move: pressing on it drags
+  BoardSelection.selected = &fixed;   // a block that cannot move: pressing on it drags
   CAM_Update();
   EXPECT_EQ(CamState.drag, 1);
+  BLOCK_ClearSelection();
   // Paused: nothing moves.
   gPaused = true;
   const float angle = CamState.orbitAngle;

@@ -1,0 +1,256 @@
+// Scripted runs: the event lines the replay takes and refuses, the events of
+// each frame handed to the window procedure in order (pointer, buttons,
+// keys, characters, wheel), the requests after a frame, the fixed frame
+// time, and a missing file.
+#include "shell/replay.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/msg.h"
+#include "platform/window.h"
+#include "shell/app.h"
+#include "shell/cfg.h"
+#include "shell/key.h"
+#include "shell/maths.h"
+#include "shell/mouse.h"
+#include "support/files.h"
+
+namespace {
+
+class ReplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = testfiles::MakeTempDir("replay").string();
+    ASSERT_FALSE(dir.empty());
+    Config.width = 800;
+    Config.height = 600;
+    KeyState = KeyStateRec{};
+    MOUSE_Reset();
+    MouseState = MouseStateRec{};
+    WND_FlushMessages();
+    calls.clear();
+    REPLAY_SetEntries(ReplayEntries{Seen, Capture, WriteState});
+  }
+  void TearDown() override {
+    unsetenv("ZEMBROLA_REPLAY");
+    unsetenv("ZEMBROLA_FRAME_MS");
+    REPLAY_Reset();
+    REPLAY_SetEntries(ReplayEntries{});
+    WND_FlushMessages();
+    KeyState = KeyStateRec{};
+    MOUSE_Reset();
+    testfiles::RemoveDir(dir);
+  }
+  // Starts a replay of the text.
+  bool Start(const std::string& text) {
+    const std::string file = dir + "/events.txt";
+    testfiles::WriteFile(file, text);
+    setenv("ZEMBROLA_REPLAY", file.c_str(), 1);
+    return REPLAY_Start();
+  }
+  // One frame as the main loop and the frame run it.
+  void Frame() {
+    REPLAY_BeforeFrame();
+    MOUSE_Update();
+    frames.push_back({MouseState.x, MouseState.y, MouseState.button[MOUSE_LEFT].down != 0,
+                      KeyState.held['A'] != 0, KeyState.typedChar, MouseState.wheelStep});
+    REPLAY_FrameDrawn();
+    REPLAY_AfterFrame();
+    KEY_ClearPressed();
+  }
+  static bool Seen(float x, float y, float z, int32_t* px, int32_t* py) {
+    calls.push_back("seen " + std::to_string((int)x) + " " + std::to_string((int)y) + " " + std::to_string((int)z));
+    if (z < 0.0f) return false;   // behind the eye
+    *px = (int32_t)(x * 100.0f);
+    *py = (int32_t)(y * 100.0f);
+    return true;
+  }
+  static bool Capture(const char* path) {
+    calls.push_back(std::string("shot ") + path + " " + std::to_string(REPLAY_Frame()));
+    return true;
+  }
+  static bool WriteState(const char* path) {
+    calls.push_back(std::string("state ") + path + " " + std::to_string(REPLAY_Frame()));
+    return true;
+  }
+  struct Seenframe {
+    float x, y;
+    bool left, keyA;
+    char16_t typed;
+    int32_t wheel;
+  };
+  std::vector<Seenframe> frames;
+  std::string dir;
+  static inline std::vector<std::string> calls;
+};
+
+TEST_F(ReplayTest, LinesAreEventsOrRefused) {
+  struct Case {
+    const char* line;
+    bool taken;
+    int32_t events;   // added by it
+  } cases[] = {
+      {"1 move 10 20", true, 1},
+      {"12 point 1.5 -2 0.5", true, 1},
+      {"3 ldown", true, 1},
+      {"3 rup", true, 1},
+      {"4 wheel -1", true, 1},
+      {"5 keydown SPACE", true, 1},
+      {"5 keyup 0x41", true, 1},
+      {"6 key F12", true, 2},   // down now, up the next frame
+      {"6 key r", true, 2},
+      {"7 char a", true, 1},
+      {"7 char 233", true, 1},
+      {"8 shot /tmp/x.ppm", true, 1},
+      {"8 state /tmp/x.txt", true, 1},
+      {"9 quit", true, 1},
+      {"   # only a comment", true, 0},
+      {"", true, 0},
+      {"10 move 1 2 # the rest is a comment", true, 1},
+      {"0 move 1 2", false, 0},        // frames count from 1
+      {"-3 quit", false, 0},
+      {"x quit", false, 0},
+      {"5 jump", false, 0},
+      {"5 move 1", false, 0},
+      {"5 move 1 2 3", false, 0},
+      {"5 move a b", false, 0},
+      {"5 ldown now", false, 0},
+      {"5 wheel 0", false, 0},
+      {"5 keydown F13", false, 0},
+      {"5 keydown 300", false, 0},
+      {"5 keydown WHATEVER", false, 0},
+      {"5 char 0", true, 1},          // one character: the digit
+      {"5 char 0x0", false, 0},
+      {"5 char 70000", false, 0},
+      {"5 shot", false, 0},
+      {"5 quit now", false, 0},
+  };
+  for (const Case& c : cases) {
+    REPLAY_Reset();
+    EXPECT_EQ(REPLAY_AddLine(c.line), c.taken) << c.line;
+    EXPECT_EQ(REPLAY_EventCount(), c.events) << c.line;
+  }
+  EXPECT_FALSE(REPLAY_AddLine(nullptr));
+}
+
+TEST_F(ReplayTest, EachFramesEventsReachTheWindowProcedureBeforeItRuns) {
+  ASSERT_TRUE(Start("# a press and a drag\n"
+                    "3 ldown\n"
+                    "1 move 400 300\n"
+                    "2 keydown A\n"
+                    "4 move 200 150\n"
+                    "4 point 7 3 1\n"   // the later event of a frame wins
+                    "5 lup\n"
+                    "5 keyup A\n"
+                    "6 char z\n"
+                    "6 wheel 2\n"
+                    "7 point 1 1 -1\n"  // not in view: the pointer stays
+                    "not an event\n"));
+  EXPECT_TRUE(REPLAY_Active());
+  EXPECT_EQ(REPLAY_EventCount(), 10);
+  for (int i = 0; i < 8; i++) Frame();
+  ASSERT_EQ(frames.size(), 8u);
+  EXPECT_EQ(REPLAY_Frame(), 8);
+  EXPECT_FLOAT_EQ(frames[0].x, 0.5f);
+  EXPECT_FLOAT_EQ(frames[0].y, 0.5f);
+  EXPECT_FALSE(frames[0].keyA);
+  EXPECT_TRUE(frames[1].keyA);
+  EXPECT_FALSE(frames[1].left);
+  EXPECT_TRUE(frames[2].left);
+  EXPECT_FLOAT_EQ(frames[3].x, 700.0f / 800.0f) << "the point is where the entry sees it";
+  EXPECT_FLOAT_EQ(frames[3].y, 300.0f / 600.0f);
+  EXPECT_TRUE(frames[3].left);
+  EXPECT_TRUE(frames[3].keyA);
+  EXPECT_FALSE(frames[4].left);
+  EXPECT_FALSE(frames[4].keyA);
+  EXPECT_EQ(frames[5].typed, u'z');
+  EXPECT_EQ(frames[5].wheel, 1);
+  EXPECT_EQ(frames[6].wheel, 0);
+  EXPECT_FLOAT_EQ(frames[6].x, 700.0f / 800.0f);
+  EXPECT_EQ(calls, (std::vector<std::string>{"seen 7 3 1", "seen 1 1 -1"}));
+}
+
+TEST_F(ReplayTest, PicturesStatesAndTheCloseComeAfterTheirFrame) {
+  ASSERT_TRUE(Start("2 shot a.ppm\n2 state a.txt\n3 state b.txt\n3 quit\n"));
+  Msg m;
+  Frame();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_FALSE(WND_PeekMessage(&m));
+  Frame();
+  EXPECT_EQ(calls, (std::vector<std::string>{"shot a.ppm 2", "state a.txt 2"}));
+  EXPECT_FALSE(WND_PeekMessage(&m)) << "no close before the quit's frame";
+  Frame();
+  EXPECT_EQ(calls.back(), "state b.txt 3");
+  ASSERT_TRUE(WND_PeekMessage(&m));
+  EXPECT_EQ(m.message, (uint32_t)MSG_CLOSE);
+}
+
+TEST_F(ReplayTest, AReplayTakesThePointerFromTheSystem) {
+  EXPECT_TRUE(REPLAY_IsInput(MSG_KEYDOWN));
+  EXPECT_TRUE(REPLAY_IsInput(MSG_CHAR));
+  EXPECT_TRUE(REPLAY_IsInput(MSG_LBUTTONUP));
+  EXPECT_TRUE(REPLAY_IsInput(MSG_MOUSEWHEEL));
+  EXPECT_TRUE(REPLAY_IsInput(MSG_MOUSEMOVE));
+  EXPECT_FALSE(REPLAY_IsInput(MSG_CLOSE));
+  EXPECT_FALSE(REPLAY_IsInput(MSG_SIZE));
+  EXPECT_FALSE(REPLAY_IsInput(MSG_KILLFOCUS));
+  // A scripted move through the window procedure, as a replay sends it.
+  MOUSE_SetScriptedPointer(true);
+  WIN_WndProc(nullptr, MSG_MOUSEMOVE, 0, MSG_MakePos(200, 450));
+  MOUSE_Update();
+  EXPECT_FLOAT_EQ(MouseState.x, 0.25f);
+  EXPECT_FLOAT_EQ(MouseState.y, 0.75f);
+  MOUSE_Update();
+  EXPECT_FLOAT_EQ(MouseState.x, 0.25f) << "no system pointer moves it back";
+  int32_t px = 0, py = 0;
+  MOUSE_UnitToClient(0.25f, 0.75f, &px, &py);
+  EXPECT_EQ(px, 200);
+  EXPECT_EQ(py, 450);
+}
+
+TEST_F(ReplayTest, AFixedFrameTimeMakesEveryPollAFrameOfThatLength) {
+  setenv("ZEMBROLA_FRAME_MS", "25", 1);
+  ASSERT_TRUE(REPLAY_Start());
+  EXPECT_FALSE(REPLAY_Active()) << "a fixed time alone replays nothing";
+  EXPECT_EQ(REPLAY_FrameMs(), 25.0);
+  TIME_Reset();
+  for (int i = 0; i < 30; i++) {
+    const uint32_t before = MATH_TestGetRandState();
+    ASSERT_TRUE(TIME_Update());
+    MATH_TestSetRandState(before);
+    MATH_Rand();
+    const uint32_t oneDraw = MATH_TestGetRandState();
+    MATH_TestSetRandState(before);
+    TIME_Update();
+    EXPECT_EQ(MATH_TestGetRandState(), oneDraw) << "one draw a frame";
+    EXPECT_EQ(FrameTimer.smoothedFrameSeconds, 0.025f);
+    EXPECT_EQ(FrameTimer.scaledFrameSeconds, 0.025f);
+  }
+  // A replay with no time of its own steps at 60 frames a second.
+  unsetenv("ZEMBROLA_FRAME_MS");
+  ASSERT_TRUE(Start("1 quit\n"));
+  EXPECT_NEAR(REPLAY_FrameMs(), 1000.0 / 60.0, 1e-9);
+  // Times outside 1..100 ms leave the clock in charge.
+  for (const char* bad : {"0", "0.5", "101", "fast", "-5"}) {
+    setenv("ZEMBROLA_FRAME_MS", bad, 1);
+    unsetenv("ZEMBROLA_REPLAY");
+    REPLAY_Start();
+    EXPECT_EQ(REPLAY_FrameMs(), 0.0) << bad;
+  }
+  TIME_Reset();
+}
+
+TEST_F(ReplayTest, AFileThatCannotBeReadLeavesTheGameUnscripted) {
+  setenv("ZEMBROLA_REPLAY", (dir + "/missing.txt").c_str(), 1);
+  EXPECT_FALSE(REPLAY_Start());
+  EXPECT_FALSE(REPLAY_Active());
+  EXPECT_EQ(REPLAY_FrameMs(), 0.0);
+  REPLAY_BeforeFrame();
+  EXPECT_EQ(REPLAY_Frame(), 1) << "frames are still counted";
+}
+
+}  // namespace
