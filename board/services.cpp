@@ -10,6 +10,7 @@
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "scenery/danger.h"
+#include "scenery/mascot.h"
 #include "scenery/room.h"
 #include "scenery/setpiece.h"
 #include "sound/snd.h"
@@ -105,6 +106,8 @@ void BOARD_ConnectServices(void (*measureBoard)()) {
   s.playSound = GAME_PlaySound;
   s.spawnEffect = GAME_SpawnEffect;
   s.flash = FX_Flash;
+  // The rules' reactions go to the mascot.
+  s.mascotReact = MASCOT_React;
   s.holdOrbit = CAM_HoldOrbit;
   s.spawnBlock = BLOCK_Spawn;
   s.drawSelection = BOARD_DrawSelection;

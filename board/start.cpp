@@ -12,6 +12,7 @@
 #include "board/special.h"
 #include "effects/pfx.h"
 #include "scenery/bg.h"
+#include "scenery/mascot.h"
 #include "scenery/room.h"
 #include "shell/app.h"
 #include "shell/log.h"
@@ -145,6 +146,8 @@ void BOARD_StartLevel(int32_t selector, bool restart) {
     START_Call(h.setUpRoom);
   } else {
     START_Call(h.endLevelObjects);
+    OBJ_KillByProcess(MASCOT_MoodProcess);
+    MASCOT_KillProcesses();
     OBJ_KillByProcess(GEM_Process);
     OBJ_KillByProcess(BLOCK_Process);
     OBJ_KillByProcess(OBJ_IdleProcess);

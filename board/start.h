@@ -14,8 +14,8 @@ struct BoardStartHooks {
   void    (*readArcadeLevel)();   // arcade: LEVEL_Load of the current arcade level
   void    (*setRoomNumber)(int32_t room);   // the room the editor's level starts in
   void    (*setUpRoom)();         // ROOM_Setup: the room's level chunk started (ends the level's objects)
-  // A restart: the room's, the set pieces' and the mascot's processes ended
-  // (the board ends its own and the idle objects).
+  // A restart: the room's and the set pieces' processes ended (the board
+  // ends its own, the mascot's and the idle objects).
   void    (*endLevelObjects)();
   void    (*resetWorld)();        // GAME_ResetWorld
   void    (*spawnSetPieces)();    // ROOM_SpawnSetPieces

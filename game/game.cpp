@@ -22,6 +22,7 @@
 #include "effects/pup.h"
 #include "effects/streamer.h"
 #include "game/harness.h"
+#include "game/pack.h"
 #include "game/player.h"
 #include "game/show.h"
 #include "platform/gfx.h"
@@ -128,7 +129,17 @@ const EffectVariant GAME_EFFECT_VARIANTS[] = {
   {"PFX_SPRAY_RED", "PFX_SPRAY_PURPLE", "MTL_PFX_RED", "MTL_PFX_PURPLE"},
 };
 
+bool GAME_CustomPackInPlay() { return PACK_CustomInPlay != 0; }
+
 }  // namespace
+
+void GAME_OnLedChunk() {
+  // The lists are copied into the catalogue; the kept item goes.
+  LmoItem& item = LmoCurrentItem;
+  PACK_ReadListChunk(item.cid, item.data, item.size);
+  if (item.data) MEM_Free(item.data, item.cid);
+  item.data = nullptr;
+}
 
 void GAME_OnPfxChunk() {
   // The effect keeps a copy of what it needs; the kept item goes.
@@ -198,9 +209,13 @@ void GAME_InitSystems() {
   WORLD_Hooks.clearLevel = GAME_ClearLevel;
   // The board's level start resets the world through the game.
   BOARD_StartHooks.resetWorld = GAME_ResetWorldForBoard;
-  // The rules' reactions go to the mascot.
-  BOARD_Services.mascotReact = MASCOT_React;
-  // custom level folder step here ("Custom", "Zembrola")
+  // A solved level goes to the player's record, or to its custom pack's progress.
+  BOARD_Services.recordResult = PLAYER_RecordResult;
+  BOARD_Services.setStars = PROGRESS_SetStars;
+  BOARD_Services.customPack = GAME_CustomPackInPlay;
+  // The options page shows and keeps the current player's volumes and tips.
+  OPTIONS_SetPlayerHook(PLAYER_OptionsPlayer);
+  PACK_InitFolders("Custom", "Zembrola");
   CODE_LoadFlags();
   SCORE_SetTag("VRAX");
   SAVE_Tracker_Reset();
@@ -240,7 +255,7 @@ void GAME_Init() {
   TEX_AddPointFiltered("TEX_SELECTION01");
   if (!LMO_Init()) return;
   if (!SPLASH_Run()) return;
-  // LED content type step here (level lists)
+  LMO_AddFileType("LED", GAME_OnLedChunk, 1);
   LMO_AddFileType("PFX", GAME_OnPfxChunk, 1);
   LMO_AddFileType("LVL", GAME_OnLvlChunk, 1);
   LMO_SetLoadingHooks(LOADING_OnStart, LOADING_OnProgress);
@@ -249,7 +264,11 @@ void GAME_Init() {
   UI_SetSounds("SND_UI_SELECT", "SND_UI_CLICK", nullptr);
   TEXT_Init();
   SKE_LoadCID(SKE_CONTENT_ID);   // the page figures' skeletons, when the archive has them
-  // players step here ("Players"), with the welcome page when there is no player
+  PLAYER_LoadAll("Players");
+  if (!PLAYER_Any() || !PLAYER_Find(nullptr)) {
+    // the front end's players-page flag is set here too
+    PLAYER_SetWelcome();
+  }
   GAME_MakeEffectVariants();
   // level editor intro flag step here
   // game kind 0 and the title mode step here; until the title exists the

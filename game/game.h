@@ -23,5 +23,6 @@ void GAME_ResetWorldForBoard();   // the same, as the board's level start calls 
 void GAME_ClearLevel();    // ends everything of the current level
 void GAME_OnLvlChunk();    // the archive's loader of level chunks (LVL, kept)
 void GAME_Shutdown();      // sound, device and log closed; the log last
+void GAME_OnLedChunk();    // the archive's loader of level lists (LED): packs and arcade levels
 void GAME_OnPfxChunk();    // the archive's loader of PFX items: the current item becomes an effect
 void GAME_MakeEffectVariants();   // the colour variants of the one-colour effects

@@ -51,6 +51,8 @@ void Line(std::string& out, const char* format, ...) {
 }  // namespace
 
 void HARNESS_Init() {
+  // Before the first screen: a scripted run's clock and input hold from the splash on.
+  REPLAY_Start();
   ReplayEntries entries{};
   entries.worldToPixel = WorldToPixel;
   entries.capture = HARNESS_WritePicture;

@@ -6,7 +6,7 @@
 #pragma once
 #include <string>
 
-void HARNESS_Init();   // registers the entries with the replay
+void HARNESS_Init();   // starts a scripted run the environment asks for, and registers the entries
 
 bool HARNESS_WorldToPixel(float x, float y, float z, int* px, int* py);
 // The back buffer of the frame being drawn as a binary PPM image.

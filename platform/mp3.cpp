@@ -1,10 +1,9 @@
 // MP3 decoding on libmpg123 and the folder listing the MP3 player searches.
 #include "platform/mp3.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <mpg123.h>
-#include <sys/stat.h>
+
+#include "platform/os.h"
 
 namespace {
 
@@ -78,14 +77,5 @@ Mp3Decoder* MP3D_Open(const char* path) {
 }
 
 bool MP3D_ListFolder(const char* folder, std::vector<std::string>* names) {
-  if (!folder || !names) return false;
-  names->clear();
-  DIR* dir = opendir(folder[0] ? folder : ".");
-  if (!dir) return false;
-  while (const dirent* e = readdir(dir)) {
-    struct stat st;
-    if (fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) names->push_back(e->d_name);
-  }
-  closedir(dir);
-  return true;
+  return OS_ListFiles(folder, names);
 }

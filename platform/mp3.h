@@ -20,6 +20,6 @@ public:
 // audio. The decoder's output format is fixed by the first frame.
 Mp3Decoder* MP3D_Open(const char* path);
 
-// The names of the regular files in a folder (UTF-8), in the order the
-// system lists them; false when the folder cannot be read.
+// The names of the regular files in a folder (UTF-8), sorted; false when
+// the folder cannot be read.
 bool MP3D_ListFolder(const char* folder, std::vector<std::string>* names);

@@ -3,6 +3,7 @@
 #include "platform/os.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -397,6 +398,21 @@ bool OS_CreateDir(const char* path) {
 }
 
 bool OS_DeleteFile(const char* path) { return path && unlink(path) == 0; }
+
+bool OS_ListFiles(const char* folder, std::vector<std::string>* names) {
+  if (!folder || !names) return false;
+  names->clear();
+  DIR* dir = opendir(folder[0] ? folder : ".");
+  if (!dir) return false;
+  while (const dirent* e = readdir(dir)) {
+    struct stat st;
+    if (fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) names->push_back(e->d_name);
+  }
+  closedir(dir);
+  // The system lists in no particular order; what comes first must not depend on it.
+  std::sort(names->begin(), names->end());
+  return true;
+}
 
 bool OS_ReplaceFile(const char* from, const char* to) {
   return from && to && rename(from, to) == 0;

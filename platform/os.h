@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -112,6 +113,9 @@ bool OS_CanCreateIn(const char* folder);
 // Creates one folder; true when it exists afterwards.
 bool OS_CreateDir(const char* path);
 bool OS_DeleteFile(const char* path);
+// The names of the regular files in a folder (links followed), sorted by
+// their bytes; false when the folder cannot be read.
+bool OS_ListFiles(const char* folder, std::vector<std::string>* names);
 // Renames from over to in one step (an existing file at to is replaced).
 bool OS_ReplaceFile(const char* from, const char* to);
 // Flushes a written file to the disk; false when the system reports an error.

@@ -209,19 +209,12 @@ int WIN_MainLoop() {
   FramesRun = 0;
   while (!AppState.quit) {
     WIN_PumpMessages();
-    const bool canRun = AppState.active && AppState.renderEnabled;
-    if (REPLAY_FrameMs() > 0.0) {
-      if (!canRun) {
-        if (!AppState.quit) TIMER_Sleep(1.0);
-        continue;
-      }
-      TIME_Update();
-    } else if (!TIME_Update()) {
+    if (!TIME_Update()) {
       // No frame due yet: rest instead of polling flat out.
       if (AppState.active) TIME_WaitForFrame();
       continue;
     }
-    if (!canRun) continue;
+    if (!AppState.active || !AppState.renderEnabled) continue;
     REPLAY_BeforeFrame();
     const bool drawn = CallGame(APP_CALL_FRAME);
     REPLAY_AfterFrame();
@@ -237,13 +230,17 @@ int WIN_MainLoop() {
 /*---- frame timer ----*/
 
 bool TIME_Update() {
+  // A scripted run's steady clock steps once per frame that can be drawn,
+  // and not while none can, so the same script draws the same numbers.
+  const double fixedMs = REPLAY_FrameMs();
+  if (fixedMs > 0.0 && !(AppState.active && AppState.renderEnabled)) return false;
+
   // Every poll shifts the game's random sequence, frame or not.
   MATH_Rand();
 
   // In floating point: the loop polls many times a millisecond, and whole
   // milliseconds would round every poll to nothing.
   double elapsedMs;
-  const double fixedMs = REPLAY_FrameMs();
   if (fixedMs > 0.0) {
     // A scripted run's steady clock: every poll is one frame.
     elapsedMs = fixedMs;

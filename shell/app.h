@@ -70,12 +70,12 @@ void WIN_PumpMessages();
 // Until quit; gives 1. ZEMBROLA_QUIT_AFTER_FRAMES=N in the environment (read
 // when the loop starts) closes the window after N drawn frames, so that
 // scripted runs end by the normal close path. A replay (shell/replay.h) gets
-// its events in before each frame; on a fixed frame time the clock steps
-// once per frame run and never while no frame can run, so a script plays
-// the same game every time.
+// its events in before each frame.
 int  WIN_MainLoop();
 
-bool TIME_Update();        // one poll; true when a frame is due
+// One poll; true when a frame is due. On a replay's fixed frame time every
+// poll is a frame, and none is while no frame can be drawn.
+bool TIME_Update();
 // Between polls that gave no frame: sleeps until just before the next frame
 // is due by the time gathered so far; the last fraction is left to the polls.
 void TIME_WaitForFrame();

@@ -39,6 +39,8 @@ std::vector<Event> replayEvents;
 size_t  replayNext = 0;
 int32_t replayFrame = 0;
 bool    replayActive = false;
+bool    replayStarted = false;   // the environment has been read
+bool    replayReadable = true;
 double  replayFrameMs = 0.0;
 int32_t replayPointerX = 0, replayPointerY = 0;
 ReplayEntries replayEntries{};
@@ -231,6 +233,8 @@ void REPLAY_Reset() {
   replayNext = 0;
   replayFrame = 0;
   replayActive = false;
+  replayStarted = false;
+  replayReadable = true;
   replayFrameMs = 0.0;
   replayPointerX = replayPointerY = 0;
   MOUSE_SetScriptedPointer(false);
@@ -239,7 +243,9 @@ void REPLAY_Reset() {
 int32_t REPLAY_EventCount() { return (int32_t)replayEvents.size(); }
 
 bool REPLAY_Start() {
+  if (replayStarted) return replayReadable;
   REPLAY_Reset();
+  replayStarted = true;
   if (const char* ms = std::getenv("ZEMBROLA_FRAME_MS")) {
     double v = 0.0;
     if (Number(std::string_view(ms), &v) && v >= 1.0 && v <= 100.0) replayFrameMs = v;
@@ -251,6 +257,7 @@ bool REPLAY_Start() {
   uint8_t* data = FILE_Load(u"", UTF_FromUtf8(file).c_str(), &size);
   if (!data) {
     LOG_Write("Replay : \"%s\" cannot be read; the game runs unscripted", file);
+    replayReadable = false;
     return false;
   }
   std::string_view text((const char*)data, (size_t)size);

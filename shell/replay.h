@@ -39,9 +39,10 @@ struct ReplayEntries {
 };
 void REPLAY_SetEntries(const ReplayEntries& entries);
 
-// Reads the environment and the event file (once, as the main loop starts).
-// False when a file was named and could not be read (logged); the game then
-// runs unscripted.
+// Reads the environment and the event file, once (the start-up calls it
+// before its first screen, the main loop again; later calls give the first
+// one's answer). False when a file was named and could not be read
+// (logged); the game then runs unscripted.
 bool    REPLAY_Start();
 bool    REPLAY_Active();
 double  REPLAY_FrameMs();   // the fixed frame time; 0 when frames follow the clock
@@ -60,5 +61,5 @@ bool REPLAY_IsInput(uint32_t message);
 // Parses one event line into the replay's list (tests); false for a line
 // that is no event. Comments and blank lines give true and add nothing.
 bool REPLAY_AddLine(const char* line);
-void REPLAY_Reset();   // no events, no fixed time, frame 0, not active
+void REPLAY_Reset();   // no events, no fixed time, frame 0, not active, the environment unread
 int32_t REPLAY_EventCount();

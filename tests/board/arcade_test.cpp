@@ -480,9 +480,7 @@ TEST(ArcadeTest, ALevelUpPaysItsBonusOnlyInPlay) {
 // banner's part: when a level-up banner has shown for 2 s it arms the wave
 // timer at 1 s.
 struct ArcadeGame {
-  // On the stand-in processes, which draw no random numbers of their own: a
-  // seed replays the drops recorded below.
-  Bench bench{false};
+  Bench bench;
   explicit ArcadeGame(uint32_t seed, float minutes, int32_t fill) {
     EXPECT_TRUE(bench.LoadLevel("classic.lev"));
     EXPECT_EQ(GameKind, 3);

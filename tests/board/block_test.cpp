@@ -138,7 +138,7 @@ TEST(BlockTest, ClearingTheSelectionForgetsEveryBlock) {
 
 
 TEST(BlockProcess, ASpawnedBlockHoldsItsCellsAtOnceAndRegistersItselfOnItsSecondFrame) {
-  Bench bench;
+  Bench bench(true);
   bench.Open(4, 4);
   // Refused: nothing, off the grid, or a cell already taken.
   EXPECT_FALSE(BLOCK_Spawn({1, 1, 0}, BT_NOTHING, true, false));
@@ -184,7 +184,7 @@ TEST(BlockProcess, ASpawnedBlockHoldsItsCellsAtOnceAndRegistersItselfOnItsSecond
 }
 
 TEST(BlockProcess, AMoveEasesOverTwelveFramesAndArrivesInItsCell) {
-  Bench bench;
+  Bench bench(true);
   bench.Board(". . . .\nR . . .");
   Object* obj = ObjectAt(bench, 0, 0, 0);
   Block* block = bench.At(0, 0, 0);
@@ -218,7 +218,7 @@ TEST(BlockProcess, AMoveEasesOverTwelveFramesAndArrivesInItsCell) {
 }
 
 TEST(BlockProcess, AHopRisesOntoItsNeighbourAndThenMovesAcrossWithItsStack) {
-  Bench bench;
+  Bench bench(true);
   bench.Board("R M .\n/\nY . .");
   Object* red = ObjectAt(bench, 0, 0, 0);
   Object* yellow = ObjectAt(bench, 0, 0, 1);
@@ -244,7 +244,7 @@ TEST(BlockProcess, AHopRisesOntoItsNeighbourAndThenMovesAcrossWithItsStack) {
 }
 
 TEST(BlockProcess, AMatchedGroupShrinksRisesAndLeavesItsCellsFree) {
-  Bench bench;
+  Bench bench(true);
   bench.Board(". . . .\nR R R G");
   Object* first = ObjectAt(bench, 0, 0, 0);
   int32_t frames = 0;
@@ -274,7 +274,7 @@ TEST(BlockProcess, AMatchedGroupShrinksRisesAndLeavesItsCellsFree) {
 }
 
 TEST(BlockProcess, ASwallowedBlockFliesOnToWhereItsBlackHoleWasWhenTheHoleGoes) {
-  Bench bench;
+  Bench bench(true);
   bench.Board(". . .\nO R .");
   Object* hole = ObjectAt(bench, 0, 0, 0);
   Block* red = bench.At(1, 0, 0);
@@ -306,7 +306,7 @@ TEST(BlockProcess, ASwallowedBlockFliesOnToWhereItsBlackHoleWasWhenTheHoleGoes) 
 }
 
 TEST(BlockProcess, WhilePausedBlocksStayRegisteredAndDoNotMove) {
-  Bench bench;
+  Bench bench(true);
   bench.Board(". . . .\nR . . .");
   Object* obj = ObjectAt(bench, 0, 0, 0);
   Block* block = bench.At(0, 0, 0);
@@ -367,7 +367,7 @@ TEST(BlockProcess, ADragOfMoreThanAFifthOfACellMakesAMove) {
   // past the threshold queues its move. A Bomb0 never moves.
   for (int32_t type : {BT_RED, BT_BOMB0}) {
     SCOPED_TRACE(type);
-    Bench bench;
+    Bench bench(true);
     LookDown();
     Block* block = bench.Put(type, 0, 0, 0);
     bench.Put(BT_METAL, 3, 3, 0);
@@ -396,7 +396,7 @@ TEST(BlockProcess, ADragOfMoreThanAFifthOfACellMakesAMove) {
 }
 
 TEST(BlockProcess, TheCameraIsToldWhatThePressWillHold) {
-  Bench bench;
+  Bench bench(true);
   bench.Board("R M!");
   Block* red = bench.At(0, 0, 0);
   Block* fixed = bench.At(1, 0, 0);
@@ -420,7 +420,7 @@ TEST(BlockProcess, TheCameraIsToldWhatThePressWillHold) {
 }
 
 TEST(BlockProcess, AGameOverFlyApartEndsTheBlockInABurst) {
-  Bench bench;
+  Bench bench(true);
   bench.Board(". .\nR .");
   Object* obj = ObjectAt(bench, 0, 0, 0);
   Block* block = bench.At(0, 0, 0);
@@ -439,7 +439,7 @@ TEST(BlockProcess, AGameOverFlyApartEndsTheBlockInABurst) {
 }
 
 TEST(BlockProcess, ASlidersCoreFollowsItAndEndsWithIt) {
-  Bench bench;
+  Bench bench(true);
   bench.Board(". . .\nR~ . .");
   ASSERT_EQ(Running(GEM_Process, false), 1);
   Object* core = nullptr;
@@ -461,7 +461,7 @@ TEST(BlockProcess, ASlidersCoreFollowsItAndEndsWithIt) {
 }
 
 TEST(BlockProcess, TheBlockUnderTheCursorPulsesAndFadesWhenLeft) {
-  Bench bench;
+  Bench bench(true);
   bench.Board(". . .\n. R .");
   Block* red = bench.At(1, 0, 0);
   MouseState = MouseStateRec{};
@@ -492,7 +492,7 @@ TEST(BlockProcess, TheBlockUnderTheCursorPulsesAndFadesWhenLeft) {
   EXPECT_LE(fading, 12);
   EXPECT_EQ(red->highlight, 0.0f);
   // In the editor a big block's box surrounds all of it.
-  Bench editor;
+  Bench editor(true);
   editor.Board(". . .\n. . .\n. . .", 0);
   Block* big = editor.Put(BT_BLOCK2, 0, 0, 0);
   BoardSelection.pick = big;

@@ -57,7 +57,7 @@ TEST(BlockFx, BombsShakeHarderAsTheyCountDown) {
 }
 
 TEST(BlockFx, CrumblingWearsABlockDownAStageAtATime) {
-  Bench bench;
+  Bench bench(true);
   bench.Board(". .\nC1 C3");
   Block* first = bench.At(0, 0, 0);
   Block* last = bench.At(1, 0, 0);
@@ -138,7 +138,7 @@ TEST_F(BlockLooks, TheSelectionBoxIsATopAndFourSidesAroundTheBlock) {
 }
 
 TEST_F(BlockLooks, AFallingBlockCastsAShadowThatDarkensAsItLands) {
-  Bench bench;
+  Bench bench(true);
   bench.Board(". .\n. .");
   BOARD_Init();
   Block* red = bench.Put(BT_RED, 0, 0, 3);
@@ -169,7 +169,7 @@ TEST_F(BlockLooks, AFallingBlockCastsAShadowThatDarkensAsItLands) {
 }
 
 TEST_F(BlockLooks, ATeleportedBlockGrowsOutOfNothingInAFifthOfASecondTwice) {
-  Bench bench;
+  Bench bench(true);
   bench.Open(3, 3);
   ASSERT_TRUE(BLOCK_Spawn({1, 1, 0}, BT_GREEN, true, true));
   Object* obj = OBJ_Newest;
@@ -197,7 +197,7 @@ TEST_F(BlockLooks, AnAbsorberShowsAnotherOfItsFourModelsEveryFrame) {
   const char* names[4] = {"BFM_ABSORB1", "BFM_ABSORB2", "BFM_ABSORB3", "BFM_ABSORB4"};
   for (int i = 0; i < 4; i++) rows[i] = worldtest::LoadBoxMesh(names[i], 1.0f);
   BOARD_Init();
-  Bench bench;
+  Bench bench(true);
   bench.Board("A .");
   Object* obj = bench.Blocks()[0]->object;
   int32_t shown = obj->mesh;

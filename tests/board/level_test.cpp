@@ -755,9 +755,11 @@ TEST_F(LevelTest, ContentLevelsLoadWithoutAReport) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_GE(PlayState.timeLimit, 10);
     EXPECT_GE(PlayState.bestTime, 5);
-    // Every block stands on a column of the board, and each colour clears in threes or more.
+    // Every block stands on a column of the board, and each colour clears in
+    // threes or more, unless a block that changes or takes blocks is there.
     int32_t colours[6] = {};
     int32_t blocks = 0;
+    bool changers = false;
     const int32_t plane = BOARD_Map.width * BOARD_Map.height;
     for (int32_t i = 0; i < BOARD_CELLS; i++) {
       if (!LevelGrid[i]) continue;
@@ -766,8 +768,10 @@ TEST_F(LevelTest, ContentLevelsLoadWithoutAReport) {
       EXPECT_LT(i / plane, BOARD_LAYERS) << "cell " << i;
       const int32_t family = BLOCK_Types[LevelGrid[i]].family;
       if (family >= 1 && family <= 5) colours[family]++;
+      changers |= family == BT_BOMB3 || family == BT_CLONE || family == BT_RESPRAY_RED || family == BT_BLACKHOLE ||
+                  family == BT_TELE || family == BT_ABSORB;
     }
-    for (int32_t colour = 1; colour <= 5; colour++) {
+    for (int32_t colour = 1; colour <= 5 && !changers; colour++) {
       EXPECT_FALSE(colours[colour] > 0 && colours[colour] < 3) << colour;
     }
     // Nothing is solved before the first move: no matchable group of three at the start.
@@ -785,8 +789,8 @@ TEST_F(LevelTest, ContentLevelsLoadWithoutAReport) {
       arcades++;
     }
   }
-  EXPECT_GE(puzzles, 3);
-  EXPECT_EQ(arcades, 1);
+  EXPECT_GE(puzzles, 10);
+  EXPECT_EQ(arcades, 5);
   EXPECT_EQ(Log().find("Level Refused"), std::string::npos);
 }
 

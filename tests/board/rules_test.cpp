@@ -382,10 +382,8 @@ TEST(RulesTest, TheArcadeDangerFlagFollowsTheStack) {
   EXPECT_EQ(PlayState.danger, 0);
 }
 
-// On the stand-in processes: the rules' part alone (in the editor a block
-// process lets a held block go again at once, asking for a placement on it).
 TEST(RulesTest, SelectionFollowsTheLeftButtonAndThePick) {
-  Bench bench{false};
+  Bench bench;
   bench.Board("R G");
   Block* red = bench.At(0, 0, 0);
   Block* green = bench.At(1, 0, 0);
@@ -418,7 +416,7 @@ TEST(RulesTest, SelectionFollowsTheLeftButtonAndThePick) {
   pass(nullptr, false, true);
   EXPECT_EQ(BoardSelection.selected, nullptr) << "a dying block is let go";
   // In the editor, only once its intro page is closed.
-  Bench editor{false};
+  Bench editor;
   editor.Board("R G", 0);
   BOARD_Services.editorIntroClosed = [] { return false; };
   BoardSelection.pick = editor.At(0, 0, 0);
@@ -452,7 +450,7 @@ TEST(RulesTest, TheEditorPreviewsABigBlockOnTheHighlightedBlockOrTile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bench bench{false};   // the rules' box alone: no block process draws its highlight
+    Bench bench;
     bench.Board(c.board, 0);
     if (std::string(c.name) == "a block in the way") bench.Put(BT_METAL, 2, 1, 0);
     Block tile{};
@@ -487,7 +485,7 @@ TEST(RulesTest, NoAbsorberIsRememberedPastAPass) {
   // still list themselves every frame; a deleted one must not linger.
   for (int32_t kind : {0, 2}) {
     SCOPED_TRACE(kind);
-    Bench bench{false};   // its stand-in absorber lists itself in a pause too
+    Bench bench;
     bench.Board("A R", kind);
     bench.paused = kind == 2;
     for (int32_t i = 0; i < 5; i++) {

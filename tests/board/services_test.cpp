@@ -11,6 +11,7 @@
 #include "board/rules.h"
 #include "effects/fx.h"
 #include "scenery/danger.h"
+#include "scenery/mascot.h"
 #include "scenery/room.h"
 #include "scenery/setpiece.h"
 #include "support/board_bench.h"
@@ -100,10 +101,10 @@ TEST(ServicesTest, TheGamesModulesGoInWhereTheyExistAndTheRestStayStandIns) {
   EXPECT_NE(s.playSound, standIns.playSound);
   EXPECT_NE(s.spawnEffect, standIns.spawnEffect);
   EXPECT_NE(s.drawNotice, standIns.drawNotice);
-  // The room's loops, ring and crane are its own (below); modules still to
-  // come: the player's results, the level catalogue's stars, and the game
-  // flow's answers. The game wires the mascot's reactions itself.
-  EXPECT_EQ(s.mascotReact, standIns.mascotReact);
+  // The room's loops, ring and crane are its own (below), the reactions the
+  // mascot's; modules still to come: the player's results, the level
+  // catalogue's stars, and the game flow's answers.
+  EXPECT_EQ(s.mascotReact, &MASCOT_React);
   EXPECT_EQ(s.recordResult, standIns.recordResult);
   EXPECT_EQ(s.setStars, standIns.setStars);
   EXPECT_EQ(s.gameMode, standIns.gameMode);

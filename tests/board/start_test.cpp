@@ -141,7 +141,7 @@ class StartLevel : public fixture::ShellTest {
 };
 
 TEST_F(StartLevel, AStartRestartInTheMiddleOfAMoveAndClearLeaveNoOldBlockBehind) {
-  Bench bench;
+  Bench bench(true);
   GameKind = 2;
   BOARD_StartLevel(0, false);
   EXPECT_EQ(steps, (std::vector<std::string>{"read", "set up room", "reset world", "set pieces", "build board"}));
@@ -194,7 +194,7 @@ TEST_F(StartLevel, AStartRestartInTheMiddleOfAMoveAndClearLeaveNoOldBlockBehind)
 }
 
 TEST_F(StartLevel, TheClearLetsGoOfEveryTraceOfTheOldBlocks) {
-  Bench bench;
+  Bench bench(true);
   bench.Board("R G . T");
   Block* red = bench.At(0, 0, 0);
   BoardSelection.pick = BoardSelection.selected = BoardSelection.highlighted = BoardSelection.playerMoved = red;
@@ -223,7 +223,7 @@ TEST_F(StartLevel, TheClearLetsGoOfEveryTraceOfTheOldBlocks) {
 }
 
 TEST_F(StartLevel, TheEditorStartsTheEmptyDefaultLevel) {
-  Bench bench;
+  Bench bench(true);
   GameKind = 1;   // ending a test play
   PlayState.moveLimit = 7;
   BOARD_StartLevel(0, false);
@@ -254,7 +254,7 @@ TEST_F(StartLevel, ArcadeBoardsStartFilled) {
   } cases[] = {{4, 5}, {2, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    Bench bench;
+    Bench bench(true);
     bench.gameMode = c.mode;
     GameKind = 3;
     PlayState.stackHeight = 0;
@@ -265,7 +265,7 @@ TEST_F(StartLevel, ArcadeBoardsStartFilled) {
     }
   }
   // Selector -2 starts the arcade board anew without reading it.
-  Bench bench;
+  Bench bench(true);
   GameKind = 3;
   steps.clear();
   BOARD_StartLevel(-2, false);
@@ -273,7 +273,7 @@ TEST_F(StartLevel, ArcadeBoardsStartFilled) {
 }
 
 TEST_F(StartLevel, ABoardTooBigForTheGridIsNotBuilt) {
-  Bench bench;
+  Bench bench(true);
   GameKind = 2;
   BOARD_StartHooks.readPackLevel = [] {
     LEVEL_ClearGrid();
@@ -290,7 +290,7 @@ TEST_F(StartLevel, ABoardTooBigForTheGridIsNotBuilt) {
 }
 
 TEST_F(StartLevel, APlayersLevelLoadedByNameIsReadAndStartedOnce) {
-  Bench bench;
+  Bench bench(true);
   GameKind = 0;
   std::filesystem::create_directories(dir / "Custom");
   testfiles::WriteFile(dir / "Custom" / "Mine.lev", levelText);

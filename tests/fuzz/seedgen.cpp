@@ -1,7 +1,7 @@
 // Seed files for the fuzz targets, in each target's own format and written
 // by our own writers: images of every kind the readers take, samples of each
 // layout, mesh blocks with and without bones and collision, material texts
-// and score files. scripts/fuzz runs it before fuzzing; the content the
+// score and player files. scripts/fuzz runs it before fuzzing; the content the
 // build makes seeds the targets too.
 //   fuzz_seedgen <folder>      writes <folder>/<kind>/<name>
 #include <cstdio>
@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "board/score.h"
+#include "game/player.h"
+#include "shell/token.h"
+#include "shell/utf.h"
 #include "support/image_files.h"
 #include "tools/lib/bfm_write.h"
 #include "tools/lib/mtl_write.h"
@@ -147,6 +150,38 @@ void Scores() {
   Put("sco", "changed.sco", SCORE_Encode(SCORE_Record));
 }
 
+// Player files as the game writes them, scrambled and plain: a fresh
+// record, and one with a non-ASCII name and results in some of its slots.
+void Players() {
+  PlayerRecord fresh, played;
+  PLAYER_SetDefaults(&fresh);
+  UTF_Copy(fresh.name, PLAYER_NAME_SIZE, u"Bo");
+  PLAYER_SetDefaults(&played);
+  UTF_Copy(played.name, PLAYER_NAME_SIZE, u"Zo\u00eb Ann");
+  played.hideTips = played.mute = 1;
+  played.arcadeBest[0] = 12000;
+  std::snprintf(played.lastPuzzleLevel, PLAYER_TITLE_SIZE, "Symmetry");
+  for (int i = 0; i < 12; i++) {
+    std::snprintf(played.levelTitles[i], PLAYER_TITLE_SIZE, "Level %d", i);
+    played.levelStars[i] = i % 5 + 1;
+    played.levelBestTimes[i] = 1000 + i;
+    played.levelBestScores[i] = 4000 - i;
+  }
+  const struct {
+    const PlayerRecord* record;
+    const char* name;
+  } records[] = {{&fresh, "fresh"}, {&played, "played"}};
+  for (const auto& r : records)
+    for (bool scrambled : {true, false}) {
+      PARSE_BeginWrite(u"", PLAYER_FILE_CAPACITY);
+      PLAYER_WriteTokens(r.record);
+      if (scrambled) PARSE_Scramble();
+      Put("plr", std::string(r.name) + (scrambled ? ".Plr" : "_plain.Plr"),
+          std::string(ParseState.text, (size_t)ParseState.length));
+      PARSE_End();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +195,7 @@ int main(int argc, char** argv) {
   Meshes();
   Materials();
   Scores();
+  Players();
   std::printf("seedgen: %d seed files in %s\n", g_written, argv[1]);
   return 0;
 }

@@ -50,6 +50,7 @@ class ReplayTest : public ::testing::Test {
     const std::string file = dir + "/events.txt";
     testfiles::WriteFile(file, text);
     setenv("ZEMBROLA_REPLAY", file.c_str(), 1);
+    REPLAY_Reset();
     return REPLAY_Start();
   }
   // One frame as the main loop and the frame run it.
@@ -214,7 +215,10 @@ TEST_F(ReplayTest, AReplayTakesThePointerFromTheSystem) {
 
 TEST_F(ReplayTest, AFixedFrameTimeMakesEveryPollAFrameOfThatLength) {
   setenv("ZEMBROLA_FRAME_MS", "25", 1);
+  REPLAY_Reset();
   ASSERT_TRUE(REPLAY_Start());
+  EXPECT_TRUE(REPLAY_Start()) << "read once; later calls give the first answer";
+  AppState.active = AppState.renderEnabled = 1;
   EXPECT_FALSE(REPLAY_Active()) << "a fixed time alone replays nothing";
   EXPECT_EQ(REPLAY_FrameMs(), 25.0);
   TIME_Reset();
@@ -234,18 +238,28 @@ TEST_F(ReplayTest, AFixedFrameTimeMakesEveryPollAFrameOfThatLength) {
   unsetenv("ZEMBROLA_FRAME_MS");
   ASSERT_TRUE(Start("1 quit\n"));
   EXPECT_NEAR(REPLAY_FrameMs(), 1000.0 / 60.0, 1e-9);
+  // No frame can be drawn (the window is minimised): no poll is a frame, and none draws a number.
+  AppState.active = 0;
+  const uint32_t still = MATH_TestGetRandState();
+  EXPECT_FALSE(TIME_Update());
+  EXPECT_EQ(MATH_TestGetRandState(), still);
+  AppState.active = 1;
   // Times outside 1..100 ms leave the clock in charge.
   for (const char* bad : {"0", "0.5", "101", "fast", "-5"}) {
     setenv("ZEMBROLA_FRAME_MS", bad, 1);
     unsetenv("ZEMBROLA_REPLAY");
+    REPLAY_Reset();
     REPLAY_Start();
     EXPECT_EQ(REPLAY_FrameMs(), 0.0) << bad;
   }
+  AppState.active = AppState.renderEnabled = 0;
   TIME_Reset();
 }
 
 TEST_F(ReplayTest, AFileThatCannotBeReadLeavesTheGameUnscripted) {
   setenv("ZEMBROLA_REPLAY", (dir + "/missing.txt").c_str(), 1);
+  REPLAY_Reset();
+  EXPECT_FALSE(REPLAY_Start());
   EXPECT_FALSE(REPLAY_Start());
   EXPECT_FALSE(REPLAY_Active());
   EXPECT_EQ(REPLAY_FrameMs(), 0.0);

@@ -46,7 +46,7 @@ class Bench {
  public:
   // Live: the blocks are made by BLOCK_Spawn and run BLOCK_Process, and a
   // frame is the rules pass and then the scheduler's pass.
-  explicit Bench(bool liveProcesses = true);
+  explicit Bench(bool liveProcesses = false);
   ~Bench();
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;
