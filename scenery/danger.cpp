@@ -60,6 +60,7 @@ void DANGER_ScrollLift(float dt) {
 }
 
 void DANGER_DrawNumber(int32_t number) {
+  DangerState.shown = number;
   char text[16];
   std::snprintf(text, sizeof text, "%d", (int)number);
   TEXT_SetBox(0.0f, 0.81f, 1.0f, 1.0f);
@@ -71,6 +72,7 @@ void DANGER_Countdown(float dt) {
   DangerStateRec& d = DangerState;
   PlayStateRec& p = PlayState;
   const bool arcade = GameKind == kArcade;
+  d.shown = -1;
   if (p.gameOver) {
     p.dangerMeter -= p.dangerMeter * dt;
     if (p.dangerMeter < 0.0f) p.dangerMeter = 0.0f;
@@ -97,7 +99,9 @@ void DANGER_Countdown(float dt) {
   }
   p.dangerMeter = 1.0f;
   d.countdown += dt / DANGER_COUNTDOWN_SECONDS;
-  DANGER_DrawNumber(arcade ? 5 - (int32_t)(d.countdown * 5.0f) : (int32_t)p.timeLeft);
+  // 5 down to 1: the frame the count runs out, the explosion's, still shows 1.
+  const int32_t left = 5 - (int32_t)(d.countdown * 5.0f);
+  DANGER_DrawNumber(arcade ? (left < 1 ? 1 : left) : (int32_t)p.timeLeft);
   // One alarm on every even tenth-step: once a second.
   if (((int32_t)(d.countdown * 10.0f)) % 2 != 0) {
     d.alarm = 0;
@@ -217,6 +221,7 @@ void ROOM_ResetDanger() {
   d.countdown = 0.0f;
   d.alarm = 0;
   d.ohOh = 0;
+  d.shown = -1;
   d.swayAmount = 0.0f;
 }
 

@@ -23,6 +23,7 @@ struct DangerStateRec {
   float   countdown = 0.0f;     // 0..1 over five seconds once the meter is full
   uint8_t alarm = 0;            // the alarm of this half-second step has played
   uint8_t ohOh = 0;             // the worried reaction was asked for in this danger
+  int32_t shown = -1;           // the number the countdown drew this frame; -1 none
   float   swayAmount = 0.0f;    // 0..1: how calm the room is held
   Vector  swayOffset{0.0f, 0.0f, 0.0f};
   Vector  swayForward{0.0f, 1.0f, 0.0f};

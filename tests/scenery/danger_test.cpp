@@ -72,13 +72,13 @@ TEST_F(DangerTest, AHighStackCountsDownFromFiveToTheExplosion) {
   int frames = 201;
   int gameOverFrame = -1;
   while (frames < 1000 && gameOverFrame < 0) {
-    const float before = DangerState.countdown;
     Updates(1);
     frames++;
     if (LevelEndState == 3) gameOverFrame = frames;
-    const int shown = 5 - (int)(before * 5.0f);
+    const int shown = DangerState.shown;
     if (numbers.empty() || numbers.back() != shown) numbers.push_back(shown);
   }
+  // As drawn, the explosion's frame too: never a 0.
   EXPECT_EQ(numbers, (std::vector<int>{5, 4, 3, 2, 1}));
   // One a second from the countdown's start; the last rings with the explosion.
   EXPECT_EQ(Plays("SND_ALARM"), 6);
@@ -89,6 +89,7 @@ TEST_F(DangerTest, AHighStackCountsDownFromFiveToTheExplosion) {
   EXPECT_EQ(DangerState.countdown, 0.0f);
   // Once: the meter only decays from now on, and no more alarms sound.
   Updates(300);
+  EXPECT_EQ(DangerState.shown, -1) << "no number once the game is over";
   EXPECT_EQ(Plays("SND_ALARM"), 6);
   EXPECT_LT(PlayState.dangerMeter, 0.1f);
   EXPECT_EQ(LevelEndState, 3);
