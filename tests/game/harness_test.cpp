@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -159,6 +161,41 @@ TEST_F(HarnessRun, AWrongPushCountsAndARestartBuildsTheLevelAgain) {
   EXPECT_EQ(again.Int("blocks"), 3) << again.text;
   EXPECT_NE(again.At(2, 1, 0), nullptr) << again.text;
   EXPECT_EQ(run.log.find("Show : LEV_HOPOVER started"), std::string::npos) << "a restart is not the next level";
+}
+
+// Tab starts an arcade game on the Classic board in the arcade room: its
+// start fill stands on the board and the crane lowers more blocks onto it.
+TEST_F(HarnessRun, TabStartsAnArcadeGameWhoseDropsComeDownOntoTheBoard) {
+  Script script;
+  script.At(replay::kPlayFrame).Key("TAB");
+  script.Wait(140).State(File("filled.txt"));
+  script.Wait(600).State(File("later.txt")).Quit();
+  const gamerun::RunResult run = replay::Play(home, script);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.log.find("Show : LEV_CLASSIC started"), std::string::npos) << run.log;
+
+  const GameState filled = State("filled.txt"), later = State("later.txt");
+  for (const GameState* state : {&filled, &later}) {
+    EXPECT_EQ(state->Word("level"), "LEV_CLASSIC");
+    EXPECT_EQ(state->Int("kind"), 3);
+    EXPECT_EQ(state->Int("end"), 0) << "no game over this early";
+  }
+  const int32_t before = filled.Int("blocks");
+  EXPECT_GT(before, 20) << "the start fill";
+  EXPECT_GE(later.Int("blocks"), before + 3) << "ten seconds of drops";
+  // Every block, fallen or still coming down, over a cell of the board.
+  int width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(later.Word("board").c_str(), "%d %d", &width, &height), 2) << later.text;
+  int32_t high = 0;
+  for (const replay::BlockLine& b : later.blocks) {
+    EXPECT_GE(b.x, 0.0f);
+    EXPECT_GE(b.y, 0.0f);
+    EXPECT_LT(b.x, (float)width);
+    EXPECT_LT(b.y, (float)height);
+    high = std::max(high, (int32_t)b.z);
+  }
+  EXPECT_GE(high, 1) << "the drops stack";
 }
 
 TEST_F(HarnessRun, TheSameScriptPlaysTheSameGame) {
