@@ -167,7 +167,7 @@ TEST_F(HarnessRun, AWrongPushCountsAndARestartBuildsTheLevelAgain) {
 // start fill stands on the board and the crane lowers more blocks onto it.
 TEST_F(HarnessRun, TabStartsAnArcadeGameWhoseDropsComeDownOntoTheBoard) {
   Script script;
-  script.At(replay::kPlayFrame).Key("TAB");
+  script.At(10).Key("TAB");
   script.Wait(140).State(File("filled.txt"));
   script.Wait(600).State(File("later.txt")).Quit();
   const gamerun::RunResult run = replay::Play(home, script);
