@@ -31,12 +31,12 @@
 #include "board/services.h"
 #include "board/start.h"
 #include "game/game.h"
-#include "game/gamehooks.h"
 #include "game/mode.h"
 #include "platform/window.h"
 #include "render/dev.h"
 #include "render/mtl.h"
 #include "render/view.h"
+#include "scenery/room.h"
 #include "shell/app.h"
 #include "shell/mem.h"
 #include "shell/mouse.h"
@@ -110,7 +110,7 @@ void Frame(bool draw, Figures* f) {
     DEV_Clear(true, 0, 0, 0);
     VIEW_Apply();
     DEV_SetDefaultStates();
-    GAME_Hooks.roomSetLights();
+    ROOM_SetLights();
     MTL_RenderAll();
     DEV_EndScene();
     DEV_Present();

@@ -37,6 +37,8 @@
 #include "render/tex.h"
 #include "render/view.h"
 #include "scenery/mascot.h"
+#include "scenery/room.h"
+#include "scenery/sceneryhooks.h"
 #include "script/scene.h"
 #include "script/scr.h"
 #include "shell/app.h"
@@ -149,6 +151,14 @@ void GAME_ReadArcadeLevel() {
   PACK_DeleteTempLevel();
 }
 
+bool GAME_LoadPresetLevel(const char* title) {
+  const char* file = PACK_FindLevelFile("Puzzle", title);
+  const char16_t* path = file ? PACK_ResolveLevelPath(file) : nullptr;
+  const bool read = path && LEVEL_Load(path, true, LevelSource::Game);
+  PACK_DeleteTempLevel();
+  return read;
+}
+
 void GAME_OnLedChunk() {
   // The lists are copied into the catalogue; the kept item goes.
   LmoItem& item = LmoCurrentItem;
@@ -259,7 +269,7 @@ void GAME_ConnectModules() {
   WORLD_Hooks.titleBlockProcess = TITLE_BlockProcess;
   // The board's services: sound, effects, blocks, the camera and the
   // measure of the board; the rules ask the mode, its clock and the pause.
-  BOARD_ConnectServices(GAME_Hooks.roomMeasureBoard);
+  BOARD_ConnectServices(ROOM_MeasureBoard);
   BOARD_Services.gameMode = GAME_GetMode;
   BOARD_Services.paused = GAME_Hooks.hudPaused;
   BOARD_Services.modeSeconds = GAME_GetModeClock;
@@ -268,18 +278,15 @@ void GAME_ConnectModules() {
   BOARD_Services.setStars = PROGRESS_SetStars;
   BOARD_Services.customPack = GAME_CustomPackInPlay;
   // The level start reads its level from the catalogue, resets the world
-  // through the game, sets the room up and fills an arcade board as deep as
-  // the chosen difficulty says.
+  // through the game and fills an arcade board as deep as the chosen
+  // difficulty says (it sets the room up itself).
   BoardStartHooks& start = BOARD_StartHooks;
   start.readPackLevel = GAME_ReadPackLevel;
   start.readArcadeLevel = GAME_ReadArcadeLevel;
   start.resetWorld = GAME_ResetWorldForBoard;
   start.startLayers = TITLE_StartLayers;
-  start.setUpRoom = GAME_Hooks.roomSetUp;
-  start.endLevelObjects = GAME_Hooks.roomEndLevelObjects;
-  start.spawnSetPieces = GAME_Hooks.roomSpawnSetPieces;
-  start.buildBoard = GAME_Hooks.roomBuildBoard;
-  WORLD_Hooks.boardPlace = GAME_Hooks.roomBoardPlace;
+  // The editor's scenery presets are stock levels of the "Puzzle" pack.
+  SCENERY_Hooks.loadPresetLevel = GAME_LoadPresetLevel;
   // The options page shows and keeps the current player's volumes and tips.
   OPTIONS_SetPlayerHook(PLAYER_OptionsPlayer);
   // The dialog window's pattern drifts with the game modes' scroll.
@@ -336,7 +343,7 @@ void GAME_Frame() {
     DEV_Clear(true, 0, 0, 0);
     VIEW_Apply();
     DEV_SetDefaultStates();
-    GAME_Hooks.roomSetLights();
+    ROOM_SetLights();
     GAME_DrawWorld();
     GAME_UpdateMenus();   // flushes the material queues before its pages
     CODE_Update();

@@ -30,6 +30,9 @@ void GAME_ClearLevel();    // ends everything of the current level
 // archive level deleted; the current arcade level the same way.
 void GAME_ReadPackLevel();
 void GAME_ReadArcadeLevel();
+// Only the environment (kind and background layers) of the "Puzzle" pack's
+// level of that title: the editor's scenery presets. False when there is none.
+bool GAME_LoadPresetLevel(const char* title);
 void GAME_OnLvlChunk();    // the archive's loader of level chunks (LVL, kept)
 void GAME_Shutdown();      // sound, device and log closed; the log last
 void GAME_OnLedChunk();    // the archive's loader of level lists (LED): packs and arcade levels

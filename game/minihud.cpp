@@ -16,6 +16,7 @@
 #include "game/player.h"
 #include "game/title.h"
 #include "render/dev.h"
+#include "scenery/danger.h"
 #include "scenery/mascot.h"
 #include "shell/app.h"
 #include "shell/key.h"
@@ -36,18 +37,6 @@ MiniHudStateRec& H = MiniHudState;
 
 const char* LevelTitle() {
   return (GameKind == 3 ? PACK_CurrentArcadeLevel() : PACK_CurrentLevel())->title.c_str();
-}
-
-// Until the room's danger ends them: a puzzle out of time, and an arcade
-// stack that stood too high for five seconds.
-void UpdateDanger() {
-  if (GameKind == 2 && LevelEndState == 0 && PlayState.transitionLevel == 0.0f && PlayState.timeLeft <= 0.0f)
-    LevelEndState = 3;
-  H.danger = GameKind == 3 && PlayState.danger && !H.pause ? H.danger + FrameTimer.scaledFrameSeconds : 0.0f;
-  if (GameKind == 3 && LevelEndState == 0 && H.danger > MINIHUD_DANGER_SECONDS) {
-    LevelEndState = 3;
-    PlayState.gameOver = 1;
-  }
 }
 
 void TogglePause() {
@@ -115,13 +104,12 @@ void LevelEnd() {
 // The level's title with its moves and time, or the arcade score.
 void DrawPanel() {
   TEXT_SetDepth(TEXT_UI_DEPTH);
-  const float slide = MATH_EaseIn(PlayState.transitionLevel) * 0.2f;
-  UI_DrawWindow(0.5f, 0.07f - slide, 0.3f, 0.055f, 1.0f);
+  UI_DrawWindow(0.5f, 0.07f, 0.3f, 0.055f, 1.0f);
   const bool arcade = GameKind == 3;
   TEXT_SetParamInt(1, arcade ? (PlayState.arcadeLevel > 0 ? PlayState.arcadeLevel : 1)
                              : PACK_CurrentLevelIndex + 1);
   TEXT_SetParamText(2, LevelTitle());
-  TEXT_SetBox(0.0f, 0.035f - slide, 1.0f, 0.085f - slide);
+  TEXT_SetBox(0.0f, 0.035f, 1.0f, 0.085f);
   TEXT_DrawA(arcade ? "T_MH_ARCADE" : "T_IGT46", 1.0f, 0.8f, 1.05f, 'C');
   TEXT_SetParamInt(1, arcade ? PlayState.score : PlayState.movesMade);
   TEXT_SetParamInt(2, PlayState.moveLimit);
@@ -129,7 +117,7 @@ void DrawPanel() {
   char clock[16];
   std::snprintf(clock, sizeof clock, "%d:%02d", (int)(seconds / 60), (int)(seconds % 60));
   TEXT_SetParamText(3, clock);
-  TEXT_SetBox(0.0f, 0.085f - slide, 1.0f, 0.115f - slide);
+  TEXT_SetBox(0.0f, 0.085f, 1.0f, 0.115f);
   TEXT_SetColour(0.75f, 0.8f, 0.9f);
   TEXT_DrawA(arcade ? "T_MH_SCORE" : PlayState.moveLimit ? "T_MH_MOVES" : "T_MH_TIME", 0.95f, 0.55f, 0.75f, 'C');
   TEXT_SetBox(0.0f, 0.95f, 1.0f, 0.99f);
@@ -218,7 +206,7 @@ void Pause() {
 }  // namespace
 
 void MINIHUD_PlayScreen() {
-  UpdateDanger();
+  ROOM_UpdateDanger();
   SCORE_DrawPopups();
   PUZZLE_CheckImpossible();
   if (PlayState.transitionLevel == 0.0f && GameMode == GAME_MODE_PLAY && KeyState.pressed[VK_ESCAPE])

@@ -2,21 +2,18 @@
 // the level's intro and end transitions, a panel with the level and its
 // moves, time or score, the end banners with their continue buttons, the
 // arcade game over into its result screen, and a pause on Escape with its
-// page (resume, options, restart, level choice, quit to the title). Until
-// the room's danger exists it also ends a puzzle whose time ran out and an
-// arcade game whose stack stood too high for five seconds. The game flow
-// reaches it through the play-screen entries of GAME_Hooks.
+// window (resume, restart, level choice, options, back to the title), after
+// the room's danger update. The game flow reaches it through the
+// play-screen entries of GAME_Hooks.
 #pragma once
 #include <cstdint>
 
 constexpr float MINIHUD_TRANSITION_SECONDS = 3.0f;
 constexpr float MINIHUD_PAUSE_SECONDS = 0.3f;
-constexpr float MINIHUD_DANGER_SECONDS = 5.0f;
 
 struct MiniHudStateRec {
   uint8_t pause = 0;          // the pause overlay is wanted
   float   pauseFade = 0.0f;   // 0..1
-  float   danger = 0.0f;      // seconds the arcade stack has stood too high
   uint8_t newBest = 0;        // the arcade game over set a new best score
   uint8_t gotReady = 0;       // the intro's get-ready cue was given
 };

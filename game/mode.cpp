@@ -14,6 +14,7 @@
 #include "game/pack.h"
 #include "game/player.h"
 #include "game/title.h"
+#include "scenery/bg.h"
 #include "shell/app.h"
 #include "shell/log.h"
 #include "shell/mouse.h"
@@ -35,7 +36,10 @@ BoardMap GameSavedBoardMap{};
 
 namespace {
 
-constexpr const char* kEditorPreset = "Symmetry";   // the stock level whose scenery the editor starts with
+// The stock level whose scenery the editor starts with, and its category
+// (which chooses nothing).
+constexpr const char* kEditorPreset = "Symmetry";
+constexpr const char* kEditorPresetCategory = "Every Move Counts";
 
 void MODE_FadeIn() { FX_StartFade(0.0f, 1.0f, GAME_FADE_SECONDS); }
 
@@ -61,7 +65,7 @@ void MODE_SetUpPlay() {
       // in the scenery of a stock level.
       MUS_Play(nullptr, true);
       BOARD_StartLevel(-2, false);
-      GAME_Hooks.bgLoadPreset(kEditorPreset);
+      BG_LoadPreset(kEditorPresetCategory, kEditorPreset);
       break;
   }
   MODE_FadeIn();

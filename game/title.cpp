@@ -27,6 +27,8 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/vec.h"
+#include "scenery/room.h"
+#include "scenery/setpiece.h"
 #include "shell/app.h"
 #include "shell/code.h"
 #include "shell/err.h"
@@ -188,8 +190,8 @@ void GAME_SwingCamera(const LevelEntry* entry) {
     // At the edge, out of sight: the level on the board is swapped.
     s.previewed = entry;
     BOARD_StartLevel(-1, true);
-    GAME_Hooks.roomMeasureBoard();
-    GAME_Hooks.roomBoardPlace(&s.centreX, &s.centreY, &s.across, &s.along);
+    ROOM_MeasureBoard();
+    ROOM_BoardPlace(&s.centreX, &s.centreY, &s.across, &s.along);
     s.highest = LevelHeight();
     return;
   }
@@ -628,7 +630,7 @@ void TITLE_HighScores() {
 
 void GAME_UpdateMenus() {
   UI_BeginFrame();
-  if (GameMode == GAME_MODE_PLAY) GAME_Hooks.roomDrawEngineLights();
+  if (GameMode == GAME_MODE_PLAY) ROOM_DrawEngineLights();
   // The world's queues go before any page is drawn.
   MTL_RenderAll();
   switch (GameMode) {

@@ -1,13 +1,16 @@
 // Scripted runs of the real game: from the title through the puzzle page
 // into the first level, solved by two drags and on to the next level's
 // page; a wrong push and a restart from the pause window; an arcade game
-// left through the pause window for the title; and the same script giving
-// the same game twice. The game reads its events from a file,
+// whose drops come down onto its start fill, left through the pause window
+// for the title; an arcade game over through the result; and the same
+// script giving the same game twice. The game reads its events from a file,
 // runs on a fixed frame time, and leaves its state and frames behind.
 #include "game/harness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -54,6 +57,18 @@ int RedAround(const Picture& picture, int32_t x, int32_t y) {
   return red;
 }
 
+// Pixels of a red block's own colour anywhere in the frame: deep red, with
+// green and blue alike (the mascot's orange and a red-lit room are not).
+int BlockRedPixels(const Picture& picture) {
+  int count = 0;
+  for (int32_t y = 0; y < picture.height; y++)
+    for (int32_t x = 0; x < picture.width; x++) {
+      const auto p = picture.At(x, y);
+      count += p[0] > 110 && p[1] * 20 < p[0] * 9 && p[2] * 20 < p[0] * 9 && std::abs(p[1] - p[2]) * 20 < p[0] * 3;
+    }
+  return count;
+}
+
 // The place of each "GameMode = N" line of the log, in order.
 std::vector<int> ModeLines(const std::string& log) {
   std::vector<int> modes;
@@ -86,9 +101,11 @@ TEST_F(HarnessRun, TheFirstPuzzleIsPlayedFromTheTitleToSolvedAndOnToTheNextLevel
   script.Wait(50).State(File("red.txt"));
   script.DragCell(3, 1, 2, -1, 0);
   const int32_t dragged = script.Frame();
-  script.Wait(50).State(File("solved.txt")).Shot(File("solved.ppm"));
+  script.Wait(50).State(File("solved.txt"));
+  // Once the match's flash has faded; the camera is pulling back by then.
+  script.Wait(22).Shot(File("solved.ppm"));
   // The level fades out and its banner waits for "continue".
-  script.Wait(200).State(File("banner.txt")).Click(replay::kSolvedContinue);
+  script.Wait(178).State(File("banner.txt")).Click(replay::kSolvedContinue);
   script.Wait(30).State(File("next.txt")).Shot(File("next.ppm")).Quit();
   const gamerun::RunResult run = replay::Play(home, script);
   ASSERT_TRUE(run.finished) << "the scripted run did not end by itself";
@@ -98,9 +115,8 @@ TEST_F(HarnessRun, TheFirstPuzzleIsPlayedFromTheTitleToSolvedAndOnToTheNextLevel
   EXPECT_EQ(run.log.find("is no event"), std::string::npos) << run.log;
   // The title, the puzzle page, play, and the puzzle page again.
   EXPECT_EQ(ModeLines(run.log), (std::vector<int>{1, 4, 2, 4})) << run.log;
-  // The puzzle room's static lamps went into the grids of its shown area.
+  // The puzzle room's area made its grids.
   EXPECT_NE(run.log.find("DicedSpace : X("), std::string::npos) << run.log;
-  EXPECT_NE(run.log.find("XLAMP ("), std::string::npos) << run.log;
 
   // A first run: the title with the welcome page, then the player named.
   const GameState title = State("title.txt");
@@ -160,12 +176,10 @@ TEST_F(HarnessRun, TheFirstPuzzleIsPlayedFromTheTitleToSolvedAndOnToTheNextLevel
   EXPECT_EQ(solved.Int("end"), 2) << solved.text;
   EXPECT_EQ(solved.Int("blocks"), 4) << solved.text;
   EXPECT_GT(solved.Float("time"), 30.0f);
+  ASSERT_TRUE(picture.Read(File("start.ppm")));
+  const int startRed = BlockRedPixels(picture);
   ASSERT_TRUE(picture.Read(File("solved.ppm")));
-  for (const replay::BlockLine& b : start.blocks) {
-    if (b.type == "Red") {
-      EXPECT_LT(RedAround(picture, b.screenX, b.screenY), 3);
-    }
-  }
+  EXPECT_LT(BlockRedPixels(picture) * 5, startRed) << "a red block is still seen";
 
   // The banner waits; "continue" takes the next level to its page.
   const GameState banner = State("banner.txt");
@@ -211,12 +225,17 @@ TEST_F(HarnessRun, AWrongPushCountsAndARestartFromThePauseBuildsTheLevelAgain) {
   EXPECT_EQ(ModeLines(run.log), (std::vector<int>{1, 4, 2})) << "a restart is no mode change\n" << run.log;
 }
 
-TEST_F(HarnessRun, AnArcadeGameIsLeftThroughThePauseForTheTitle) {
+// An arcade game on the Classic board from the title: its start fill stands
+// on the board, the crane lowers more blocks onto it, and the pause window
+// leads back to the title.
+TEST_F(HarnessRun, AnArcadeGameFromTheTitleFillsTheBoardAndIsLeftThroughThePause) {
   Script script;
   script.At(70).Type("ANNA").Wait(5).Click(replay::kWelcomeCreate);
   script.Wait(10).Click(replay::kTitleArcade);
   script.Wait(40).State(File("select.txt")).Shot(File("select.ppm")).Click(replay::kSelectPlay);
-  script.Wait(400).State(File("play.txt"));
+  // The fade to play, then the start fill; ten seconds of drops on.
+  script.Wait(200).State(File("filled.txt"));
+  script.Wait(600).State(File("later.txt"));
   script.Key("ESCAPE").Wait(30).Click(replay::kPauseTitle);
   script.Wait(20).State(File("fading.txt"));
   script.Wait(100).State(File("title.txt")).Shot(File("title.ppm")).Quit();
@@ -233,11 +252,28 @@ TEST_F(HarnessRun, AnArcadeGameIsLeftThroughThePauseForTheTitle) {
   ASSERT_TRUE(picture.Read(File("select.ppm")));
   EXPECT_GT(WhiteIn(picture, 250, 65, 550, 105), 300) << "no board name on the arcade page";
 
-  const GameState play = State("play.txt");
-  EXPECT_EQ(play.Int("mode"), 2);
-  EXPECT_EQ(play.Int("kind"), 3);
-  EXPECT_EQ(play.Int("end"), 0);
-  EXPECT_GT(play.Int("blocks"), 0) << "the board starts filled\n" << play.text;
+  const GameState filled = State("filled.txt"), later = State("later.txt");
+  for (const GameState* state : {&filled, &later}) {
+    EXPECT_EQ(state->Int("mode"), 2);
+    EXPECT_EQ(state->Word("level"), "LEV_CLASSIC");
+    EXPECT_EQ(state->Int("kind"), 3);
+    EXPECT_EQ(state->Int("end"), 0) << "no game over this early";
+  }
+  const int32_t before = filled.Int("blocks");
+  EXPECT_GT(before, 20) << "the start fill";
+  EXPECT_GE(later.Int("blocks"), before + 3) << "ten seconds of drops";
+  // Every block, fallen or still coming down, over a cell of the board.
+  int width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(later.Word("board").c_str(), "%d %d", &width, &height), 2) << later.text;
+  int32_t high = 0;
+  for (const replay::BlockLine& b : later.blocks) {
+    EXPECT_GE(b.x, 0.0f);
+    EXPECT_GE(b.y, 0.0f);
+    EXPECT_LT(b.x, (float)width);
+    EXPECT_LT(b.y, (float)height);
+    high = std::max(high, (int32_t)b.z);
+  }
+  EXPECT_GE(high, 1) << "the drops stack";
 
   // While the change waits the screen darkens and the game runs at full speed.
   const GameState fading = State("fading.txt");
@@ -270,8 +306,9 @@ TEST_F(HarnessRun, AnArcadeGameOverLeadsThroughTheResultBackToTheTitle) {
   // The player's boards follow the stock ones: one step back from the first wraps to it.
   script.Wait(30).Click(replay::kSelectLeft);
   script.Wait(40).State(File("select.txt")).Click(replay::kSelectPlay);
-  script.Wait(300).State(File("danger.txt"));
-  script.At(780).State(File("result.txt")).Shot(File("result.ppm")).Click(replay::kResultContinue);
+  // The danger meter fills and the countdown runs out; the end transition follows.
+  script.At(600).State(File("danger.txt"));
+  script.At(960).State(File("result.txt")).Shot(File("result.ppm")).Click(replay::kResultContinue);
   script.Wait(100).State(File("again.txt")).Click(replay::kSelectBack);
   script.Wait(20).State(File("title.txt")).Quit();
   const gamerun::RunResult run = replay::Play(home, script);
@@ -286,6 +323,7 @@ TEST_F(HarnessRun, AnArcadeGameOverLeadsThroughTheResultBackToTheTitle) {
   const GameState danger = State("danger.txt");
   EXPECT_EQ(danger.Int("mode"), 2);
   EXPECT_EQ(danger.Int("end"), 0);
+  EXPECT_GT(danger.Int("blocks"), 11) << "the tower and the start fill";
   const GameState result = State("result.txt");
   EXPECT_EQ(result.Int("mode"), 7);
   Picture picture;

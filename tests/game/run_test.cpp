@@ -14,6 +14,7 @@
 
 #include "support/files.h"
 #include "support/gamerun.h"
+#include "support/replay.h"
 
 namespace {
 
@@ -68,19 +69,55 @@ TEST(GameRun, StartsRunsFramesAndClosesWithACompleteLog) {
   testfiles::RemoveDir(home);
 }
 
+// A captured frame of 800 x 600 pixels, as the game writes it.
+struct Frame {
+  std::string ppm;
+  static constexpr const char* kHead = "P6\n800 600\n255\n";
+  bool Valid() const { return ppm.size() == std::string(kHead).size() + 800u * 600u * 3u && ppm.rfind(kHead, 0) == 0; }
+  std::array<int, 3> At(int x, int y) const {
+    const size_t at = std::string(kHead).size() + ((size_t)y * 800 + (size_t)x) * 3;
+    return {(uint8_t)ppm[at], (uint8_t)ppm[at + 1], (uint8_t)ppm[at + 2]};
+  }
+  // The share (0..1) of every second pixel of the rows that passes the test.
+  template <class Test>
+  double Share(int y0, int y1, Test test) const {
+    int hits = 0, all = 0;
+    for (int y = y0; y < y1; y += 2)
+      for (int x = 0; x < 800; x += 2) {
+        all++;
+        hits += test(At(x, y)) ? 1 : 0;
+      }
+    return all ? (double)hits / all : 0.0;
+  }
+  int WhiteTitlePixels(int above = 230) const {
+    int white = 0;
+    for (int y = 18; y < 56; y++)
+      for (int x = 280; x < 520; x++) {
+        const auto p = At(x, y);
+        white += p[0] > above && p[1] > above && p[2] > above;
+      }
+    return white;
+  }
+};
+
+bool Steel(const std::array<int, 3>& p) {
+  const int sum = p[0] + p[1] + p[2];
+  return std::abs(p[0] - p[1]) < 25 && std::abs(p[1] - p[2]) < 30 && sum > 80 && sum < 600;
+}
+
 // The frame a player sees on a first run: the content loads, the title
 // fades in over its backdrop, and with no player yet the welcome page asks
 // for a name.
 TEST(GameRun, OpensAtTheTitleWithTheWelcomePage) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-  const std::string home = testfiles::MakeTempDir("shot").string();
+  const std::string home = testfiles::MakeTempDir("title").string();
   ASSERT_FALSE(home.empty());
   const std::string shot = home + "/frame.ppm";
 
   RunOptions options;
   options.screenshot = shot;
   // Past the title's fade in from black.
-  options.set.push_back({"ZEMBROLA_SCREENSHOT_AT", "80"});
+  options.set = {{"ZEMBROLA_FRAME_MS", "16"}, {"ZEMBROLA_SCREENSHOT_AT", "80"}};
   const RunResult run = RunGame(home, 90, std::chrono::seconds(60), options);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0);
@@ -94,18 +131,12 @@ TEST(GameRun, OpensAtTheTitleWithTheWelcomePage) {
   EXPECT_LT(log.find("LMO : Loaded"), title);
   EXPECT_EQ(log.find("GameMode = ", title + 1), std::string::npos) << "nothing left the title unasked";
 
-  const std::string ppm = ReadFile(shot);
-  const std::string head = "P6\n800 600\n255\n";
-  ASSERT_EQ(ppm.substr(0, head.size()), head) << "no 800x600 frame was captured";
-  ASSERT_EQ(ppm.size(), head.size() + 800u * 600u * 3u);
-  auto pixel = [&](int x, int y) {
-    const size_t at = head.size() + ((size_t)y * 800 + (size_t)x) * 3;
-    return std::array<int, 3>{(uint8_t)ppm[at], (uint8_t)ppm[at + 1], (uint8_t)ppm[at + 2]};
-  };
+  const Frame frame{ReadFile(shot)};
+  ASSERT_TRUE(frame.Valid()) << "no 800x600 frame was captured";
   auto count = [&](int x0, int y0, int x1, int y1, auto&& test) {
     int n = 0;
     for (int y = y0; y < y1; y++)
-      for (int x = x0; x < x1; x++) n += test(pixel(x, y));
+      for (int x = x0; x < x1; x++) n += test(frame.At(x, y));
     return n;
   };
   // The game's name across the top of the backdrop, in warm white.
@@ -123,8 +154,96 @@ TEST(GameRun, OpensAtTheTitleWithTheWelcomePage) {
     return p[0] > 230 && p[1] > 230 && p[2] > 230;
   });
   EXPECT_GT(heading, 600) << "no welcome page";
-  const auto window = pixel(180, 300);
+  const auto window = frame.At(180, 300);
   EXPECT_LT(window[0] + window[1] + window[2], 120) << "no dark window behind the page";
+
+  testfiles::RemoveDir(home);
+}
+
+// The frame a player sees as the first level starts, chosen from the title:
+// the content loads, the puzzle room's chunk is started and seen through its
+// play camera from high above, the iris's steel leaves still closing over
+// the board below, and the first level's title stands over it, all of it
+// coming out of the fade from black.
+TEST(GameRun, DrawsTheLoadedContent) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  const std::string home = testfiles::MakeTempDir("shot").string();
+  ASSERT_FALSE(home.empty());
+  const std::string shot = home + "/frame.ppm";
+
+  replay::Script script;
+  script.ToFirstPuzzle();
+  script.At(replay::kPuzzleStartFrame + 40).Shot(shot).State(home + "/state.txt").Quit();
+  const RunResult run = replay::Play(home, script);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+
+  const std::string log = ReadFile(home + "/Harrowfen Studio/Zembrola/Log.txt");
+  EXPECT_NE(log.find("LMO : Loaded"), std::string::npos) << log;
+  EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+  EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+  // The room's area made its grids; everything standing in it is a room node.
+  EXPECT_NE(log.find("DicedSpace : X("), std::string::npos) << log;
+  EXPECT_NE(log.find("GameMode = 2"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Missing room chunk"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Background texture"), std::string::npos) << log;
+
+  const Frame frame{ReadFile(shot)};
+  ASSERT_TRUE(frame.Valid()) << "no 800x600 frame was captured";
+  // The closing iris and the shaft's rings: lit steel nearly everywhere.
+  const double steel = frame.Share(80, 560, Steel);
+  EXPECT_GT(steel, 0.7) << steel << " of the frame shows steel";
+  // The title is drawn white under the fade that still darkens the frame.
+  replay::GameState state;
+  ASSERT_TRUE(state.Read(home + "/state.txt"));
+  EXPECT_EQ(state.Word("level"), "LEV_STACKEM");
+  const float darkness = state.Float("darkness");
+  EXPECT_GT(darkness, 0.0f);
+  EXPECT_LT(darkness, 0.5f);
+  EXPECT_GT(frame.WhiteTitlePixels((int)(230.0f * (1.0f - darkness))), 800) << "no title text";
+
+  testfiles::RemoveDir(home);
+}
+
+// Some seconds on, the intro and the room's cut-scene over: the board on
+// its platform (hazard stripes on the rim, the engine lights glowing green)
+// in the open steel scaffold of the shaft, space showing through it.
+TEST(GameRun, TheBoardStandsInItsRoomWithSpaceBehind) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  const std::string home = testfiles::MakeTempDir("room").string();
+  ASSERT_FALSE(home.empty());
+  const std::string shot = home + "/frame.ppm";
+
+  replay::Script script;
+  script.ToFirstPuzzle();
+  script.At(replay::kPuzzleStartFrame + 900).Shot(shot).Wait(2).Quit();
+  const RunResult run = replay::Play(home, script);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+  const Frame frame{ReadFile(shot)};
+  ASSERT_TRUE(frame.Valid()) << "no 800x600 frame was captured";
+
+  // Space between the girders over the rim: dark, tinted, not black.
+  const double space = frame.Share(80, 220, [](const std::array<int, 3>& p) {
+    const int sum = p[0] + p[1] + p[2];
+    return sum > 15 && sum < 220 && p[2] >= p[0] && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 8;
+  });
+  EXPECT_GT(space, 0.3) << space;
+  // The platform's hazard stripes.
+  const double stripes = frame.Share(150, 560, [](const std::array<int, 3>& p) {
+    return p[0] > 150 && p[1] > 100 && p[2] < 90 && p[0] > p[2] + 80;
+  });
+  EXPECT_GT(stripes, 0.03) << stripes;
+  // Steel: the deck, the girders, the board's rims.
+  EXPECT_GT(frame.Share(80, 560, Steel), 0.3);
+  // An engine light's green glow on the rim.
+  int green = 0;
+  for (int y = 150; y < 400; y++)
+    for (int x = 0; x < 800; x++) {
+      const auto p = frame.At(x, y);
+      green += p[1] > 150 && p[1] > p[0] + 40 && p[1] > p[2] + 60;
+    }
+  EXPECT_GT(green, 100) << "no engine light";
 
   testfiles::RemoveDir(home);
 }

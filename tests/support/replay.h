@@ -10,6 +10,7 @@
 //   state.Read(home + "/end.txt");   // state.Int("end") == 2: solved
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,6 +24,9 @@ namespace replay {
 // first level has faded in and the puzzle room's opening cut-scene has given
 // the view back to the player.
 constexpr int32_t kPlayFrame = 740;
+// The frame of that script in which the first level starts (GameMode 2),
+// its fade in from black beginning.
+constexpr int32_t kPuzzleStartFrame = 194;
 // Where the front end's buttons are seen in the 800 x 600 window (their
 // places on the pages, fractions of the screen, times its size).
 struct ScreenPoint {
@@ -39,6 +43,8 @@ constexpr ScreenPoint kPauseRestart{400, 270};    // the pause window's restart
 constexpr ScreenPoint kPauseTitle{400, 402};      // the pause window's way to the title
 constexpr ScreenPoint kSolvedContinue{400, 408};  // the solved banner's continue
 constexpr double kFrameMs = 1000.0 / 60.0;
+// The least time a scripted run is given before it is killed.
+constexpr std::chrono::seconds kPlayLimit{240};
 
 class Script {
  public:
@@ -85,7 +91,8 @@ class Script {
 std::array<float, 3> CellPoint(int32_t x, int32_t y, int32_t z);
 
 // Writes the script to home/replay.txt and runs the game on it at kFrameMs a
-// frame (the options may add more); the script should end with Quit.
+// frame (the options may add more, and their limit is kPlayLimit at the
+// least); the script should end with Quit.
 gamerun::RunResult Play(const std::string& home, const Script& script,
                         gamerun::RunOptions options = gamerun::RunOptions());
 
