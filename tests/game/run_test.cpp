@@ -100,6 +100,16 @@ struct Frame {
   }
 };
 
+// A scripted run from the title into the first puzzle level that captures
+// the frame that many frames after the level started, with the game's state.
+RunResult PlayIntoTheFirstPuzzle(const std::string& home, int32_t framesIn, const std::string& shot,
+                                 const std::string& state) {
+  replay::Script script;
+  script.ToFirstPuzzle();
+  script.At(replay::kPuzzleStartFrame + framesIn).Shot(shot).State(state).Wait(2).Quit();
+  return replay::Play(home, script);
+}
+
 bool Steel(const std::array<int, 3>& p) {
   const int sum = p[0] + p[1] + p[2];
   return std::abs(p[0] - p[1]) < 25 && std::abs(p[1] - p[2]) < 30 && sum > 80 && sum < 600;
@@ -171,10 +181,7 @@ TEST(GameRun, DrawsTheLoadedContent) {
   ASSERT_FALSE(home.empty());
   const std::string shot = home + "/frame.ppm";
 
-  replay::Script script;
-  script.ToFirstPuzzle();
-  script.At(replay::kPuzzleStartFrame + 40).Shot(shot).State(home + "/state.txt").Quit();
-  const RunResult run = replay::Play(home, script);
+  const RunResult run = PlayIntoTheFirstPuzzle(home, 40, shot, home + "/state.txt");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0);
 
@@ -214,10 +221,7 @@ TEST(GameRun, TheBoardStandsInItsRoomWithSpaceBehind) {
   ASSERT_FALSE(home.empty());
   const std::string shot = home + "/frame.ppm";
 
-  replay::Script script;
-  script.ToFirstPuzzle();
-  script.At(replay::kPuzzleStartFrame + 900).Shot(shot).Wait(2).Quit();
-  const RunResult run = replay::Play(home, script);
+  const RunResult run = PlayIntoTheFirstPuzzle(home, 900, shot, home + "/state.txt");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0);
   const Frame frame{ReadFile(shot)};
