@@ -1,9 +1,11 @@
 // Scripted runs, the game's side: the replay's entries.
 #include "game/harness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "board/block.h"
@@ -23,6 +25,11 @@
 #include "shell/replay.h"
 #include "shell/utf.h"
 #include "script/scene.h"
+#include "ui/font.h"
+#include "ui/lang.h"
+#include "ui/page.h"
+#include "ui/text.h"
+#include "ui/widget.h"
 #include "world/cam.h"
 #include "world/obj.h"
 #include "world/worldhooks.h"
@@ -52,6 +59,155 @@ void Line(std::string& out, const char* format, ...) {
   out += '\n';
 }
 
+// The page slots run in the frame drawn last (or being drawn).
+bool Shown(int32_t slot) {
+  const PageRunRec& run = PAGE_LastRuns[slot];
+  return run.ran && run.frame == UI_FrameSerial && PageSlots[slot].name[0] && run.alpha > 0.0f;
+}
+
+// A page element's box in client pixels, as its page's last run placed it.
+struct PixelBox {
+  int32_t x0, y0, x1, y1;
+};
+PixelBox BoxOf(int32_t slot, float x, float y, float hw, float hh) {
+  const PageTransformRec& t = PAGE_LastRuns[slot].transform;
+  const float k = t.scale;
+  PAGE_TransformPoint(t, &x, &y);
+  PixelBox box{};
+  MOUSE_UnitToClient(x - hw * k, y - hh * k, &box.x0, &box.y0);
+  MOUSE_UnitToClient(x + hw * k, y + hh * k, &box.x1, &box.y1);
+  return box;
+}
+
+bool AtRest(int32_t slot) {
+  const PageRunRec& run = PAGE_LastRuns[slot];
+  const PageTransformRec& t = run.transform;
+  return run.alpha >= 1.0f && t.offsetX == 0.0f && t.offsetY == 0.0f && t.rotation1 == 0.0f && t.rotation2 == 0.0f &&
+         t.scale == 1.0f;
+}
+
+PixelBox ButtonBox(const UiDrawnButton& b) {
+  PixelBox box{};
+  MOUSE_UnitToClient(b.x - b.hw, b.y - b.hh, &box.x0, &box.y0);
+  MOUSE_UnitToClient(b.x + b.hw, b.y + b.hh, &box.x1, &box.y1);
+  return box;
+}
+
+// The first element of that name, text or picture, on a page shown and not
+// hidden; else a button drawn last frame with that label. Still: its page
+// has come to rest, or the button takes clicks.
+bool FindShown(const char* name, PixelBox* box, bool* still) {
+  for (int32_t slot = PAGE_SLOTS; slot-- > 0;) {
+    if (!Shown(slot)) continue;
+    const PageText* text = PAGE_FindText(name, slot);
+    const PagePic* pic = text && !text->hidden ? nullptr : PAGE_FindPic(name, slot);
+    if (text && !text->hidden) {
+      *box = BoxOf(slot, text->x, text->y, text->hw, text->hh);
+      *still = AtRest(slot) && !text->disabled;
+      return true;
+    }
+    if (pic && !pic->hidden) {
+      *box = BoxOf(slot, pic->x, pic->y, pic->hw, pic->hh);
+      *still = AtRest(slot);
+      return true;
+    }
+  }
+  for (int32_t i = 0; i < UI_DrawnButtonCount; i++) {
+    const UiDrawnButton& b = UI_DrawnButtons[i];
+    if (std::strcmp(b.label, name) != 0) continue;
+    *box = ButtonBox(b);
+    *still = !b.disabled;
+    return true;
+  }
+  return false;
+}
+
+bool ElementToPixel(const char* name, int32_t* px, int32_t* py) {
+  PixelBox box{};
+  bool still = false;
+  if (!name || !FindShown(name, &box, &still)) return false;
+  *px = (box.x0 + box.x1) / 2;
+  *py = (box.y0 + box.y1) / 2;
+  return true;
+}
+
+// "shown NAME": the element is on a page shown or a button of that label was
+// drawn; "still NAME": and its page has come to rest, drawn whole and in its
+// own place (a button: it takes clicks) with the screen faded in. Any other condition is a line the
+// state text holds as it stands ("mode 2", "end 2").
+bool Holds(const char* condition) {
+  if (!condition) return false;
+  const std::string wanted = condition;
+  const bool shown = wanted.rfind("shown ", 0) == 0, still = wanted.rfind("still ", 0) == 0;
+  if (shown || still) {
+    PixelBox box{};
+    bool resting = false;
+    return FindShown(wanted.c_str() + 6, &box, &resting) && (shown || (resting && FxFade.darkness <= 0.0f));
+  }
+  const std::string text = "\n" + HARNESS_StateText();
+  return text.find("\n" + wanted + "\n") != std::string::npos;
+}
+
+// Every text of the pages shown: its box in pixels, the size of its words as
+// the game lays them out in that box, and the words themselves.
+void PageLines(std::string& out) {
+  for (int32_t slot = 0; slot < PAGE_SLOTS; slot++) {
+    if (!Shown(slot)) continue;
+    Line(out, "page %d %s", (int)slot, PageSlots[slot].name);
+    const PageSlot& page = PageSlots[slot];
+    const float k = PAGE_LastRuns[slot].transform.scale;
+    for (int32_t i = 0; i < page.textCount; i++) {
+      const PageText& t = page.texts[i];
+      const PixelBox box = BoxOf(slot, t.x, t.y, t.hw, t.hh);
+      const char16_t* words = t.text[0] ? TEXT_Lookup(t.text) : t.text;
+      float w = 0.0f, h = 0.0f;
+      if (words && *words) {
+        FONT_Select(t.font);
+        TEXT_SetBox(0.0f, 0.0f, 2.0f * t.hw * k, 2.0f * t.hh * k);
+        TEXT_MeasureLiteral(words, t.xs * k, t.ys * k, &w, &h, nullptr, 0, nullptr);
+        FONT_Select(0);
+      }
+      int32_t ox = 0, oy = 0, pw = 0, ph = 0;
+      MOUSE_UnitToClient(0.0f, 0.0f, &ox, &oy);
+      MOUSE_UnitToClient(w, h, &pw, &ph);
+      pw -= ox;
+      ph -= oy;
+      Line(out, "text %d %s %d %d %d %d %d %d %d %d %s", (int)slot, t.name[0] ? t.name : "-", (int)t.hidden,
+           (int)t.command, (int)box.x0, (int)box.y0, (int)box.x1, (int)box.y1, (int)pw, (int)ph,
+           words ? UTF_ToUtf8(words).c_str() : "");
+    }
+  }
+  // The buttons drawn: their boxes and their labels' width as drawn.
+  for (int32_t i = 0; i < UI_DrawnButtonCount; i++) {
+    const UiDrawnButton& b = UI_DrawnButtons[i];
+    const PixelBox box = ButtonBox(b);
+    std::string label = b.label[0] ? b.label : "-";
+    std::replace(label.begin(), label.end(), ' ', '_');
+    int32_t ox = 0, oy = 0, pw = 0, ph = 0;
+    MOUSE_UnitToClient(0.0f, 0.0f, &ox, &oy);
+    MOUSE_UnitToClient(b.labelWidth, 0.0f, &pw, &ph);
+    Line(out, "button %s %d %d %d %d %d %d", label.c_str(), (int)b.disabled, (int)box.x0, (int)box.y0,
+         (int)box.x1, (int)box.y1, (int)(pw - ox));
+  }
+}
+
+// The current player's options and level records, and the window.
+void PlayerLines(std::string& out) {
+  Line(out, "window %d %d %d", (int)Config.width, (int)Config.height, (int)Config.windowed);
+  if (!CurrentPlayer) return;
+  Line(out, "sound %.3f", CurrentPlayer->soundVolume);
+  Line(out, "music %.3f", CurrentPlayer->musicVolume);
+  Line(out, "hidetips %d", (int)CurrentPlayer->hideTips);
+  int32_t stars = 0;
+  for (int32_t i = 0; i < PLAYER_LEVELS; i++) {
+    if (!CurrentPlayer->levelTitles[i][0]) continue;
+    stars += CurrentPlayer->levelStars[i];
+    Line(out, "record %d %d %d %s", (int)CurrentPlayer->levelStars[i], (int)CurrentPlayer->levelBestTimes[i],
+         (int)CurrentPlayer->levelBestScores[i], CurrentPlayer->levelTitles[i]);
+  }
+  Line(out, "totalstars %d", (int)stars);
+}
+
 }  // namespace
 
 void HARNESS_Init() {
@@ -61,6 +217,8 @@ void HARNESS_Init() {
   entries.worldToPixel = WorldToPixel;
   entries.capture = HARNESS_WritePicture;
   entries.writeState = HARNESS_WriteState;
+  entries.elementToPixel = ElementToPixel;
+  entries.holds = Holds;
   REPLAY_SetEntries(entries);
 }
 
@@ -112,12 +270,18 @@ std::string HARNESS_StateText() {
   Line(out, "time %.3f", PlayState.timeLeft);
   Line(out, "score %d", (int)PlayState.score);
   Line(out, "board %d %d", (int)BOARD_Size.width, (int)BOARD_Size.height);
+  Line(out, "levelup %.3f", PlayState.levelUpBanner);
+  Line(out, "arcadelevel %d", (int)PlayState.arcadeLevel);
+  Line(out, "danger %d", (int)PlayState.danger);
+  Line(out, "stack %d", (int)PlayState.stackHeight);
   // Which camera shows the frame: the player's own, or one a scene or the level placed.
   const int32_t current = CamState.current;
   const int32_t type = current > 0 && current < CamState.count ? Cameras[current].type : CAM_TYPE_NULL;
   static const char* const views[] = {"none", "fixed", "scene", "game"};
   Line(out, "view %s", type >= 0 && type <= 3 ? views[type] : "none");
   Line(out, "scenes %d", (int)ScenePlayingCount);
+  PlayerLines(out);
+  PageLines(out);
   std::string blocks;
   int count = 0;
   Object* obj = nullptr;

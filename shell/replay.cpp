@@ -25,14 +25,18 @@ namespace {
 
 constexpr double kDefaultFrameMs = 1000.0 / 60.0;
 
-enum class Kind { Move, Point, Button, Wheel, KeyDown, KeyUp, Char, Shot, State, Quit };
+enum class Kind { Move, Point, Over, Await, Button, Wheel, KeyDown, KeyUp, Char, Shot, State, Quit };
+
+// The longest an await holds the script before it goes on regardless.
+constexpr int32_t kAwaitLimit = 3600;
 
 struct Event {
   int32_t     frame;
   Kind        kind;
   float       x, y, z;       // pointer pixels, or the world point
   uint32_t    code;          // message, key or character
-  std::string path;
+  std::string path;          // a file, an element's name or a condition
+  int32_t     ranAt;         // the frame it was dispatched in, 0 not yet
 };
 
 std::vector<Event> replayEvents;
@@ -42,6 +46,8 @@ bool    replayActive = false;
 bool    replayStarted = false;   // the environment has been read
 bool    replayReadable = true;
 double  replayFrameMs = 0.0;
+int32_t replayShift = 0;         // frames the awaits have held the script
+int32_t replayAwaited = 0;       // frames the await now due has held it
 int32_t replayPointerX = 0, replayPointerY = 0;
 ReplayEntries replayEntries{};
 
@@ -157,6 +163,12 @@ bool Parse(std::string_view line) {
   } else if ((what == "shot" || what == "state") && args == 1) {
     e.kind = what == "shot" ? Kind::Shot : Kind::State;
     e.path = std::string(w[2]);
+  } else if (what == "over" && args == 1) {
+    e.kind = Kind::Over;
+    e.path = std::string(w[2]);
+  } else if (what == "await" && args >= 1) {
+    e.kind = Kind::Await;
+    for (size_t i = 2; i < w.size(); i++) e.path += (i > 2 ? " " : "") + std::string(w[i]);
   } else if (what == "quit" && args == 0) {
     e.kind = Kind::Quit;
   } else {
@@ -192,6 +204,17 @@ void Dispatch(const Event& e) {
       Send(MSG_MOUSEMOVE, 0, MSG_MakePos(px, py));
       break;
     }
+    case Kind::Over: {
+      int32_t px = 0, py = 0;
+      if (!replayEntries.elementToPixel || !replayEntries.elementToPixel(e.path.c_str(), &px, &py)) {
+        LOG_Write("Replay : frame %d : no element \"%s\" is shown", (int)e.frame, e.path.c_str());
+        break;
+      }
+      replayPointerX = px;
+      replayPointerY = py;
+      Send(MSG_MOUSEMOVE, 0, MSG_MakePos(px, py));
+      break;
+    }
     case Kind::Button:
       Send(e.code, 0, MSG_MakePos(replayPointerX, replayPointerY));
       break;
@@ -217,8 +240,8 @@ template <class F>
 void AfterEvents(F&& each) {
   for (size_t i = replayNext; i-- > 0;) {
     const Event& e = replayEvents[i];
-    if (e.frame < replayFrame) break;
-    if (e.frame == replayFrame) each(e);
+    if (e.ranAt != replayFrame) break;
+    each(e);
   }
 }
 
@@ -236,6 +259,7 @@ void REPLAY_Reset() {
   replayStarted = false;
   replayReadable = true;
   replayFrameMs = 0.0;
+  replayShift = replayAwaited = 0;
   replayPointerX = replayPointerY = 0;
   MOUSE_SetScriptedPointer(false);
 }
@@ -288,8 +312,24 @@ int32_t REPLAY_Frame() { return replayFrame; }
 void REPLAY_BeforeFrame() {
   replayFrame++;
   if (!replayActive) return;
-  while (replayNext < replayEvents.size() && replayEvents[replayNext].frame <= replayFrame)
-    Dispatch(replayEvents[replayNext++]);
+  while (replayNext < replayEvents.size() && replayEvents[replayNext].frame + replayShift <= replayFrame) {
+    Event& e = replayEvents[replayNext];
+    if (e.kind == Kind::Await) {
+      const bool holds = replayEntries.holds && replayEntries.holds(e.path.c_str());
+      if (!holds && replayAwaited < kAwaitLimit) {
+        // This event and every later one move on a frame.
+        replayAwaited++;
+        replayShift++;
+        return;
+      }
+      if (!holds)
+        LOG_Write("Replay : frame %d : gave up waiting for \"%s\"", (int)replayFrame, e.path.c_str());
+      replayAwaited = 0;
+    }
+    e.ranAt = replayFrame;
+    replayNext++;
+    Dispatch(e);
+  }
 }
 
 void REPLAY_FrameDrawn() {

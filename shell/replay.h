@@ -14,6 +14,12 @@
 //   move X Y             the pointer to client pixel (X, Y)
 //   point X Y Z          the pointer to where the world point is seen in the
 //                        last frame drawn (the game's entry)
+//   over NAME            the pointer to the middle of the named element of
+//                        the pages shown in the last frame (the game's entry)
+//   await CONDITION      the script holds here (this and every later event
+//                        moves on a frame at a time) until the game says the
+//                        condition holds, a minute of frames at the most;
+//                        later frame numbers count from the frame it held
 //   ldown lup rdown rup mdown mup    a button at the pointer
 //   wheel N              a wheel step up (N > 0) or down
 //   keydown K  keyup K   a key: a virtual-key code (decimal or 0x hex), a
@@ -36,6 +42,9 @@ struct ReplayEntries {
   bool (*worldToPixel)(float x, float y, float z, int32_t* px, int32_t* py);
   bool (*capture)(const char* path);      // the back buffer of the frame being drawn
   bool (*writeState)(const char* path);   // the game's state as text
+  // Client pixels of the middle of a named element shown; false when none is.
+  bool (*elementToPixel)(const char* name, int32_t* px, int32_t* py);
+  bool (*holds)(const char* condition);   // an await's condition, as the game reads it
 };
 void REPLAY_SetEntries(const ReplayEntries& entries);
 

@@ -162,6 +162,17 @@ extern const char* const PAGE_MakerSite;            // the web site command -5 o
 
 // Runs the page in the slot for this frame; the command clicked, 0 none.
 int32_t PAGE_Run(int32_t slot);
+// The last run of each slot, for whoever must tell which pages are on the
+// screen: those run since the frame began.
+struct PageRunRec {
+  bool     ran;
+  uint32_t frame;              // UI_FrameSerial of the run
+  float    alpha;
+  PageTransformRec transform;
+};
+extern PageRunRec PAGE_LastRuns[PAGE_SLOTS];
+// A normalised point of the page as a run with this transform shows it.
+void PAGE_TransformPoint(const PageTransformRec& transform, float* x, float* y);
 // A screen's full-screen page: the name's first three characters become
 // "PAG", the page loads into slot 0 (a new page resets the widgets when
 // asked), then runs. A name shorter than three characters is refused (0).

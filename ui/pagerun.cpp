@@ -68,11 +68,7 @@ void TurnAboutCentre(float angle, float* x, float* y) {
 // A normalised point through the page transform.
 void ApplyTransformToPoint(float* x, float* y) {
   if (TransformIsIdentity()) return;
-  const PageTransformRec& t = PageTransform;
-  TurnAboutCentre(t.rotation1, x, y);
-  *x = 0.5f + (*x - 0.5f) * t.scale + t.offsetX;
-  *y = 0.5f + (*y - 0.5f) * t.scale + t.offsetY;
-  TurnAboutCentre(t.rotation2, x, y);
+  PAGE_TransformPoint(PageTransform, x, y);
 }
 
 bool ValidSlot(int32_t slot) { return slot >= 0 && slot < PAGE_SLOTS; }
@@ -86,10 +82,20 @@ float Wrap(float v, float period) {
 
 }  // namespace
 
+PageRunRec PAGE_LastRuns[PAGE_SLOTS];
+
+void PAGE_TransformPoint(const PageTransformRec& t, float* x, float* y) {
+  TurnAboutCentre(t.rotation1, x, y);
+  *x = 0.5f + (*x - 0.5f) * t.scale + t.offsetX;
+  *y = 0.5f + (*y - 0.5f) * t.scale + t.offsetY;
+  TurnAboutCentre(t.rotation2, x, y);
+}
+
 int32_t PAGE_Run(int32_t slot) {
   // 1.
   PAGE_Result = 0;
   if (ValidSlot(slot)) {
+    PAGE_LastRuns[slot] = PageRunRec{true, UI_FrameSerial, PAGE_Alpha, PageTransform};
     PAGE_Select(slot);
     // 2.
     PAGE_DrawPics(0);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "render/dev.h"
@@ -103,7 +104,13 @@ int32_t PlaySample(int32_t sample) {
 
 /*---- frame and state --------------------------------------------------------*/
 
+UiDrawnButton UI_DrawnButtons[UI_DRAWN_BUTTONS];
+int32_t UI_DrawnButtonCount = 0;
+uint32_t UI_FrameSerial = 0;
+
 void UI_BeginFrame() {
+  UI_FrameSerial++;
+  UI_DrawnButtonCount = 0;
   W.rotation = 0.0f;
   W.pressedAtFrameStart = W.pressed;
   W.scale = 1.0f;
@@ -175,6 +182,16 @@ bool UI_Button(UiButton b) {
   TEXT_MeasureA(b.label, 1.32f, 1.76f, &labelWidth, nullptr, nullptr, 0, nullptr);
   b.width = labelWidth;
   const float hw = s * (labelWidth * 0.5f + 0.036f) + 0.005f, hh = s * 0.072f;
+  if (UI_DrawnButtonCount < UI_DRAWN_BUTTONS) {
+    UiDrawnButton& d = UI_DrawnButtons[UI_DrawnButtonCount++];
+    std::snprintf(d.label, sizeof d.label, "%s", b.label ? b.label : "");
+    d.x = b.x;
+    d.y = b.y;
+    d.hw = hw;
+    d.hh = hh;
+    d.labelWidth = labelWidth * s;
+    d.disabled = W.disabled;
+  }
   // 2.
   Shortcut(b.shortcut, b.radio, b.id);
   // 3, 4. While one widget holds the press, no other button hovers.

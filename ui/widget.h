@@ -70,6 +70,18 @@ int32_t UI_NextWidget();  // ends the widget; gives the number as advanced (100 
 /*---- widgets ----*/
 
 bool UI_Button(UiButton button);   // fires on the release over it after a press on it
+// The buttons drawn since the frame began, for whoever must find one by its
+// label on the screen (scripted runs); the ones past the table are not kept.
+constexpr int32_t UI_DRAWN_BUTTONS = 64;
+struct UiDrawnButton {
+  char    label[32];      // as given: a "T_" id or the words
+  float   x, y, hw, hh;   // normalised
+  float   labelWidth;     // the label as drawn
+  uint8_t disabled;
+};
+extern UiDrawnButton UI_DrawnButtons[UI_DRAWN_BUTTONS];
+extern int32_t UI_DrawnButtonCount;
+extern uint32_t UI_FrameSerial;   // counts the frames begun (UI_BeginFrame)
 // Fires on the press and consumes it; a negative half height makes it square on the screen.
 bool UI_ImageButton(int32_t* radio, int32_t id, int32_t offTexture, int32_t onTexture, float x, float y, float hw,
                     float hh, int32_t shortcut, bool flip, bool turn);

@@ -27,6 +27,7 @@
 #include "shell/utf.h"
 #include "support/board_bench.h"
 #include "support/content.h"
+#include "support/solutions.h"
 #include "tools/lib/lmo_write.h"
 
 namespace fs = std::filesystem;
@@ -448,49 +449,14 @@ TEST_F(GameCatalogueTest, ThePacksAndTheArcadeListHoldTheirLevels) {
 }
 
 using boardbench::Bench;
-constexpr int32_t MX = BLOCK_MOVE_MINUS_X, PX = BLOCK_MOVE_PLUS_X, MY = BLOCK_MOVE_MINUS_Y, PY = BLOCK_MOVE_PLUS_Y;
-
-struct Solution {
-  const char* title;
-  std::vector<std::array<int32_t, 4>> moves;   // x, y, z, direction
-  int32_t wait = 0;                            // frames after each move (a teleporter takes a second)
-};
-
-// Every level of the packs, as a player solves it.
-const Solution kSolutions[] = {
-  {"Stack'Em", {{0, 1, 2, PX}, {3, 1, 2, MX}}},
-  {"Up We Go", {{0, 0, 0, PX}, {0, 1, 0, PX}, {1, 1, 1, PX}}},
-  {"Symmetry", {{2, 0, 0, PY}, {2, 2, 0, MY}, {0, 1, 0, PX}, {4, 1, 0, MX}}},
-  {"Mind Your Head", {{0, 1, 0, PX}, {1, 1, 0, PX}}},
-  {"Climb the Mountain", {{1, 0, 0, PY}, {1, 1, 1, PX}, {0, 1, 0, PX}, {1, 1, 1, PX}, {2, 1, 2, PX}, {2, 1, 1, MY}}},
-  {"What a Gem", {{1, 3, 0, PX}, {2, 3, 1, PX}, {1, 2, 0, PX}, {2, 2, 1, PX}}},
-  {"Barrels of Fun", {{3, 3, 0, PX}, {4, 3, 0, MY}, {3, 1, 0, PX}, {2, 0, 0, PY}}},
-  {"Stacks of Time", {{2, 1, 1, PX}, {4, 1, 1, MX}, {3, 1, 1, MX}, {2, 1, 1, MX}, {0, 1, 0, PX}, {1, 1, 0, PX}}},
-  {"The Spiral", {{2, 0, 0, PX}, {4, 0, 0, PY}, {0, 4, 0, PX}, {4, 4, 0, MY}, {4, 0, 0, MX}, {0, 0, 0, PY}}},
-  {"Mixed Gems", {{1, 1, 0, PX}, {2, 1, 0, PY}, {2, 0, 0, PY}, {2, 1, 0, PY}, {2, 2, 1, PY}, {2, 3, 2, PX},
-                  {3, 1, 0, MX}, {0, 3, 0, PX}, {1, 3, 0, MY}, {0, 1, 0, MY}, {3, 0, 0, MX}}},
-  {"First Steps", {{2, 1, 0, MY}}},
-  {"Hop Over", {{0, 0, 0, PX}}},
-  {"Slide Away", {{0, 0, 0, PX}, {1, 1, 0, PX}}},
-  {"Crumbling Bridge", {{0, 1, 1, PX}, {1, 1, 2, PX}, {2, 1, 2, PX}}},
-  {"Short Fuse", {{0, 2, 0, MY}, {2, 0, 0, MX}, {1, 1, 0, PX}, {2, 1, 0, PX}, {3, 1, 0, PX}}},
-  {"Respray", {{4, 1, 0, MX}, {3, 1, 0, MX}, {2, 1, 0, MX}}},
-  {"Clone", {{1, 0, 0, PY}, {1, 1, 0, PY}, {4, 0, 0, MX}, {3, 0, 0, MX}, {2, 0, 0, MX}, {1, 0, 0, MX}}},
-  {"Magnetic", {{4, 2, 0, MX}, {3, 2, 0, MX}, {0, 0, 0, PX}, {1, 0, 0, PY}, {1, 1, 1, PY}}},
-  {"Black Hole", {{2, 2, 0, PX}, {1, 1, 0, PX}, {4, 0, 0, PY}}},
-  {"Teleport", {{0, 1, 0, PX}, {3, 1, 1, PX}, {3, 0, 0, PY}, {1, 1, 1, MX}}, 90},
-  {"Absorber", {{3, 1, 0, MX}, {4, 1, 0, MX}, {1, 2, 0, MY}}},
-};
-
 TEST_F(GameCatalogueTest, EveryPackLevelIsSolvedByItsRecordedMoves) {
-  std::map<std::string, const Solution*> byTitle;
-  for (const Solution& s : kSolutions) byTitle[s.title] = &s;
   int32_t solved = 0;
   for (const char* packName : {"Puzzle", "Bonus01", "Bonus02"})
     for (const std::string& title : Titles(packName)) {
       SCOPED_TRACE(title);
-      ASSERT_TRUE(byTitle.count(title)) << "no recorded solution";
-      const Solution& s = *byTitle[title];
+      const solutions::Solution* recorded = solutions::Find(title);
+      ASSERT_NE(recorded, nullptr) << "no recorded solution";
+      const solutions::Solution& s = *recorded;
       PACK_Select(PACK_FindPack(packName), 0);
       PACK_CurrentLevelIndex = PACK_FindLevel(title.c_str());
       const std::string file = SourceOf(PACK_CurrentLevel()->file);
@@ -516,7 +482,7 @@ TEST_F(GameCatalogueTest, EveryPackLevelIsSolvedByItsRecordedMoves) {
       EXPECT_GT(PlayState.timeLeft, (float)PlayState.bestTime * 0.97f) << "five stars are within reach";
       solved++;
     }
-  EXPECT_EQ(solved, (int32_t)(sizeof kSolutions / sizeof kSolutions[0]));
+  EXPECT_EQ(solved, (int32_t)solutions::All().size());
 }
 
 TEST_F(GameCatalogueTest, ArcadeBoardsHoldOutAtTheStartSpeed) {

@@ -33,7 +33,8 @@ class ReplayTest : public ::testing::Test {
     MouseState = MouseStateRec{};
     WND_FlushMessages();
     calls.clear();
-    REPLAY_SetEntries(ReplayEntries{Seen, Capture, WriteState});
+    REPLAY_SetEntries(ReplayEntries{Seen, Capture, WriteState, Element, Holds});
+    condition = "";
   }
   void TearDown() override {
     unsetenv("ZEMBROLA_REPLAY");
@@ -78,6 +79,20 @@ class ReplayTest : public ::testing::Test {
     calls.push_back(std::string("state ") + path + " " + std::to_string(REPLAY_Frame()));
     return true;
   }
+  // The one element there is, "ok", is at (120, 80); a condition holds once
+  // the test says so.
+  static bool Element(const char* name, int32_t* px, int32_t* py) {
+    calls.push_back(std::string("element ") + name);
+    if (std::string(name) != "ok") return false;
+    *px = 120;
+    *py = 80;
+    return true;
+  }
+  static bool Holds(const char* text) {
+    calls.push_back(std::string("holds ") + text + " " + std::to_string(REPLAY_Frame()));
+    return condition == text;
+  }
+  static inline std::string condition;
   struct Seenframe {
     float x, y;
     bool left, keyA;
@@ -109,6 +124,12 @@ TEST_F(ReplayTest, LinesAreEventsOrRefused) {
       {"8 shot /tmp/x.ppm", true, 1},
       {"8 state /tmp/x.txt", true, 1},
       {"9 quit", true, 1},
+      {"9 over play", true, 1},
+      {"9 await mode 2", true, 1},
+      {"9 await shown play", true, 1},
+      {"9 over", false, 0},
+      {"9 over a b", false, 0},
+      {"9 await", false, 0},
       {"   # only a comment", true, 0},
       {"", true, 0},
       {"10 move 1 2 # the rest is a comment", true, 1},
@@ -173,6 +194,46 @@ TEST_F(ReplayTest, EachFramesEventsReachTheWindowProcedureBeforeItRuns) {
   EXPECT_EQ(frames[6].wheel, 0);
   EXPECT_FLOAT_EQ(frames[6].x, 700.0f / 800.0f);
   EXPECT_EQ(calls, (std::vector<std::string>{"seen 7 3 1", "seen 1 1 -1"}));
+}
+
+// An await holds its own and every later event until the game says it
+// holds; the events before it in its frame go as planned, and the ones
+// after keep their distances to it.
+TEST_F(ReplayTest, AnAwaitHoldsTheRestOfTheScriptUntilItsConditionHolds) {
+  ASSERT_TRUE(Start("1 move 10 10\n2 state a.txt\n2 await mode 2\n2 over ok\n3 ldown\n3 state b.txt\n"
+                    "4 over missing\n4 lup\n"));
+  Frame();
+  Frame();   // frame 2: the state goes, the await does not hold yet
+  Frame();
+  EXPECT_EQ(calls, (std::vector<std::string>{"holds mode 2 2", "state a.txt 2", "holds mode 2 3"}));
+  calls.clear();
+  condition = "mode 2";
+  Frame();   // frame 4: the await lets go, the pointer goes over the element
+  EXPECT_EQ(calls, (std::vector<std::string>{"holds mode 2 4", "element ok"}));
+  EXPECT_FLOAT_EQ(frames.back().x, 120.0f / 800.0f);
+  EXPECT_FLOAT_EQ(frames.back().y, 80.0f / 600.0f);
+  EXPECT_FALSE(frames.back().left);
+  calls.clear();
+  Frame();   // frame 5, planned as 3
+  EXPECT_TRUE(frames.back().left);
+  EXPECT_EQ(calls, (std::vector<std::string>{"state b.txt 5"}));
+  calls.clear();
+  Frame();   // an element that is not there: logged, the pointer stays
+  EXPECT_EQ(calls, (std::vector<std::string>{"element missing"}));
+  EXPECT_FLOAT_EQ(frames.back().x, 120.0f / 800.0f);
+  EXPECT_FALSE(frames.back().left);
+}
+
+// An await that never holds gives up after a minute of frames and the script goes on.
+TEST_F(ReplayTest, AnAwaitThatNeverHoldsGivesUpAfterAMinute) {
+  ASSERT_TRUE(Start("1 await never\n1 state a.txt\n"));
+  for (int i = 0; i < 3600; i++) Frame();
+  EXPECT_EQ(calls.size(), 3600u);
+  EXPECT_EQ(calls.back(), "holds never 3600");
+  Frame();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "holds never 3601");
+  EXPECT_EQ(calls.back(), "state a.txt 3601") << "given up, the script goes on in the same frame";
 }
 
 TEST_F(ReplayTest, PicturesStatesAndTheCloseComeAfterTheirFrame) {

@@ -45,6 +45,14 @@ Script& Script::Shot(const std::string& path) { return Event("shot " + path); }
 Script& Script::State(const std::string& path) { return Event("state " + path); }
 Script& Script::Quit() { return Event("quit"); }
 
+Script& Script::Over(const std::string& name) { return Event("over " + name); }
+Script& Script::Await(const std::string& condition) { return Event("await " + condition); }
+
+Script& Script::Press(const std::string& name) {
+  Await("still " + name).Over(name).Wait(1).Down().Wait(1).Up();
+  return Wait(1);
+}
+
 Script& Script::Click(ScreenPoint at) {
   Move(at.x, at.y).Wait(1).Down().Wait(1).Up();
   return Wait(1);
@@ -86,11 +94,11 @@ std::array<float, 3> CellPoint(int32_t x, int32_t y, int32_t z) {
   return {(float)x, (float)y, (float)z + 0.5f};
 }
 
-gamerun::RunResult Play(const std::string& home, const Script& script, gamerun::RunOptions options) {
+gamerun::RunResult Play(const std::string& home, const Script& script, gamerun::RunOptions options, double frameMs) {
   const std::string file = home + "/replay.txt";
   testfiles::WriteFile(file, script.Text());
   char ms[32];
-  std::snprintf(ms, sizeof ms, "%.6f", kFrameMs);
+  std::snprintf(ms, sizeof ms, "%.6f", frameMs);
   // A script ends the run itself; the limit only stops one that hangs, and a
   // sanitizer build plays a long script slowly.
   if (options.limit < std::chrono::seconds(240)) options.limit = std::chrono::seconds(240);
@@ -105,6 +113,10 @@ gamerun::RunResult Play(const std::string& home, const Script& script, gamerun::
 bool GameState::Read(const std::string& path) {
   values.clear();
   blocks.clear();
+  texts.clear();
+  records.clear();
+  pages.clear();
+  buttons.clear();
   text = testfiles::ReadFile(path);
   if (text.empty()) return false;
   std::istringstream lines(text);
@@ -117,6 +129,41 @@ bool GameState::Read(const std::string& path) {
       BlockLine b;
       words >> b.x >> b.y >> b.z >> b.type >> b.removal >> b.screenX >> b.screenY;
       blocks.push_back(b);
+      continue;
+    }
+    if (key == "text") {
+      TextLine t;
+      int32_t hidden = 0;
+      words >> t.slot >> t.name >> hidden >> t.command >> t.x0 >> t.y0 >> t.x1 >> t.y1 >> t.width >> t.height;
+      t.hidden = hidden != 0;
+      std::getline(words, t.words);
+      if (!t.words.empty() && t.words[0] == ' ') t.words.erase(0, 1);
+      texts.push_back(t);
+      continue;
+    }
+    if (key == "button") {
+      TextLine t;
+      int32_t disabled = 0;
+      words >> t.name >> disabled >> t.x0 >> t.y0 >> t.x1 >> t.y1 >> t.width;
+      t.hidden = disabled != 0;
+      t.words = t.name;
+      t.command = 1;
+      buttons.push_back(t);
+      continue;
+    }
+    if (key == "record") {
+      RecordLine r;
+      words >> r.stars >> r.time >> r.score;
+      std::getline(words, r.title);
+      if (!r.title.empty() && r.title[0] == ' ') r.title.erase(0, 1);
+      records.push_back(r);
+      continue;
+    }
+    if (key == "page") {
+      int32_t slot = 0;
+      std::string id;
+      words >> slot >> id;
+      pages.push_back(id);
       continue;
     }
     std::string rest;
@@ -140,6 +187,24 @@ float GameState::Float(const std::string& key) const {
 std::string GameState::Word(const std::string& key) const {
   auto it = values.find(key);
   return it == values.end() ? "" : it->second;
+}
+
+const TextLine* GameState::Text(const std::string& name) const {
+  for (const TextLine& t : texts)
+    if (t.name == name) return &t;
+  return nullptr;
+}
+
+const TextLine* GameState::Button(const std::string& label) const {
+  for (const TextLine& t : buttons)
+    if (t.name == label) return &t;
+  return nullptr;
+}
+
+const RecordLine* GameState::Record(const std::string& title) const {
+  for (const RecordLine& r : records)
+    if (r.title == title) return &r;
+  return nullptr;
 }
 
 const BlockLine* GameState::At(int32_t x, int32_t y, int32_t z) const {

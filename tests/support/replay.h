@@ -63,6 +63,15 @@ class Script {
   Script& Shot(const std::string& path);
   Script& State(const std::string& path);
   Script& Quit();
+  // The pointer over the middle of a named element of the pages shown.
+  Script& Over(const std::string& name);
+  // Holds the script until the game's state holds the condition (a line of
+  // its state text, "shown NAME" or "still NAME"); the frame numbers given
+  // after it count from where it let go.
+  Script& Await(const std::string& condition);
+  // The named element clicked once its page has come to rest: over it, the
+  // button down the next frame and up the one after. The frame moves on past it.
+  Script& Press(const std::string& name);
   // A raw event line for this frame ("move 10 20").
   Script& Event(const std::string& text);
   // A left click on a client pixel: the pointer comes over it, the button
@@ -90,11 +99,11 @@ class Script {
 // The middle of a board cell: where a block standing in it is seen.
 std::array<float, 3> CellPoint(int32_t x, int32_t y, int32_t z);
 
-// Writes the script to home/replay.txt and runs the game on it at kFrameMs a
+// Writes the script to home/replay.txt and runs the game on it at frameMs a
 // frame (the options may add more, and their limit is kPlayLimit at the
 // least); the script should end with Quit.
 gamerun::RunResult Play(const std::string& home, const Script& script,
-                        gamerun::RunOptions options = gamerun::RunOptions());
+                        gamerun::RunOptions options = gamerun::RunOptions(), double frameMs = kFrameMs);
 
 // A state file the game wrote ("state" event): its "key value" lines and
 // its block lines.
@@ -104,14 +113,40 @@ struct BlockLine {
   int32_t removal = 0;
   int32_t screenX = -1, screenY = -1;   // where its middle is seen
 };
+// A text of a page shown: its box in client pixels, the size of its words as
+// the game lays them out, and the words.
+struct TextLine {
+  int32_t slot = -1;
+  std::string name;
+  bool hidden = false;
+  int32_t command = 0;
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  int32_t width = 0, height = 0;
+  std::string words;
+};
+// A level record of the current player.
+struct RecordLine {
+  int32_t stars = 0, time = 0, score = 0;
+  std::string title;
+};
 struct GameState {
   std::map<std::string, std::string> values;
   std::vector<BlockLine> blocks;
+  std::vector<TextLine> texts;
+  std::vector<RecordLine> records;
+  std::vector<std::string> pages;   // the page ids shown
+  // The buttons drawn in the frame: the label as name and words (spaces as
+  // '_'), the box, the label's width as drawn; hidden: disabled.
+  std::vector<TextLine> buttons;
   std::string text;
   bool Read(const std::string& path);
   int32_t Int(const std::string& key) const;
   float Float(const std::string& key) const;
   std::string Word(const std::string& key) const;
+  // The first text of that name on the pages shown, or none.
+  const TextLine* Text(const std::string& name) const;
+  const TextLine* Button(const std::string& label) const;
+  const RecordLine* Record(const std::string& title) const;
   // The living block whose position lies in the cell, or none.
   const BlockLine* At(int32_t x, int32_t y, int32_t z) const;
 };
