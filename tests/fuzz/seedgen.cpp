@@ -357,8 +357,8 @@ void Mp3Frames() {
     const char* name;
   } kinds[] = {{0xFB, 0x90, 0x44, 417, "l3_128k_44100_stereo"},   // MPEG-1 layer III
                {0xFB, 0x50, 0xC4, 208, "l3_64k_44100_mono"},
-               {0xF3, 0x84, 0xC4, 288, "l3_64k_16000_mono_mpeg2"},
-               {0xFD, 0x94, 0x04, 626, "l2_192k_44100_stereo"}};
+               {0xF3, 0x88, 0xC4, 288, "l3_64k_16000_mono_mpeg2"},
+               {0xFD, 0xA0, 0x04, 626, "l2_192k_44100_stereo"}};
   for (const auto& k : kinds)
     for (bool tag : {false, true}) {
       // A tag header of 10 bytes saying 10 bytes of tag follow.
@@ -371,6 +371,17 @@ void Mp3Frames() {
       }
       Put("mp3", std::string(k.name) + (tag ? "_id3" : "") + ".mp3", bytes);
     }
+}
+
+// Score lines as the score pages take them: the site, then name, score and
+// level of each line, NUL-separated.
+void Hiscores() {
+  Put("hiscore", "two.txt", std::string("https://scores.example/zembrola\0Bo\0" "12000\0Symmetry\0Zo\xC3\xAB Ann\0-5\0", 62));
+  std::string full = std::string("\0", 1);
+  for (int i = 0; i < 12; i++)
+    full += "Player " + std::to_string(i) + std::string("\0", 1) + std::to_string(i * 997) + std::string("\0", 1) +
+            "Stacks of time " + std::to_string(i) + std::string("\0", 1);
+  Put("hiscore", "full.txt", full);
 }
 
 }  // namespace
@@ -389,6 +400,7 @@ int main(int argc, char** argv) {
   Mp3Settings();
   Replays();
   Mp3Frames();
+  Hiscores();
   Images();
   Samples();
   Meshes();
