@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/window.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/err.h"
@@ -34,12 +35,7 @@ void LOG_Write(const char*, ...) {}
 bool ERR_Fatal(const char*, ...) { return !(Fatal = true); }
 void WND_GetDesktopSize(int32_t* w, int32_t* h) { *w = 800, *h = 600; }
 uint8_t* FILE_Load(const char16_t*, const char16_t*, int32_t* size) {
-  // NUL-ended, as the loader gives it.
-  uint8_t* block = (uint8_t*)std::malloc(File.size() + 1);
-  std::memcpy(block, File.data(), File.size());
-  block[File.size()] = 0;
-  if (size) *size = (int32_t)File.size();
-  return block;
+  return FUZZ_LoadedCopy(File, size);
 }
 bool FILE_IsPresent(const char16_t*, const char16_t*) { return true; }
 bool FILE_Save(const char16_t*, const char16_t*, const void* data, int32_t size) {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/fuzz/fuzz_support.h"
 #include "shell/app.h"
 #include "shell/err.h"
 #include "shell/lmo.h"
@@ -40,20 +41,8 @@ bool ERR_Fatal(const char*, ...) {
 void LOG_Write(const char*, ...) {}
 
 static std::string ArchivePath() {
-  static std::string path;
-  if (path.empty()) {
-    // In memory where the system has a folder for it: every input is written and read back.
-    char shm[] = "/dev/shm/lmo_fuzz_XXXXXX";
-    char tmp[] = "/tmp/lmo_fuzz_XXXXXX";
-    char* templ = mkdtemp(shm) ? shm : mkdtemp(tmp);
-    if (!templ) std::abort();
-    path = std::string(templ) + "/fuzz.lmo";
-    std::atexit([] {
-      std::remove(path.c_str());
-      rmdir(path.substr(0, path.rfind('/')).c_str());
-    });
-  }
-  return path;
+  static const char* const files[] = {"fuzz.lmo", nullptr};
+  return FUZZ_ScratchFolder("lmo_fuzz", files) + "/fuzz.lmo";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/fuzz_support.h"
 #include "platform/mp3.h"
 
 // The folder listing is not fuzzed here.
@@ -25,20 +26,8 @@ static void Check(bool ok) {
 }
 
 static std::string FilePath() {
-  static std::string path;
-  if (path.empty()) {
-    // In memory where the system has a folder for it: every input is written and read back.
-    char shm[] = "/dev/shm/mp3_fuzz_XXXXXX";
-    char tmp[] = "/tmp/mp3_fuzz_XXXXXX";
-    char* templ = mkdtemp(shm) ? shm : mkdtemp(tmp);
-    if (!templ) std::abort();
-    path = std::string(templ) + "/fuzz.mp3";
-    std::atexit([] {
-      std::remove(path.c_str());
-      rmdir(path.substr(0, path.rfind('/')).c_str());
-    });
-  }
-  return path;
+  static const char* const files[] = {"fuzz.mp3", nullptr};
+  return FUZZ_ScratchFolder("mp3_fuzz", files) + "/fuzz.mp3";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/mp3.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "shell/file.h"
 #include "shell/key.h"
 #include "shell/log.h"
@@ -33,11 +34,7 @@ void* MEM_Calloc(size_t size, const char*) { return std::calloc(1, size ? size :
 void MEM_Free(void* block, const char*) { std::free(block); }
 void LOG_Write(const char*, ...) {}
 uint8_t* FILE_Load(const char16_t*, const char16_t*, int32_t* size) {
-  uint8_t* block = (uint8_t*)std::malloc(File.size() + 1);
-  std::memcpy(block, File.data(), File.size());
-  block[File.size()] = 0;
-  if (size) *size = (int32_t)File.size();
-  return block;
+  return FUZZ_LoadedCopy(File, size);
 }
 bool FILE_Save(const char16_t*, const char16_t*, const void* data, int32_t size) {
   Saved.assign((const char*)data, (size_t)size);

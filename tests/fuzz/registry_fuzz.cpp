@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/fuzz_support.h"
 #include "platform/os.h"
 #include "platform/registry.h"
 #include "shell/log.h"
@@ -23,19 +24,8 @@
 // The few services the key calls, without the rest of the platform: real
 // files in a folder of the target's own.
 static std::string Folder() {
-  static std::string folder;
-  if (folder.empty()) {
-    // In memory where the system has a folder for it: every input is written and read back.
-    char shm[] = "/dev/shm/registry_fuzz_XXXXXX";
-    char tmp[] = "/tmp/registry_fuzz_XXXXXX";
-    char* templ = mkdtemp(shm) ? shm : mkdtemp(tmp);
-    if (!templ) std::abort();
-    folder = templ;
-    std::atexit([] {
-      for (const char* name : {"/Fuzz/registry.txt", "/Fuzz/registry.txt.tmp", "/Fuzz", ""}) std::remove((folder + name).c_str());
-    });
-  }
-  return folder;
+  static const char* const files[] = {"Fuzz/registry.txt", "Fuzz/registry.txt.tmp", "Fuzz", nullptr};
+  return FUZZ_ScratchFolder("registry_fuzz", files);
 }
 std::string OS_ConfigFolder() { return Folder(); }
 bool OS_IsRegularFile(const char* path) {

@@ -13,6 +13,7 @@
 
 #include "platform/msg.h"
 #include "platform/window.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "shell/app.h"
 #include "shell/file.h"
 #include "shell/key.h"
@@ -29,11 +30,7 @@ void LOG_Write(const char*, ...) {}
 void MEM_Free(void* block, const char*) { std::free(block); }
 void MOUSE_SetScriptedPointer(bool) {}
 uint8_t* FILE_Load(const char16_t*, const char16_t*, int32_t* size) {
-  uint8_t* block = (uint8_t*)std::malloc(File.size() + 1);
-  std::memcpy(block, File.data(), File.size());
-  block[File.size()] = 0;
-  if (size) *size = (int32_t)File.size();
-  return block;
+  return FUZZ_LoadedCopy(File, size);
 }
 
 static void Check(bool ok) {

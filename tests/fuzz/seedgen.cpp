@@ -18,6 +18,7 @@
 #include "shell/token.h"
 #include "shell/utf.h"
 #include "support/image_files.h"
+#include "support/ske_texts.h"
 #include "tools/lib/bfm_write.h"
 #include "tools/lib/lmo_write.h"
 #include "tools/lib/mtl_write.h"
@@ -249,52 +250,10 @@ void Oggs() {
 // Skeleton texts: a figure with every bone word and an animation with every
 // key word, a figure with a sub-skeleton, and a bare one.
 void Skeletons() {
-  Put("ske", "figure.txt", std::string(R"SK(// a figure: a body and an arm
-SKELETON SKE_FIGURE
-  EVENT "HELLO there"
-  BONE 1 body
-    TEXTURE TEX_BODY
-    BLEND 2
-    CELL 0.25 0.5 0.125 0.25
-    FLIP 1
-    SIZE 0.1 0.2
-    BASE 0.5 0.4
-    PIVOT 0.01 0.02
-    ANGLE 0.5
-    COLOUR 0.4 0.3 0.2 0.9
-  BONE 2 arm
-    PARENT 1
-    ATTACH SKE_HAND ANI_OPEN 0.25 2
-    MIRROR
-    SEGMENTS 2 1 3
-    NOROTATION
-    HIDDEN
-END
-SKELETON SKE_HAND
-  BONE 1 palm
-    TEXTURE TEX_HAND
-    SIZE 0.05 0.05
-END
-ANIMATION ANI_WAVE
-  DURATION 1.5
-  LOOP
-  EVENT "#BLEND(0.4)"
-  KEY 0 1
-    EVENT "SOU SND_HI"
-    NODE 1 0.1 0.2 0.3 1.5
-    ORDER 1 1
-  KEY 0.5 2
-    NODE 1 0.2 0.4 0.6 2
-    NODE 2 1 1 1 1
-    STEP 2 3
-    KEYFLIP 2 5
-END
-ANIMATION ANI_OPEN
-  DURATION 0.5
-  KEY 0 1
-    NODE 1 0 0 0 1
-END
-)SK"));
+  Put("ske", "figure.txt",
+      std::string(skefiles::kFigure) +
+          "SKELETON SKE_HAND\n  BONE 1 palm\n    TEXTURE TEX_HAND\n    SIZE 0.05 0.05\nEND\n"
+          "ANIMATION ANI_OPEN\n  DURATION 0.5\n  KEY 0 1\n    NODE 1 0 0 0 1\nEND\n");
   Put("ske", "bare.txt", std::string("SKELETON SKE_OK\n BONE 1 a\nEND\nANIMATION ANI_C\n DURATION 2\nEND\n"));
 }
 
