@@ -1,7 +1,7 @@
 // idcheck: fails when the code names a content id that no manifest lists
 // (or a text id no language table has), naming the file and line.
 //   idcheck [-m manifest]... [-l language]... [-a allow] [-o stamp] source...
-// Sources are files, or folders searched for .cpp and .h files. The stamp is
+// Sources are files, or folders searched for .cpp, .h and .pag files. The stamp is
 // written when the check passes.
 #include <cstdio>
 #include <cstring>

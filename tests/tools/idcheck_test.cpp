@@ -86,8 +86,11 @@ TEST_F(IdcheckTest, EachKindOfIdIsCheckedWhereTheCodeNamesIt) {
       "Say(\"T_HELLO\"); Say(\"T_BYE\"); Say(\"T_WHAT\");\n"   // 10: texts; the last is missing
       "Mus(\"MUS_TITLE\"); Other(\"XYZ_ABC\");\n");   // 11: no archive prefix
   Put("game/b.h", "inline const char* k = \"MTL_WALL\";\ninline const char* m = \"MTL_ROOF\";\n");
-  const std::vector<std::string> want = {"a.cpp:3 TEX_GONE",     "a.cpp:5 SND_TUNE", "a.cpp:7 BFM_SHAPE%02d",
-                                         "a.cpp:8 TEX_Q_",       "a.cpp:10 T_WHAT",  "b.h:2 MTL_ROOF"};
+  Put("game/c.pag", "// a page: \"T_IN_A_COMMENT\"\nTXT \"T_HELLO\" 0.5 0.5\nPIC \"TEX_NOPE\" 0 0\nPIC \"plain\" 0 0\n");
+  Put("game/notes.txt", "\"TEX_NOT_A_SOURCE\"\n");
+  const std::vector<std::string> want = {"a.cpp:3 TEX_GONE", "a.cpp:5 SND_TUNE", "a.cpp:7 BFM_SHAPE%02d",
+                                         "a.cpp:8 TEX_Q_",   "a.cpp:10 T_WHAT",  "b.h:2 MTL_ROOF",
+                                         "c.pag:3 TEX_NOPE"};
   EXPECT_EQ(Missing(), want);
 }
 

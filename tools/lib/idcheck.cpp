@@ -201,7 +201,8 @@ bool SourceFiles(const std::vector<std::string>& sources, std::vector<std::strin
       for (auto it = fs::recursive_directory_iterator(s, ec); !ec && it != fs::recursive_directory_iterator();
            it.increment(ec)) {
         const std::string ext = it->path().extension().string();
-        if (it->is_regular_file(ec) && (ext == ".cpp" || ext == ".h")) found.push_back(it->path().string());
+        if (it->is_regular_file(ec) && (ext == ".cpp" || ext == ".h" || ext == ".pag"))
+          found.push_back(it->path().string());
       }
       if (ec) return *error = s + ": cannot be searched", false;
       std::sort(found.begin(), found.end());

@@ -1,5 +1,6 @@
 // The check that every content id the game's code names is in the archive:
-// the string literals of the sources that are content ids (a content type
+// the string literals of the sources (and of the pages, whose texts and
+// names are quoted and whose comments are the code's) that are content ids (a content type
 // prefix, '_', then capitals, digits and '_') must stand in a manifest, and
 // the text ids ("T_...") in a language table. Ids the code builds at run
 // time are checked as far as they can be: a literal ending in '_' must begin
@@ -19,7 +20,7 @@ struct IdcheckOptions {
   std::vector<std::string> manifests;   // content/manifests/*.txt
   std::vector<std::string> languages;   // content/text/*.lang
   std::string              allow;       // the allow file; none: empty
-  std::vector<std::string> sources;     // files, or folders searched for .cpp and .h
+  std::vector<std::string> sources;     // files, or folders searched for .cpp, .h and pages (.pag)
 };
 
 struct IdcheckFinding {
