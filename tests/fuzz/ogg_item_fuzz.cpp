@@ -115,8 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // vorbisfile passes over bytes before the first page, as it would in a file.
     if (!memmem(data, size, "OggS", 4)) Check(id == 0);
     if (!id) continue;
-    // The cursor goes round the ring twice: every refill and the end cue run.
-    for (uint32_t step = 0; step < 16 && OGG_Stream(id); ++step) {
+    // The cursor goes round the ring: once and a half when looping (each
+    // half refilled and the wrap, every refill decoding a half's worth),
+    // twice when not (the end cue and the close).
+    const uint32_t steps = loop ? 6 : 8;
+    for (uint32_t step = 0; step < steps && OGG_Stream(id); ++step) {
       static_cast<RingBuffer*>(OGG_Stream(id)->buffer)->cursor = (step * (OGG_HALF_BYTES / 2)) % OGG_BUFFER_BYTES;
       OGG_UpdateAll();
     }

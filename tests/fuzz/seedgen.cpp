@@ -232,12 +232,12 @@ void Archives(const fs::path& gen) {
   }
 }
 
-// Short Ogg streams (a tenth of a second and less): each input is decoded
-// whole many times over.
+// Short Ogg streams (half a second and less): each input is decoded whole,
+// looping ones many times over.
 void Oggs() {
   const struct {
     int rate, channels, frames;
-  } streams[] = {{22050, 1, 2205}, {44100, 2, 4410}, {11025, 2, 300}};
+  } streams[] = {{22050, 1, 11025}, {44100, 2, 4410}, {11025, 2, 300}};
   for (const auto& s : streams) {
     std::vector<int16_t> samples;
     for (int i = 0; i < s.frames * s.channels; i++) samples.push_back((int16_t)((i * 1531) % 16000 - 8000));
