@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/hiscore.h"
+#include "game/title.h"
 #include "render/dev.h"
 #include "render/quad.h"
 #include "render/tex.h"
@@ -45,6 +46,7 @@ void QUAD_SetUV(float, float, float, float) {}
 void TEXT_SetParamText(int32_t, const char*) {}
 void UI_Reset() {}
 void UI_SetInputBlocked(bool) {}
+void TITLE_DrawShade(float, float, float, float, float, float) {}
 const char* const SYS_ProductName = "Zembrola";
 int SYS_OpenURL(const char*, ...) { return 0; }
 void SYS_ByteToHex(uint8_t byte, char* out, bool terminate) {
