@@ -273,6 +273,17 @@ std::string HARNESS_StateText() {
   Line(out, "levelup %.3f", PlayState.levelUpBanner);
   Line(out, "arcadelevel %d", (int)PlayState.arcadeLevel);
   Line(out, "danger %d", (int)PlayState.danger);
+  // The block the player holds and the one under the pointer, and whether a widget has the pointer.
+  for (const auto& [key, block] : {std::pair<const char*, const Block*>{"held", BoardSelection.selected},
+                                   {"highlighted", BoardSelection.highlighted}}) {
+    if (block && block->object) {
+      const Vector& p = block->object->transform.position;
+      Line(out, "%s %.2f %.2f %.2f", key, p.x, p.y, p.z);
+    } else {
+      Line(out, "%s -", key);
+    }
+  }
+  Line(out, "uitaken %d", (int)WidgetState.mouseTaken);
   Line(out, "stack %d", (int)PlayState.stackHeight);
   // Which camera shows the frame: the player's own, or one a scene or the level placed.
   const int32_t current = CamState.current;

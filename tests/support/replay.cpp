@@ -71,14 +71,14 @@ Script& Script::ToFirstPuzzle() {
   return At(kPlayFrame);
 }
 
-Script& Script::DragCell(int32_t x, int32_t y, int32_t z, int32_t dx, int32_t dy) {
+Script& Script::DragCell(int32_t x, int32_t y, int32_t z, int32_t dx, int32_t dy, int32_t steps) {
   const std::array<float, 3> from = CellPoint(x, y, z);
   Point(from[0], from[1], from[2]).Wait(1).Down().Wait(1);
   // Past the next cell's middle: a drag along the view is seen shortened.
-  constexpr int32_t kSteps = 6;
   constexpr float kReach = 1.3f;
-  for (int32_t i = 1; i <= kSteps; i++) {
-    const float k = kReach * (float)i / (float)kSteps;
+  if (steps < 1) steps = 1;
+  for (int32_t i = 1; i <= steps; i++) {
+    const float k = kReach * (float)i / (float)steps;
     Point(from[0] + k * (float)dx, from[1] + k * (float)dy, from[2]).Wait(1);
   }
   return Up().Wait(1);
