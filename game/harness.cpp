@@ -30,7 +30,9 @@
 #include "ui/page.h"
 #include "ui/text.h"
 #include "ui/widget.h"
+#include "render/vec.h"
 #include "world/cam.h"
+#include "world/det.h"
 #include "world/obj.h"
 #include "world/worldhooks.h"
 
@@ -208,6 +210,64 @@ void PlayerLines(std::string& out) {
   Line(out, "totalstars %d", (int)stars);
 }
 
+
+// The living, pickable block whose position lies in the cell.
+Object* BlockIn(int32_t x, int32_t y, int32_t z) {
+  Object* obj = nullptr;
+  while (OBJ_FindByProcess(&OBJ_DynamicList, &obj, BLOCK_Process)) {
+    const Block* block = (const Block*)obj->buffer;
+    if (obj->state == OBJ_STATE_DYING || !block || block->removalState != 0) continue;
+    const Vector& p = obj->transform.position;
+    if ((int32_t)std::floor(p.x + 0.5f) == x && (int32_t)std::floor(p.y + 0.5f) == y &&
+        (int32_t)std::floor(p.z + 1e-3f) == z)
+      return obj;
+  }
+  return nullptr;
+}
+
+// The block a pick at the screen point (0..1) finds: the nearest to the eye
+// whose mesh is under it, as the blocks pick themselves.
+Object* PickedAt(float ux, float uy) {
+  Object* best = nullptr;
+  float bestDistance = 0.0f;
+  Object* obj = nullptr;
+  while (OBJ_FindByProcess(&OBJ_DynamicList, &obj, BLOCK_Process)) {
+    if (obj->state == OBJ_STATE_DYING || !obj->buffer || !DET_PickMesh(ux, uy, obj)) continue;
+    const Vector& p = obj->transform.position;
+    const Vector& eye = ViewCamera.eye;
+    const float d = VEC_Length(Vector{p.x - eye.x, p.y - eye.y, p.z - eye.z});
+    if (!best || d < bestDistance) {
+      best = obj;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+// A point of the cell's block that a pick finds: the middle of its top, of a
+// side, or the block's middle, whichever no other block hides.
+bool CellToPoint(int32_t x, int32_t y, int32_t z, float* wx, float* wy, float* wz) {
+  Object* target = BlockIn(x, y, z);
+  if (!target || Config.width <= 0 || Config.height <= 0) return false;
+  const Vector& p = target->transform.position;
+  const Vector candidates[] = {{p.x, p.y, p.z + 0.5f},         {p.x, p.y, p.z + 0.95f},
+                               {p.x - 0.45f, p.y, p.z + 0.5f}, {p.x + 0.45f, p.y, p.z + 0.5f},
+                               {p.x, p.y - 0.45f, p.z + 0.5f}, {p.x, p.y + 0.45f, p.z + 0.5f},
+                               {p.x, p.y, p.z + 0.2f},         {p.x, p.y, p.z + 0.8f}};
+  for (const Vector& c : candidates) {
+    VIEW_SetIdentityWorld();
+    Vector screen;
+    VIEW_Project(c, screen);
+    if (!(screen.z >= 0.0f && screen.z <= 1.0f)) continue;
+    if (PickedAt(screen.x / (float)Config.width, screen.y / (float)Config.height) != target) continue;
+    *wx = c.x;
+    *wy = c.y;
+    *wz = c.z;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void HARNESS_Init() {
@@ -219,6 +279,7 @@ void HARNESS_Init() {
   entries.writeState = HARNESS_WriteState;
   entries.elementToPixel = ElementToPixel;
   entries.holds = Holds;
+  entries.cellToPoint = CellToPoint;
   REPLAY_SetEntries(entries);
 }
 

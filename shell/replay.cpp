@@ -25,7 +25,7 @@ namespace {
 
 constexpr double kDefaultFrameMs = 1000.0 / 60.0;
 
-enum class Kind { Move, Point, Over, Await, Button, Wheel, KeyDown, KeyUp, Char, Shot, State, Quit };
+enum class Kind { Move, Point, Cell, Glide, Over, Await, Button, Wheel, KeyDown, KeyUp, Char, Shot, State, Quit };
 
 // The longest an await holds the script before it goes on regardless.
 constexpr int32_t kAwaitLimit = 3600;
@@ -49,6 +49,7 @@ double  replayFrameMs = 0.0;
 int32_t replayShift = 0;         // frames the awaits have held the script
 int32_t replayAwaited = 0;       // frames the await now due has held it
 int32_t replayPointerX = 0, replayPointerY = 0;
+float   replayAnchor[3] = {0, 0, 0};   // the world point the last cell event chose
 ReplayEntries replayEntries{};
 
 std::vector<std::string_view> Words(std::string_view line) {
@@ -151,6 +152,10 @@ bool Parse(std::string_view line) {
     e.kind = Kind::Move;
   } else if (what == "point" && args == 3 && floats(3)) {
     e.kind = Kind::Point;
+  } else if (what == "cell" && args == 3 && floats(3)) {
+    e.kind = Kind::Cell;
+  } else if (what == "glide" && args == 3 && floats(3)) {
+    e.kind = Kind::Glide;
   } else if (what == "wheel" && args == 1 && floats(1) && e.x != 0.0f) {
     e.kind = Kind::Wheel;
   } else if ((what == "keydown" || what == "keyup" || what == "key") && args == 1 && KeyCode(w[2], &e.code) &&
@@ -198,10 +203,27 @@ void Dispatch(const Event& e) {
       replayPointerY = (int32_t)e.y;
       Send(MSG_MOUSEMOVE, 0, MSG_MakePos(replayPointerX, replayPointerY));
       break;
+    case Kind::Cell:
+    case Kind::Glide:
     case Kind::Point: {
+      float x = e.x, y = e.y, z = e.z;
+      if (e.kind == Kind::Cell) {
+        if (!replayEntries.cellToPoint ||
+            !replayEntries.cellToPoint((int32_t)e.x, (int32_t)e.y, (int32_t)e.z, &x, &y, &z)) {
+          LOG_Write("Replay : frame %d : no block to pick in the cell %g %g %g", (int)e.frame, e.x, e.y, e.z);
+          break;
+        }
+        replayAnchor[0] = x;
+        replayAnchor[1] = y;
+        replayAnchor[2] = z;
+      } else if (e.kind == Kind::Glide) {
+        x = replayAnchor[0] + e.x;
+        y = replayAnchor[1] + e.y;
+        z = replayAnchor[2] + e.z;
+      }
       int32_t px = 0, py = 0;
-      if (!replayEntries.worldToPixel || !replayEntries.worldToPixel(e.x, e.y, e.z, &px, &py)) {
-        LOG_Write("Replay : frame %d : the point %g %g %g is not in view", (int)e.frame, e.x, e.y, e.z);
+      if (!replayEntries.worldToPixel || !replayEntries.worldToPixel(x, y, z, &px, &py)) {
+        LOG_Write("Replay : frame %d : the point %g %g %g is not in view", (int)e.frame, x, y, z);
         break;
       }
       replayPointerX = px;
@@ -265,6 +287,7 @@ void REPLAY_Reset() {
   replayReadable = true;
   replayFrameMs = 0.0;
   replayShift = replayAwaited = 0;
+  replayAnchor[0] = replayAnchor[1] = replayAnchor[2] = 0.0f;
   replayPointerX = replayPointerY = 0;
   MOUSE_SetScriptedPointer(false);
 }

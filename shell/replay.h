@@ -14,6 +14,11 @@
 //   move X Y             the pointer to client pixel (X, Y)
 //   point X Y Z          the pointer to where the world point is seen in the
 //                        last frame drawn (the game's entry)
+//   cell X Y Z           the pointer to a point of the block in that board
+//                        cell where a pick finds that block and no other
+//                        (the game's entry); the point becomes the anchor
+//   glide DX DY DZ       the pointer to where the anchor moved by (DX, DY,
+//                        DZ) is seen
 //   over NAME            the pointer to the middle of the named element of
 //                        the pages shown in the last frame (the game's entry)
 //   await CONDITION      the script holds here (this and every later event
@@ -45,6 +50,8 @@ struct ReplayEntries {
   // Client pixels of the middle of a named element shown; false when none is.
   bool (*elementToPixel)(const char* name, int32_t* px, int32_t* py);
   bool (*holds)(const char* condition);   // an await's condition, as the game reads it
+  // A world point of the block in the cell that a pick there finds; false when none is.
+  bool (*cellToPoint)(int32_t x, int32_t y, int32_t z, float* wx, float* wy, float* wz);
 };
 void REPLAY_SetEntries(const ReplayEntries& entries);
 

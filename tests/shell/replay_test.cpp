@@ -33,7 +33,7 @@ class ReplayTest : public ::testing::Test {
     MouseState = MouseStateRec{};
     WND_FlushMessages();
     calls.clear();
-    REPLAY_SetEntries(ReplayEntries{Seen, Capture, WriteState, Element, Holds});
+    REPLAY_SetEntries(ReplayEntries{Seen, Capture, WriteState, Element, Holds, CellPoint});
     condition = "";
   }
   void TearDown() override {
@@ -93,6 +93,15 @@ class ReplayTest : public ::testing::Test {
     return condition == text;
   }
   static inline std::string condition;
+  // The block of cell (1, 2, 0) is picked at its top; there is no other.
+  static bool CellPoint(int32_t x, int32_t y, int32_t z, float* wx, float* wy, float* wz) {
+    calls.push_back("cell " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z));
+    if (x != 1 || y != 2 || z != 0) return false;
+    *wx = 1.0f;
+    *wy = 2.0f;
+    *wz = 1.0f;
+    return true;
+  }
   struct Seenframe {
     float x, y;
     bool left, keyA;
@@ -129,6 +138,10 @@ TEST_F(ReplayTest, LinesAreEventsOrRefused) {
       {"9 await shown play", true, 1},
       {"9 over", false, 0},
       {"9 over a b", false, 0},
+      {"9 cell 1 2 0", true, 1},
+      {"9 glide 0.5 0 0", true, 1},
+      {"9 cell 1 2", false, 0},
+      {"9 glide x 0 0", false, 0},
       {"9 await", false, 0},
       {"   # only a comment", true, 0},
       {"", true, 0},
@@ -237,6 +250,19 @@ TEST_F(ReplayTest, AnAwaitHoldsTheRestOfTheScriptUntilItsConditionHolds) {
   EXPECT_EQ(calls, (std::vector<std::string>{"element missing"}));
   EXPECT_FLOAT_EQ(frames.back().x, 120.0f / 800.0f);
   EXPECT_FALSE(frames.back().left);
+}
+
+// A cell's block is picked where the game says, and a glide moves on from
+// that point; a cell without a block leaves the pointer where it was.
+TEST_F(ReplayTest, ACellEventAnchorsTheGlidesThatFollow) {
+  ASSERT_TRUE(Start("1 cell 1 2 0\n2 glide 2 1 0\n3 cell 5 5 5\n4 glide 0 0 0\n"));
+  for (int i = 0; i < 4; i++) Frame();
+  EXPECT_EQ(calls, (std::vector<std::string>{"cell 1 2 0", "seen 1 2 1", "seen 3 3 1", "cell 5 5 5", "seen 1 2 1"}));
+  EXPECT_FLOAT_EQ(frames[0].x, 100.0f / 800.0f);
+  EXPECT_FLOAT_EQ(frames[0].y, 200.0f / 600.0f);
+  EXPECT_FLOAT_EQ(frames[1].x, 300.0f / 800.0f);
+  EXPECT_FLOAT_EQ(frames[2].x, 300.0f / 800.0f) << "no block: the pointer stays";
+  EXPECT_FLOAT_EQ(frames[3].x, 100.0f / 800.0f) << "the anchor is the last block found";
 }
 
 // An await that never holds gives up after a minute of frames and the script goes on.

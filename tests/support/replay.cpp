@@ -72,14 +72,14 @@ Script& Script::ToFirstPuzzle() {
 }
 
 Script& Script::DragCell(int32_t x, int32_t y, int32_t z, int32_t dx, int32_t dy, int32_t steps) {
-  const std::array<float, 3> from = CellPoint(x, y, z);
-  Point(from[0], from[1], from[2]).Wait(1).Down().Wait(1);
+  // Where a pick finds the block: another block may hide its middle.
+  Event("cell " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z)).Wait(1).Down().Wait(1);
   // Past the next cell's middle: a drag along the view is seen shortened.
   constexpr float kReach = 1.3f;
   if (steps < 1) steps = 1;
   for (int32_t i = 1; i <= steps; i++) {
     const float k = kReach * (float)i / (float)steps;
-    Point(from[0] + k * (float)dx, from[1] + k * (float)dy, from[2]).Wait(1);
+    Event("glide " + Number(k * (float)dx) + " " + Number(k * (float)dy) + " 0").Wait(1);
   }
   return Up().Wait(1);
 }

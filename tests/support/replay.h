@@ -85,8 +85,8 @@ class Script {
   Script& ToFirstPuzzle();
 
   // The block in cell (x, y, z) dragged by the player one cell along (dx, dy):
-  // the pointer over the middle of the cell, pressed, glided past the middle
-  // of the next cell and let go. The frame moves on past the glide. On long
+  // the pointer over a point of the block that no other hides, pressed,
+  // glided one and a third cells on and let go. The frame moves on past the glide. On long
   // frames a glide of fewer steps lets go before the block has arrived (a
   // block at rest still held would be pushed on).
   Script& DragCell(int32_t x, int32_t y, int32_t z, int32_t dx, int32_t dy, int32_t steps = 6);
