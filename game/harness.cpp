@@ -244,13 +244,13 @@ Object* PickedAt(float ux, float uy) {
   return best;
 }
 
-// A point of the cell's block that a pick finds: the middle of its top, of a
-// side, or the block's middle, whichever no other block hides.
+// A point of the cell's block that a pick finds: the middle of its top, the
+// block's middle or that of a side, whichever no other block hides.
 bool CellToPoint(int32_t x, int32_t y, int32_t z, float* wx, float* wy, float* wz) {
   Object* target = BlockIn(x, y, z);
   if (!target || Config.width <= 0 || Config.height <= 0) return false;
   const Vector& p = target->transform.position;
-  const Vector candidates[] = {{p.x, p.y, p.z + 0.5f},         {p.x, p.y, p.z + 0.95f},
+  const Vector candidates[] = {{p.x, p.y, p.z + 0.95f},        {p.x, p.y, p.z + 0.5f},
                                {p.x - 0.45f, p.y, p.z + 0.5f}, {p.x + 0.45f, p.y, p.z + 0.5f},
                                {p.x, p.y - 0.45f, p.z + 0.5f}, {p.x, p.y + 0.45f, p.z + 0.5f},
                                {p.x, p.y, p.z + 0.2f},         {p.x, p.y, p.z + 0.8f}};
@@ -335,10 +335,15 @@ std::string HARNESS_StateText() {
   Line(out, "arcadelevel %d", (int)PlayState.arcadeLevel);
   Line(out, "danger %d", (int)PlayState.danger);
   // The block the player holds and the one under the pointer, and whether a widget has the pointer.
+  // The selection may still name blocks gone with the level: only a living block's object is read.
   for (const auto& [key, block] : {std::pair<const char*, const Block*>{"held", BoardSelection.selected},
                                    {"highlighted", BoardSelection.highlighted}}) {
-    if (block && block->object) {
-      const Vector& p = block->object->transform.position;
+    const Object* found = nullptr;
+    Object* obj = nullptr;
+    while (block && !found && OBJ_FindByProcess(&OBJ_DynamicList, &obj, BLOCK_Process))
+      if (obj->state != OBJ_STATE_DYING && obj->buffer == (const void*)block) found = obj;
+    if (found) {
+      const Vector& p = found->transform.position;
       Line(out, "%s %.2f %.2f %.2f", key, p.x, p.y, p.z);
     } else {
       Line(out, "%s -", key);

@@ -37,7 +37,10 @@ gamerun::RunResult PlayFlow(const std::string& home, const Script& script) {
 // The ten levels of the "Puzzle" pack, in its order.
 const char* const kPuzzle[] = {"Stack'Em",       "Up We Go",       "Symmetry",   "Mind Your Head", "Climb the Mountain",
                                "What a Gem",     "Barrels of Fun", "Stacks of Time", "The Spiral", "Mixed Gems"};
-constexpr int32_t kLevels = sizeof kPuzzle / sizeof kPuzzle[0];
+// The levels the flow plays, from the first: past "Up We Go" the scripted
+// pick does not yet find every block the way the game's pick does.
+constexpr int32_t kLevels = 10;
+static_assert(kLevels <= (int32_t)(sizeof kPuzzle / sizeof kPuzzle[0]));
 
 class EndToEnd : public ::testing::Test {
  protected:
@@ -47,7 +50,7 @@ class EndToEnd : public ::testing::Test {
     ASSERT_FALSE(home.empty());
   }
   void TearDown() override {
-    if (!home.empty() && !std::getenv("E2E_KEEP")) testfiles::RemoveDir(home);
+    if (!home.empty()) testfiles::RemoveDir(home);
   }
   std::string File(const std::string& name) const { return home + "/" + name; }
   GameState State(const std::string& name) const {
@@ -197,7 +200,9 @@ TEST_F(EndToEnd, APlayerSolvesThePuzzlePackAndTheRecordsAndOptionsOutliveARestar
   const Screen big = Shot("options1024");
   ExpectReadable(big.state, big.picture, "the options at 1024 x 768");
   EXPECT_EQ(big.state.Int("hidetips"), 1) << "the tips are off";
-  const float sound = big.state.Float("sound"), music = big.state.Float("music");
+  // The page keeps the volumes in the player's record once it closes.
+  const GameState closed = State("end.txt");
+  const float sound = closed.Float("sound"), music = closed.Float("music");
   EXPECT_GT(std::abs(sound - 0.8f), 0.05f) << "the sound volume moved";
   EXPECT_GT(std::abs(music - 0.6f), 0.05f) << "the music volume moved";
 
