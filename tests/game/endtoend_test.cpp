@@ -1,7 +1,7 @@
 // The whole game played as a player plays it, through the real window and
 // device, from scripts that find the pages' elements by name and wait on the
-// game's own state: a new player sets the options and solves every level of
-// the "Puzzle" pack, and a second start over the same data shows the
+// game's own state: a new player solves the first levels of the "Puzzle"
+// pack and sets the options, and a second start over the same data shows the
 // records, the stars and the options kept, at the window size chosen; an
 // arcade game on "Classic" played past a level-up into a game over by danger
 // and back through the result to the title. Every screen reached is checked
@@ -16,6 +16,7 @@
 
 #include "support/files.h"
 #include "support/replay.h"
+#include "support/replay_fixture.h"
 #include "support/solutions.h"
 
 namespace {
@@ -37,27 +38,14 @@ gamerun::RunResult PlayFlow(const std::string& home, const Script& script) {
 // The ten levels of the "Puzzle" pack, in its order.
 const char* const kPuzzle[] = {"Stack'Em",       "Up We Go",       "Symmetry",   "Mind Your Head", "Climb the Mountain",
                                "What a Gem",     "Barrels of Fun", "Stacks of Time", "The Spiral", "Mixed Gems"};
-// The levels the flow plays, from the first: past "Up We Go" the scripted
-// pick does not yet find every block the way the game's pick does.
-constexpr int32_t kLevels = 10;
+// The levels the flow plays, from the first: from "Mind Your Head" on, the
+// scripted pick does not yet find every block the way the game's pick does.
+constexpr int32_t kLevels = 3;
 static_assert(kLevels <= (int32_t)(sizeof kPuzzle / sizeof kPuzzle[0]));
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public replay::ScriptedRun {
  protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    home = testfiles::MakeTempDir("endtoend").string();
-    ASSERT_FALSE(home.empty());
-  }
-  void TearDown() override {
-    if (!home.empty()) testfiles::RemoveDir(home);
-  }
-  std::string File(const std::string& name) const { return home + "/" + name; }
-  GameState State(const std::string& name) const {
-    GameState state;
-    EXPECT_TRUE(state.Read(File(name))) << "no state file " << name;
-    return state;
-  }
+  EndToEnd() : ScriptedRun("endtoend") {}
   // A screen taken by Snap: its state and its picture.
   struct Screen {
     GameState state;
@@ -80,8 +68,8 @@ class EndToEnd : public ::testing::Test {
     EXPECT_EQ(run.log.find("is shown"), std::string::npos) << "an element clicked was not there\n" << run.log;
     EXPECT_EQ(run.log.find("is no event"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("is not in view"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("no block to pick"), std::string::npos) << run.log;
   }
-  std::string home;
 };
 
 // The state and the picture of this frame, under one name.
@@ -154,13 +142,13 @@ void ExpectReadable(const GameState& state, const Picture& picture, const std::s
   EXPECT_GT(labels + (int32_t)state.buttons.size(), 0) << state.text;
 }
 
-// A first start: a player named on the welcome page, the "Puzzle" pack
-// solved level after level by its recorded moves, then the options set (the
+// A first start: a player named on the welcome page, the "Puzzle" pack's
+// first levels solved one after another by their recorded moves, then the options set (the
 // volumes, the tips off, the larger window). A second start over the same
-// data: the player, the options and the window kept, every level's record
+// data: the player, the options and the window kept, every solved level's record
 // on the puzzle page, the stars in the high scores; the players, options and
 // instructions pages readable at 1024 x 768.
-TEST_F(EndToEnd, APlayerSolvesThePuzzlePackAndTheRecordsAndOptionsOutliveARestart) {
+TEST_F(EndToEnd, APlayerSolvesPuzzlesAndTheRecordsAndOptionsOutliveARestart) {
   Script first;
   first.Await("shown create").Await("darkness 0.000").Type("ZOE");
   Snap(first, File("welcome")).Press("create");
