@@ -33,6 +33,7 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/view.h"
+#include "scenery/edit.h"
 #include "scenery/mascot.h"
 #include "script/scene.h"
 #include "script/scr.h"
@@ -212,6 +213,8 @@ void GAME_InitSystems() {
   BOARD_Services.recordResult = PLAYER_RecordResult;
   BOARD_Services.setStars = PROGRESS_SetStars;
   BOARD_Services.customPack = GAME_CustomPackInPlay;
+  // In the editor the board waits for the editor's welcome page to close.
+  BOARD_Services.editorIntroClosed = EDIT_IntroClosed;
   // The options page shows and keeps the current player's volumes and tips.
   OPTIONS_SetPlayerHook(PLAYER_OptionsPlayer);
   PACK_InitFolders("Custom", "Zembrola");
@@ -269,7 +272,7 @@ void GAME_Init() {
     PLAYER_SetWelcome();
   }
   GAME_MakeEffectVariants();
-  // level editor intro flag step here
+  EDIT_Init();   // the editor's welcome shows the first time it opens
   // game kind 0 and the title mode step here; until the title exists the
   // start-up ends in the play scene
   SHOW_Start();
