@@ -349,6 +349,54 @@ TEST_F(EditPanelTest, TheFogTabEditsLayerZerosFogAndBothAmounts) {
   EXPECT_FLOAT_EQ(BgLayers[0].fogAmount, 0.0f);
 }
 
+TEST_F(EditPanelTest, WhatThePanelEditsIsWrittenSoTheReaderTakesItBack) {
+  // The far ends the panel reaches: the last merge mode, animation and
+  // colour mode, scales at their floor, negative scrolls, large limits.
+  EditorState.presetsTab = 0;
+  EditorState.editedLayer = &BgLayers[1];
+  KeyState.modifiers = KEYMOD_CTRL;
+  for (int32_t i = 0; i < 5; i++) ClickAt(0.96f, TabRowY(1));            // Merge: INTENSIFY
+  for (int32_t i = 0; i < 30; i++) ClickAt(0.78f, TabRowY(3, 0.2f));     // XScale down to 0.01
+  ClickAt(0.78f, TabRowY(11, 0.2f));                                      // X Scroll -0.1
+  for (int32_t i = 0; i < 8; i++) ClickAt(0.96f, TabRowY(8, 0.2f));      // AType: ROTATE
+  for (int32_t i = 0; i < 8; i++) ClickAt(0.96f, TabRowY(18, 0.2f));     // BLEND
+  for (int32_t i = 0; i < 20; i++) ClickAt(0.2f, 0.17f);                  // Time: 230
+  ClickAt(0.2f, 0.14f);                                                   // Moves: 10
+  KeyState.modifiers = 0;
+  ClickAt(0.87f, TabRowY(6, 0.2f));                                       // VClamp on
+  EditorState.fogTab = 1;
+  ClickAt(0.78f, TabRowY(1));                                             // Near -110
+  ASSERT_EQ(BgMergeMode, 4);
+  ASSERT_FLOAT_EQ(BgLayers[1].xScale, 0.01f);
+  ASSERT_EQ(BgLayers[1].animType, 6);
+  ASSERT_EQ(BgLayers[1].colourMode, 7);
+  ASSERT_EQ(PlayState.timeLimit, 230);
+
+  LEVEL_New();
+  BOARD_ClearBlockPointers();
+  const BgLayer layer0 = BgLayers[0], layer1 = BgLayers[1];
+  const PlayStateRec limits = PlayState;
+  const std::string written = LEVEL_WriteText();
+  LEVEL_BgReset();
+  PlayState = PlayStateRec{};
+  ASSERT_TRUE(LEVEL_ReadText(written.data(), written.size(), false, LevelSource::Player, "edited"))
+      << LEVEL_RefusalText();
+  EXPECT_EQ(LEVEL_WriteText(), written);
+  EXPECT_EQ(BgMergeMode, 4);
+  for (const auto& [read, before] : {std::pair{&BgLayers[0], &layer0}, std::pair{&BgLayers[1], &layer1}}) {
+    EXPECT_STREQ(read->texture, before->texture);
+    EXPECT_FLOAT_EQ(read->xScale, before->xScale);
+    EXPECT_FLOAT_EQ(read->xScroll, before->xScroll);
+    EXPECT_FLOAT_EQ(read->fogNear, before->fogNear);
+    EXPECT_EQ(read->animType, before->animType);
+    EXPECT_EQ(read->colourMode, before->colourMode);
+    EXPECT_EQ(read->vClamp, before->vClamp);
+  }
+  EXPECT_EQ(PlayState.moveLimit, limits.moveLimit);
+  EXPECT_EQ(PlayState.timeLimit, limits.timeLimit);
+  EXPECT_EQ(PlayState.bestTime, limits.bestTime);
+}
+
 /*---- hotkeys ----*/
 
 TEST_F(EditPanelTest, LayerKeysStopAtZeroAndHaveNoTop) {
