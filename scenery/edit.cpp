@@ -409,6 +409,16 @@ int32_t EDIT_StepColourMode(int32_t mode, int32_t direction) {
   return mode;
 }
 
+const char* EDIT_EditedTexture() { return EditorState.editedLayer->texture; }
+
+void EDIT_SetEditedTexture(const char* name) {
+  if (!name || !*name) return;
+  char* texture = EditorState.editedLayer->texture;
+  int32_t n = 0;
+  for (; name[n] && n < LEVEL_TEXTURE_MAX - 1; n++) texture[n] = name[n] == ' ' ? '_' : name[n];
+  texture[n] = 0;
+}
+
 void EDIT_StartTestPlay() {
   LEVEL_CaptureBoard();
   PlayState.transitionLevel = TEST_PLAY_INTRO;

@@ -50,6 +50,13 @@ void EDIT_Panel();
 // toggles a cell with a press and paints the new value with a drag.
 void EDIT_BoardMap(float cx, float cy, float size, BoardMap* map, bool editable);
 
+// The texture name of the layer the BG tabs edit, for the background
+// texture dialog: what it shows, and the typed name it sets (blanks become
+// '_' so the name stays one word in the level file; cut to 31 characters;
+// an empty name changes nothing).
+const char* EDIT_EditedTexture();
+void EDIT_SetEditedTexture(const char* name);
+
 // Test play of the edited board, and back to the board as it was.
 void EDIT_StartTestPlay();
 void EDIT_EndTestPlay();

@@ -397,6 +397,28 @@ TEST_F(EditPanelTest, WhatThePanelEditsIsWrittenSoTheReaderTakesItBack) {
   EXPECT_EQ(PlayState.bestTime, limits.bestTime);
 }
 
+TEST_F(EditPanelTest, TheTextureDialogNamesTheEditedLayersTexture) {
+  struct NameCase {
+    int32_t layer;
+    const char* typed;
+    const char* stored;
+  };
+  const NameCase cases[] = {
+    {1, "NEBULA2", "NEBULA2"},
+    {0, "MY BG", "MY_BG"},   // one word in the level file
+    {0, "", "MY_BG"},        // nothing typed: kept
+    {1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"},
+  };
+  for (const NameCase& c : cases) {
+    EditorState.editedLayer = &BgLayers[c.layer];
+    EDIT_SetEditedTexture(c.typed);
+    EXPECT_STREQ(BgLayers[c.layer].texture, c.stored) << c.typed;
+    EXPECT_STREQ(EDIT_EditedTexture(), c.stored);
+  }
+  EXPECT_STREQ(BgLayers[1].texture, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
+  EXPECT_STREQ(BgLayers[0].texture, "MY_BG");
+}
+
 /*---- hotkeys ----*/
 
 TEST_F(EditPanelTest, LayerKeysStopAtZeroAndHaveNoTop) {
