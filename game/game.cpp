@@ -35,6 +35,7 @@
 #include "render/view.h"
 #include "scenery/edit.h"
 #include "scenery/mascot.h"
+#include "scenery/room.h"
 #include "script/scene.h"
 #include "script/scr.h"
 #include "shell/app.h"
@@ -296,8 +297,7 @@ void GAME_Frame() {
     DEV_Clear(true, 0, 0, 0);
     VIEW_Apply();
     DEV_SetDefaultStates();
-    // room lights step here
-    SHOW_SetLights();
+    ROOM_SetLights();
     GAME_DrawWorld();
     // game mode screens step here (they flush the material queues in draw
     // order before the pages); until then the sample scene's screen runs
