@@ -35,6 +35,7 @@
 #include "render/view.h"
 #include "scenery/edit.h"
 #include "scenery/mascot.h"
+#include "scenery/sceneryhooks.h"
 #include "scenery/room.h"
 #include "script/scene.h"
 #include "script/scr.h"
@@ -216,6 +217,9 @@ void GAME_InitSystems() {
   BOARD_Services.customPack = GAME_CustomPackInPlay;
   // In the editor the board waits for the editor's welcome page to close.
   BOARD_Services.editorIntroClosed = EDIT_IntroClosed;
+  // Until the HUD keeps the calm setting, the room and the backgrounds see
+  // the editor's.
+  SCENERY_Hooks.calm = EDIT_Hooks.calm;
   // The options page shows and keeps the current player's volumes and tips.
   OPTIONS_SetPlayerHook(PLAYER_OptionsPlayer);
   PACK_InitFolders("Custom", "Zembrola");

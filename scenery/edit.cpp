@@ -16,6 +16,8 @@
 #include "render/dev.h"
 #include "render/quad.h"
 #include "render/tex.h"
+#include "scenery/bg.h"
+#include "scenery/room.h"
 #include "shell/err.h"
 #include "shell/key.h"
 #include "shell/log.h"
@@ -28,12 +30,7 @@
 #include "world/cam.h"
 #include "world/worldhooks.h"
 
-EditorStateRec EditorState = {1, 0, 1, 0, &BgLayers[0], 0};
-
-const char* const EDIT_MergeNames[EDIT_MERGE_NAMES] = {"NONE", "ADD", "ALPHA", "SUBTRACT", "INTENSIFY"};
-const char* const EDIT_AnimNames[EDIT_ANIM_NAMES] = {"NONE", "WARP", "SCALE", "PINCH", "ROCK", "RANDOM", "ROTATE"};
-const char* const EDIT_ColourNames[EDIT_COLOUR_NAMES] = {"NOT USED", "PULSE", "GONE",  "GONE",
-                                                         "COLORFUL", "BLINK", "GONE", "BLEND"};
+EditorStateRec EditorState = {1, 0, 1, 0, 0};
 
 const EditPreset EDIT_Presets[EDIT_PRESETS] = {
   {"CARGO LIFT", "Barrels of Fun"}, {"SPACE", "Climb the Mountain"}, {"THE MINE", "Stacks of Time"},
@@ -47,20 +44,14 @@ namespace {
 constexpr const char* EDIT_DEFAULT_HELP_SITE = "https://www.harrowfen.example/editor";
 std::string EditHelpSite = EDIT_DEFAULT_HELP_SITE;
 
-// The stand-ins keep what the real modules will keep.
+// The calm stand-in keeps the setting the HUD will keep.
 uint8_t EditCalm = 0;
-int32_t EditEditorLayer = 0;
 
 void EDIT_NoMode(int32_t) {}
 bool EDIT_OwnCalm() { return EditCalm != 0; }
 void EDIT_SetOwnCalm(bool on) { EditCalm = on ? 1 : 0; }
-void EDIT_NoPreset(const char*) {}
-void EDIT_Nothing() {}
-int32_t EDIT_OwnLayer() { return EditEditorLayer; }
-void EDIT_SetOwnLayer(int32_t layer) { EditEditorLayer = layer; }
 
-constexpr EditHooks EDIT_STAND_INS = {EDIT_NoMode,  EDIT_OwnCalm, EDIT_SetOwnCalm, EDIT_NoPreset,
-                                      EDIT_Nothing, EDIT_Nothing, EDIT_OwnLayer,   EDIT_SetOwnLayer};
+constexpr EditHooks EDIT_STAND_INS = {EDIT_NoMode, EDIT_OwnCalm, EDIT_SetOwnCalm};
 
 constexpr int32_t MODE_PLAY = 2;
 constexpr int32_t MODE_SAVE = 9, MODE_LOAD = 10, MODE_BOARD = 12, MODE_TEXTURE = 13, MODE_CLEAR = 14;
@@ -148,8 +139,8 @@ const BgRow EDIT_LAYER_ROWS[] = {
   {4, ROW_FLOAT, -1, "YScale : %0.2f", nullptr, &BgLayer::yScale, nullptr, nullptr, 0, 0.01f, 0.01f, nullptr, 0},
   {5, ROW_FLOAT, -1, "YOffset : %0.2f", nullptr, &BgLayer::yOffset, nullptr, nullptr, 0, 0.01f, NO_FLOOR, nullptr, 0},
   {6, ROW_TOGGLE, -1, "VClamp : On", "VClamp : Off", nullptr, &BgLayer::vClamp, nullptr, 0, 0, 0, nullptr, 0},
-  {8, ROW_NAMES, -1, "AType : %s", nullptr, nullptr, &BgLayer::animType, nullptr, 0, 0, 0, EDIT_AnimNames,
-   EDIT_ANIM_NAMES},
+  {8, ROW_NAMES, -1, "AType : %s", nullptr, nullptr, &BgLayer::animType, nullptr, 0, 0, 0, BG_AnimNames,
+   BG_ANIM_COUNT},
   {9, ROW_FLOAT, -1, "ASpeed : %0.2f", nullptr, &BgLayer::animSpeed, nullptr, nullptr, 0, 0.1f, NO_FLOOR, nullptr, 0},
   {10, ROW_FLOAT, -1, "AScale : %0.2f", nullptr, &BgLayer::animScale, nullptr, nullptr, 0, 0.1f, NO_FLOOR, nullptr, 0},
   {11, ROW_FLOAT, -1, "X Scroll : %0.2f", nullptr, &BgLayer::xScroll, nullptr, nullptr, 0, 0.01f, NO_FLOOR, nullptr,
@@ -161,8 +152,8 @@ const BgRow EDIT_LAYER_ROWS[] = {
   {15, ROW_SLIDER, -1, "BG R 1", nullptr, nullptr, nullptr, &BgLayer::colour1, 0, 0, 0, nullptr, 0},
   {16, ROW_SLIDER, -1, "BG G 1", nullptr, nullptr, nullptr, &BgLayer::colour1, 1, 0, 0, nullptr, 0},
   {17, ROW_SLIDER, -1, "BG B 1", nullptr, nullptr, nullptr, &BgLayer::colour1, 2, 0, 0, nullptr, 0},
-  {18, ROW_BLEND, -1, "BLEND : %s", nullptr, nullptr, &BgLayer::colourMode, nullptr, 0, 0, 0, EDIT_ColourNames,
-   EDIT_COLOUR_NAMES},
+  {18, ROW_BLEND, -1, "BLEND : %s", nullptr, nullptr, &BgLayer::colourMode, nullptr, 0, 0, 0, BG_ColourNames,
+   BG_COLOUR_COUNT},
   {19, ROW_FLOAT, -1, "BSPEED : %0.2f", nullptr, &BgLayer::colourSpeed, nullptr, nullptr, 0, 0.1f, NO_FLOOR, nullptr,
    0},
   {20, ROW_SLIDER, -1, "BG R 2", nullptr, nullptr, nullptr, &BgLayer::colour2, 0, 0, 0, nullptr, 0},
@@ -183,7 +174,7 @@ const BgRow EDIT_FOG_ROWS[] = {
 };
 
 void EDIT_Row(const BgRow& r, float firstY, float step) {
-  BgLayer& layer = r.layer < 0 ? *EditorState.editedLayer : BgLayers[r.layer];
+  BgLayer& layer = r.layer < 0 ? *BgEdited : BgLayers[r.layer];
   const float y = firstY + TAB_ROW_STEP * (float)(r.row - 1);
   char text[96];
   switch (r.kind) {
@@ -300,7 +291,7 @@ void EDIT_Controls(int32_t step) {
 void EDIT_Tabs() {
   UI_SetScale(PANEL_SCALE);
   EditorStateRec& e = EditorState;
-  int32_t tab = e.presetsTab ? TAB_PRESETS : e.fogTab ? TAB_FOG : e.editedLayer == &BgLayers[1] ? TAB_BG1 : TAB_BG0;
+  int32_t tab = e.presetsTab ? TAB_PRESETS : e.fogTab ? TAB_FOG : BgEdited == &BgLayers[1] ? TAB_BG1 : TAB_BG0;
   const int32_t shown = tab;
   UI_Button(UiButton{&tab, TAB_PRESETS, "PRESETS", 0.87f, 0.05f, 0.2f, 0});
   UI_Button(UiButton{&tab, TAB_BG0, "BG 0", 0.807f, 0.08f, 0.15f, 0});
@@ -313,7 +304,7 @@ void EDIT_Tabs() {
     case TAB_BG1:
       e.presetsTab = 0;
       e.fogTab = 0;
-      e.editedLayer = &BgLayers[tab];
+      BgEdited = &BgLayers[tab];
       break;
     case TAB_FOG:
       e.presetsTab = 0;
@@ -327,11 +318,8 @@ void EDIT_TabContents(int32_t step) {
   EditorStateRec& e = EditorState;
   if (e.presetsTab) {
     for (int32_t i = 0; i < EDIT_PRESETS; i++) {
-      if (!Button(0, EDIT_Presets[i].label, TAB_X, TAB_FIRST_Y + TAB_ROW_STEP * (float)i, 0.3f)) continue;
-      EDIT_Hooks.loadPreset(EDIT_Presets[i].title);
-      // A preset's reading stops before the end of the file, where the
-      // reader would have gone back to layer 0: the editor does.
-      e.editedLayer = &BgLayers[0];
+      if (Button(0, EDIT_Presets[i].label, TAB_X, TAB_FIRST_Y + TAB_ROW_STEP * (float)i, 0.3f))
+        BG_LoadPreset(nullptr, EDIT_Presets[i].title);
     }
     return;
   }
@@ -340,10 +328,10 @@ void EDIT_TabContents(int32_t step) {
     return;
   }
   float firstY = TAB_FIRST_Y;
-  if (e.editedLayer == &BgLayers[1]) {
+  if (BgEdited == &BgLayers[1]) {
     char text[64];
-    std::snprintf(text, sizeof text, "Merge : %s", EDIT_Name(EDIT_MergeNames, EDIT_MERGE_NAMES, BgMergeMode));
-    StepName(BgMergeMode, TabStepper(TAB_FIRST_Y, text), EDIT_MERGE_NAMES);
+    std::snprintf(text, sizeof text, "Merge : %s", EDIT_Name(BG_MergeNames, BG_MERGE_COUNT, BgMergeMode));
+    StepName(BgMergeMode, TabStepper(TAB_FIRST_Y, text), BG_MERGE_COUNT);
     firstY = TAB_FIRST_Y + 2.0f * TAB_ROW_STEP;
   }
   for (const BgRow& r : EDIT_LAYER_ROWS) EDIT_Row(r, firstY, (float)step);
@@ -360,11 +348,12 @@ Block* EDIT_PickedBlock() {
 // Step 7.
 void EDIT_Hotkeys() {
   if (Pressed(VK_F5)) {
-    if (Ctrl()) EDIT_Hooks.storeEnvironment();
-    else EDIT_Hooks.recallEnvironment();
+    if (Ctrl()) BG_Store();
+    else BG_Recall();
   }
-  if (Pressed(VK_PRIOR)) EDIT_Hooks.setEditorLayer(EDIT_Hooks.editorLayer() + 1);
-  if (Pressed(VK_NEXT)) EDIT_Hooks.setEditorLayer(std::max(0, EDIT_Hooks.editorLayer() - 1));
+  // No top: placement refuses the layers a stack may not reach.
+  if (Pressed(VK_PRIOR)) RoomState.editorLayer++;
+  if (Pressed(VK_NEXT)) RoomState.editorLayer = std::max(0, RoomState.editorLayer - 1);
   if (Pressed(VK_DELETE)) {
     if (Block* b = EDIT_PickedBlock()) BLOCK_SetGone(b, BLOCK_GONE_AT_ONCE);
   }
@@ -380,11 +369,10 @@ EditHooks EDIT_Hooks = EDIT_STAND_INS;
 void EDIT_ResetHooks() {
   EDIT_Hooks = EDIT_STAND_INS;
   EditCalm = 0;
-  EditEditorLayer = 0;
 }
 
 void EDIT_Init() {
-  EditorState = EditorStateRec{1, 0, 1, 0, &BgLayers[0], 0};
+  EditorState = EditorStateRec{1, 0, 1, 0, 0};
   BOARD_PaletteType = BT_RED;
 }
 
@@ -398,25 +386,15 @@ const char* EDIT_Name(const char* const* names, int32_t count, int32_t index) {
 }
 
 int32_t EDIT_StepColourMode(int32_t mode, int32_t direction) {
-  const auto retired = [](int32_t m) { return std::string_view(EDIT_ColourNames[m]) == "GONE"; };
+  const auto retired = [](int32_t m) { return std::string_view(BG_ColourNames[m]) == "GONE"; };
   if (direction < 0) {
-    for (int32_t m = std::min(mode - 1, EDIT_COLOUR_NAMES - 1); m >= 0; m--)
+    for (int32_t m = std::min(mode - 1, BG_COLOUR_COUNT - 1); m >= 0; m--)
       if (!retired(m)) return m;
   } else if (direction > 0) {
-    for (int32_t m = std::max(mode + 1, 0); m < EDIT_COLOUR_NAMES; m++)
+    for (int32_t m = std::max(mode + 1, 0); m < BG_COLOUR_COUNT; m++)
       if (!retired(m)) return m;
   }
   return mode;
-}
-
-const char* EDIT_EditedTexture() { return EditorState.editedLayer->texture; }
-
-void EDIT_SetEditedTexture(const char* name) {
-  if (!name || !*name) return;
-  char* texture = EditorState.editedLayer->texture;
-  int32_t n = 0;
-  for (; name[n] && n < LEVEL_TEXTURE_MAX - 1; n++) texture[n] = name[n] == ' ' ? '_' : name[n];
-  texture[n] = 0;
 }
 
 void EDIT_StartTestPlay() {

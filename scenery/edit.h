@@ -11,33 +11,28 @@
 #include "board/level.h"
 
 struct EditorStateRec {
-  uint8_t  introPending;   // the PAG_EDITOR page is still to be shown
-  uint8_t  paletteOpen;    // the block palette replaces the panel
-  uint8_t  presetsTab;     // the PRESETS tab is shown
-  uint8_t  fogTab;         // else the FOG tab is shown
-  BgLayer* editedLayer;    // else the BG tab of this layer
-  uint8_t  paintValue;     // what a drag paints in the board-shape grid
+  uint8_t introPending;   // the PAG_EDITOR page is still to be shown
+  uint8_t paletteOpen;    // the block palette replaces the panel
+  uint8_t presetsTab;     // the PRESETS tab is shown
+  uint8_t fogTab;         // else the FOG tab is shown
+  uint8_t paintValue;     // what a drag paints in the board-shape grid
 };
 extern EditorStateRec EditorState;
-// The palette type (the block type clicks place) is BOARD_PaletteType.
+// The palette type (the block type clicks place) is BOARD_PaletteType; the
+// layer the BG tabs edit is the backgrounds' BgEdited, which the level
+// reader and the presets move too.
 
 // What the panel asks of the modules above and beside it. Every entry
 // starts as a stand-in; the game puts the real ones in.
 struct EditHooks {
-  void    (*setMode)(int32_t mode);         // GAME_SetMode: the dialogs 9 to 14
-  bool    (*calm)();                        // the HUD's calm setting
-  void    (*setCalm)(bool on);
-  void    (*loadPreset)(const char* title); // BG_LoadPreset of a stock level's title
-  void    (*storeEnvironment)();            // BG_Store
-  void    (*recallEnvironment)();           // BG_Recall
-  int32_t (*editorLayer)();                 // the room's editor layer (hidden tiles above 0)
-  void    (*setEditorLayer)(int32_t layer);
+  void (*setMode)(int32_t mode);   // GAME_SetMode: the dialogs 9 to 14
+  bool (*calm)();                  // the HUD's calm setting (the stand-in keeps its own)
+  void (*setCalm)(bool on);
 };
 extern EditHooks EDIT_Hooks;
 void EDIT_ResetHooks();   // every entry back to its stand-in
 
-// Game start: the intro pending, palette closed on type 1, the PRESETS tab,
-// layer 0 edited.
+// Game start: the intro pending, palette closed on type 1, the PRESETS tab.
 void EDIT_Init();
 // The intro page has been closed (the board's rules wait for it).
 bool EDIT_IntroClosed();
@@ -50,13 +45,6 @@ void EDIT_Panel();
 // toggles a cell with a press and paints the new value with a drag.
 void EDIT_BoardMap(float cx, float cy, float size, BoardMap* map, bool editable);
 
-// The texture name of the layer the BG tabs edit, for the background
-// texture dialog: what it shows, and the typed name it sets (blanks become
-// '_' so the name stays one word in the level file; cut to 31 characters;
-// an empty name changes nothing).
-const char* EDIT_EditedTexture();
-void EDIT_SetEditedTexture(const char* name);
-
 // Test play of the edited board, and back to the board as it was.
 void EDIT_StartTestPlay();
 void EDIT_EndTestPlay();
@@ -65,18 +53,12 @@ void EDIT_EndTestPlay();
 void EDIT_SetHelpSite(const char* site);   // none: the default
 const char* EDIT_HelpSite();
 
-/*---- the tables the background editors show ----*/
+/*---- what the background editors show ----*/
 
-constexpr int32_t EDIT_MERGE_NAMES = 5;    // NONE, ADD, ALPHA, SUBTRACT, INTENSIFY
-constexpr int32_t EDIT_ANIM_NAMES = 7;     // NONE .. ROTATE
-constexpr int32_t EDIT_COLOUR_NAMES = 8;   // "NOT USED" .. BLEND, retired modes "GONE"
-extern const char* const EDIT_MergeNames[EDIT_MERGE_NAMES];
-extern const char* const EDIT_AnimNames[EDIT_ANIM_NAMES];
-extern const char* const EDIT_ColourNames[EDIT_COLOUR_NAMES];
 // The name of an index, "?" outside the table (a hand-written file may hold any number).
 const char* EDIT_Name(const char* const* names, int32_t count, int32_t index);
 // The colour mode one step down (-1) or up (+1), jumping over the retired
-// ones; the same mode at either end.
+// ones (named "GONE"); the same mode at either end.
 int32_t EDIT_StepColourMode(int32_t mode, int32_t direction);
 
 // The stock levels whose scenery the PRESETS buttons load.

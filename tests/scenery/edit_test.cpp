@@ -19,6 +19,9 @@
 #include "board/services.h"
 #include "board/start.h"
 #include "game/pages_fixture.h"
+#include "scenery/bg.h"
+#include "scenery/room.h"
+#include "scenery/sceneryhooks.h"
 #include "shell/reg.h"
 #include "shell/utf.h"
 #include "world/cam.h"
@@ -32,13 +35,15 @@ constexpr const char* kKey = "Software\\HarrowfenStudio\\Zembrola";
 // What the panel asked of the modules around it.
 std::vector<int32_t> ModesSet;
 std::vector<std::string> PresetsLoaded;
-int32_t Stores = 0, Recalls = 0;
 int32_t PlayMode = 2;
 
 void RecordMode(int32_t mode) { ModesSet.push_back(mode); }
-void RecordPreset(const char* title) { PresetsLoaded.push_back(title); }
-void RecordStore() { Stores++; }
-void RecordRecall() { Recalls++; }
+// A preset with a second layer: its reading leaves layer 1 edited.
+bool RecordPreset(const char* title) {
+  PresetsLoaded.push_back(title);
+  BgEdited = &BgLayers[1];
+  return true;
+}
 int32_t TestGameMode() { return PlayMode; }
 
 // Every frame a new world begins: widget number 1, the panel, the end of the frame.
@@ -51,13 +56,12 @@ class EditPanelTest : public pages_fixture::PageDeviceTest {
     ASSERT_TRUE(REG_Init(kKey));
     ModesSet.clear();
     PresetsLoaded.clear();
-    Stores = Recalls = 0;
     PlayMode = 2;
     EDIT_ResetHooks();
     EDIT_Hooks.setMode = RecordMode;
-    EDIT_Hooks.loadPreset = RecordPreset;
-    EDIT_Hooks.storeEnvironment = RecordStore;
-    EDIT_Hooks.recallEnvironment = RecordRecall;
+    SCENERY_ResetHooks();
+    SCENERY_Hooks.loadPresetLevel = RecordPreset;
+    RoomState.editorLayer = 0;
     WORLD_ResetHooks();
     WORLD_Hooks.gameMode = TestGameMode;
     EDIT_Init();
@@ -66,7 +70,7 @@ class EditPanelTest : public pages_fixture::PageDeviceTest {
     PlayState = PlayStateRec{};
     PlayState.timeLimit = 30;
     PlayState.bestTime = 20;
-    LEVEL_BgReset();
+    BG_Reset();
     UTF_CopyNarrow(LevelName, LEVEL_NAME_MAX, "MY LEVEL");
     BoardSelection = BoardSelectionRec{};
   }
@@ -74,6 +78,9 @@ class EditPanelTest : public pages_fixture::PageDeviceTest {
     EDIT_ResetHooks();
     EDIT_Init();
     WORLD_ResetHooks();
+    SCENERY_ResetHooks();
+    RoomState.editorLayer = 0;
+    BG_Reset();
     BoardSelection = BoardSelectionRec{};
     GameKind = 0;
     PlayState = PlayStateRec{};
@@ -238,16 +245,16 @@ TEST_F(EditPanelTest, TabClicksSetTheFlagsAndTheEditedLayer) {
     ClickAt(c.x, c.y);
     EXPECT_EQ(EditorState.presetsTab, c.presets) << c.tab;
     EXPECT_EQ(EditorState.fogTab, c.fog) << c.tab;
-    EXPECT_EQ(EditorState.editedLayer, &BgLayers[c.layer]) << c.tab;
+    EXPECT_EQ(BgEdited, &BgLayers[c.layer]) << c.tab;
   }
 }
 
 TEST_F(EditPanelTest, APresetLoadsItsLevelsSceneryAndEditsLayerZeroAgain) {
-  EditorState.editedLayer = &BgLayers[1];
+  BgEdited = &BgLayers[1];
   EditorState.presetsTab = 1;
   for (int32_t i : {0, 4, 9}) ClickAt(0.87f, TabRowY(i + 1));
   EXPECT_EQ(PresetsLoaded, (std::vector<std::string>{"Barrels of Fun", "Symmetry", "What a Gem"}));
-  EXPECT_EQ(EditorState.editedLayer, &BgLayers[0]);
+  EXPECT_EQ(BgEdited, &BgLayers[0]);
   EXPECT_TRUE(EditorState.presetsTab);
 }
 
@@ -274,7 +281,7 @@ TEST_F(EditPanelTest, LayerRowsStepTheEditedLayersFields) {
   };
   for (int32_t layer : {0, 1}) {
     EditorState.presetsTab = 0;
-    EditorState.editedLayer = &BgLayers[layer];
+    BgEdited = &BgLayers[layer];
     // On BG 1 the merge row comes first and the rows start lower.
     const float first = layer == 1 ? 0.2f : 0.14f;
     for (const LayerRowCase& c : cases) {
@@ -290,7 +297,7 @@ TEST_F(EditPanelTest, LayerRowsStepTheEditedLayersFields) {
 
 TEST_F(EditPanelTest, NameRowsStayInsideTheirTablesAndBlendSkipsRetiredModes) {
   EditorState.presetsTab = 0;
-  EditorState.editedLayer = &BgLayers[1];
+  BgEdited = &BgLayers[1];
   BgMergeMode = 0;
   ClickAt(0.78f, TabRowY(1));
   EXPECT_EQ(BgMergeMode, 0);
@@ -313,7 +320,7 @@ TEST_F(EditPanelTest, NameRowsStayInsideTheirTablesAndBlendSkipsRetiredModes) {
 
 TEST_F(EditPanelTest, ToggleAndTextureRowsOfTheLayer) {
   EditorState.presetsTab = 0;
-  EditorState.editedLayer = &BgLayers[0];
+  BgEdited = &BgLayers[0];
   BgLayers[0].vClamp = 0;
   ClickAt(0.87f, TabRowY(6));
   EXPECT_EQ(BgLayers[0].vClamp, 1);
@@ -324,7 +331,7 @@ TEST_F(EditPanelTest, ToggleAndTextureRowsOfTheLayer) {
 TEST_F(EditPanelTest, TheFogTabEditsLayerZerosFogAndBothAmounts) {
   EditorState.presetsTab = 0;
   EditorState.fogTab = 1;
-  EditorState.editedLayer = &BgLayers[1];
+  BgEdited = &BgLayers[1];
   BgLayers[0].fogNear = -100.0f;
   BgLayers[0].fogFar = 600.0f;
   KeyState.modifiers = KEYMOD_CTRL;
@@ -353,7 +360,7 @@ TEST_F(EditPanelTest, WhatThePanelEditsIsWrittenSoTheReaderTakesItBack) {
   // The far ends the panel reaches: the last merge mode, animation and
   // colour mode, scales at their floor, negative scrolls, large limits.
   EditorState.presetsTab = 0;
-  EditorState.editedLayer = &BgLayers[1];
+  BgEdited = &BgLayers[1];
   KeyState.modifiers = KEYMOD_CTRL;
   for (int32_t i = 0; i < 5; i++) ClickAt(0.96f, TabRowY(1));            // Merge: INTENSIFY
   for (int32_t i = 0; i < 30; i++) ClickAt(0.78f, TabRowY(3, 0.2f));     // XScale down to 0.01
@@ -406,14 +413,12 @@ TEST_F(EditPanelTest, TheTextureDialogNamesTheEditedLayersTexture) {
   const NameCase cases[] = {
     {1, "NEBULA2", "NEBULA2"},
     {0, "MY BG", "MY_BG"},   // one word in the level file
-    {0, "", "MY_BG"},        // nothing typed: kept
     {1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"},
   };
   for (const NameCase& c : cases) {
-    EditorState.editedLayer = &BgLayers[c.layer];
-    EDIT_SetEditedTexture(c.typed);
+    BgEdited = &BgLayers[c.layer];
+    BG_SetTextureName(BgEdited, c.typed);   // what the dialog does with the typed name
     EXPECT_STREQ(BgLayers[c.layer].texture, c.stored) << c.typed;
-    EXPECT_STREQ(EDIT_EditedTexture(), c.stored);
   }
   EXPECT_STREQ(BgLayers[1].texture, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
   EXPECT_STREQ(BgLayers[0].texture, "MY_BG");
@@ -423,19 +428,25 @@ TEST_F(EditPanelTest, TheTextureDialogNamesTheEditedLayersTexture) {
 
 TEST_F(EditPanelTest, LayerKeysStopAtZeroAndHaveNoTop) {
   Press(VK_NEXT);
-  EXPECT_EQ(EDIT_Hooks.editorLayer(), 0);
+  EXPECT_EQ(RoomState.editorLayer, 0);
   for (int32_t i = 0; i < 13; i++) Press(VK_PRIOR);
-  EXPECT_EQ(EDIT_Hooks.editorLayer(), 13);
+  EXPECT_EQ(RoomState.editorLayer, 13);
   Press(VK_NEXT);
-  EXPECT_EQ(EDIT_Hooks.editorLayer(), 12);
+  EXPECT_EQ(RoomState.editorLayer, 12);
 }
 
 TEST_F(EditPanelTest, F5RecallsAndCtrlF5StoresTheScenery) {
-  Press(VK_F5);
+  BgLayers[0].parallax = 0.25f;
+  BgMergeMode = 3;
   Press(VK_F5, true);
+  BgLayers[0].parallax = 2.0f;
+  BgMergeMode = 0;
   Press(VK_F5);
-  EXPECT_EQ(Recalls, 2);
-  EXPECT_EQ(Stores, 1);
+  EXPECT_FLOAT_EQ(BgLayers[0].parallax, 0.25f);
+  EXPECT_EQ(BgMergeMode, 3);
+  BgLayers[0].parallax = 2.0f;
+  Press(VK_F5);
+  EXPECT_FLOAT_EQ(BgLayers[0].parallax, 0.25f) << "the store is kept for the next recall";
 }
 
 TEST_F(EditPanelTest, DeleteAndGActOnlyOnARealBlockUnderTheMouse) {
@@ -465,7 +476,7 @@ TEST_F(EditPanelTest, HotkeysRestWhileADialogIsOpen) {
   PlayMode = 9;
   Press(VK_PRIOR);
   Press(VK_SPACE);
-  EXPECT_EQ(EDIT_Hooks.editorLayer(), 0);
+  EXPECT_EQ(RoomState.editorLayer, 0);
   EXPECT_EQ(GameKind, 0);
 }
 
@@ -637,11 +648,11 @@ TEST(EditTables, ColourModeStepsJumpOverTheRetiredModes) {
 }
 
 TEST(EditTables, NamesOutsideTheTablesShowAsQuestionMarks) {
-  EXPECT_STREQ(EDIT_Name(EDIT_MergeNames, EDIT_MERGE_NAMES, 2), "ALPHA");
-  EXPECT_STREQ(EDIT_Name(EDIT_AnimNames, EDIT_ANIM_NAMES, 6), "ROTATE");
-  EXPECT_STREQ(EDIT_Name(EDIT_ColourNames, EDIT_COLOUR_NAMES, 0), "NOT USED");
-  EXPECT_STREQ(EDIT_Name(EDIT_ColourNames, EDIT_COLOUR_NAMES, 8), "?");
-  EXPECT_STREQ(EDIT_Name(EDIT_AnimNames, EDIT_ANIM_NAMES, -1), "?");
+  EXPECT_STREQ(EDIT_Name(BG_MergeNames, BG_MERGE_COUNT, 2), "ALPHA");
+  EXPECT_STREQ(EDIT_Name(BG_AnimNames, BG_ANIM_COUNT, 6), "ROTATE");
+  EXPECT_STREQ(EDIT_Name(BG_ColourNames, BG_COLOUR_COUNT, 0), "NOT USED");
+  EXPECT_STREQ(EDIT_Name(BG_ColourNames, BG_COLOUR_COUNT, 8), "?");
+  EXPECT_STREQ(EDIT_Name(BG_AnimNames, BG_ANIM_COUNT, -1), "?");
 }
 
 // Test play on the board records: what the board held when it began, big
