@@ -8,7 +8,11 @@
 
 #include "board/block.h"
 #include "board/board.h"
-#include "game/show.h"
+#include "effects/fx.h"
+#include "game/gamehooks.h"
+#include "game/mode.h"
+#include "game/pack.h"
+#include "game/player.h"
 #include "platform/gfx.h"
 #include "render/dev.h"
 #include "render/view.h"
@@ -91,9 +95,16 @@ bool HARNESS_WritePicture(const char* path) {
 std::string HARNESS_StateText() {
   std::string out;
   Line(out, "frame %d", (int)REPLAY_Frame());
-  Line(out, "mode %d", (int)WORLD_Hooks.gameMode());
+  Line(out, "mode %d", (int)GameMode);
+  Line(out, "requested %d", (int)GameRequestedMode);
+  Line(out, "darkness %.3f", FxFade.darkness);
   Line(out, "kind %d", (int)GameKind);
-  Line(out, "level %s", SHOW_LevelId());
+  Line(out, "player %s", CurrentPlayer ? UTF_ToUtf8(CurrentPlayer->name).c_str() : "-");
+  Line(out, "paused %d", GAME_Hooks.hudPaused() ? 1 : 0);
+  Line(out, "timescale %.3f", FrameTimer.timeScale);
+  const LevelEntry* level = GameKind == 3 ? PACK_CurrentArcadeLevel() : PACK_CurrentLevel();
+  Line(out, "level %s", level->file.empty() ? "-" : level->file.c_str());
+  Line(out, "index %d", (int)(GameKind == 3 ? PACK_CurrentArcadeIndex : PACK_CurrentLevelIndex));
   Line(out, "end %d", (int)LevelEndState);
   Line(out, "transition %.3f", PlayState.transitionLevel);
   Line(out, "moves %d", (int)PlayState.movesMade);
