@@ -5,7 +5,6 @@
 // waits. Frames run the mode switch and the screen fade as the game's frame
 // does, on the recording device.
 #include "game/mode.h"
-#include "scenery/bg.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +22,7 @@
 #include "game/player.h"
 #include "game/title.h"
 #include "render/render_fixture.h"
+#include "scenery/bg.h"
 #include "shell/app.h"
 #include "shell/mouse.h"
 #include "shell/utf.h"
