@@ -110,6 +110,9 @@ std::string HARNESS_StateText() {
   Line(out, "moves %d", (int)PlayState.movesMade);
   Line(out, "limit %d", (int)PlayState.moveLimit);
   Line(out, "time %.3f", PlayState.timeLeft);
+  Line(out, "timelimit %d", (int)PlayState.timeLimit);
+  Line(out, "best %d", (int)PlayState.bestTime);
+  Line(out, "palette %d", (int)BOARD_PaletteType);
   Line(out, "score %d", (int)PlayState.score);
   Line(out, "board %d %d", (int)BOARD_Size.width, (int)BOARD_Size.height);
   // Which camera shows the frame: the player's own, or one a scene or the level placed.

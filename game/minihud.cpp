@@ -215,7 +215,8 @@ void MINIHUD_PlayScreen() {
   DEV_SetClamp(DEV_CLAMP_U | DEV_CLAMP_V);
   LevelEnd();
   if (GameMode == GAME_MODE_PLAY) {
-    DrawPanel();
+    // The editor has its own panel.
+    if (GameKind != 0) DrawPanel();
     DrawEnd();
   }
   Pause();

@@ -2,13 +2,17 @@
 // the palette, the limits and their floors, Ctrl's tenfold step, the
 // dialogs it opens, camera and calm, the tabs, presets and the background
 // and fog rows, the hotkeys, the intro page and the switch into and out of
-// test play; the board-shape grid's cells, toggling and painting; and the
-// name tables and colour-mode steps as plain data.
+// test play; the board-shape grid's cells, toggling and painting; the
+// name tables and colour-mode steps as plain data; and the whole game
+// opening the editor from the title, building a board, test-playing it and
+// getting it back.
 #include "scenery/edit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +28,8 @@
 #include "scenery/sceneryhooks.h"
 #include "shell/reg.h"
 #include "shell/utf.h"
+#include "support/files.h"
+#include "support/replay.h"
 #include "world/cam.h"
 #include "world/obj.h"
 #include "world/worldhooks.h"
@@ -705,6 +711,129 @@ TEST(EditTestPlay, TheBoardComesBackAsItWasWhenTestPlayBegan) {
   BOARD_ResetServices();
   LEVEL_ClearGrid();
   PlayState = PlayStateRec{};
+}
+
+/*---- the whole game: the editor opened from the title ----*/
+
+// Where the editor's buttons are seen in the 800 x 600 window.
+constexpr replay::ScreenPoint kTitleCustom{400, 360};      // the title's "custom levels"
+constexpr replay::ScreenPoint kCustomEditor{400, 390};     // the custom options' "level editor"
+constexpr replay::ScreenPoint kEditorStart{304, 414};      // the welcome's "start editing"
+constexpr replay::ScreenPoint kPaletteButton{88, 66};      // the palette type's button
+constexpr replay::ScreenPoint kMovesPlus{160, 84};
+constexpr replay::ScreenPoint kTimePlus{160, 102};
+constexpr replay::ScreenPoint kBestMinus{16, 120};
+// The frame at which the room's opening scene has given the view to the player.
+constexpr int32_t kEditorFrame = 820;
+
+// A palette type's button on the palette (1..43).
+replay::ScreenPoint PaletteEntry(int32_t type) {
+  const int32_t i = type - 1;
+  return {(int32_t)std::lround(800.0 * (0.3 + 0.2 * (i / 17))), (int32_t)std::lround(600.0 * (0.2 + 0.04 * (i % 17)))};
+}
+
+class EditorRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    home = testfiles::MakeTempDir("editor").string();
+    ASSERT_FALSE(home.empty());
+  }
+  void TearDown() override {
+    if (!home.empty()) testfiles::RemoveDir(home);
+  }
+  std::string File(const std::string& name) const { return home + "/" + name; }
+  replay::GameState State(const std::string& name) const {
+    replay::GameState state;
+    EXPECT_TRUE(state.Read(File(name))) << "no state file " << name;
+    return state;
+  }
+  // The blocks of a state as "x y z type", in the order the state lists them.
+  static std::vector<std::string> Blocks(const replay::GameState& state) {
+    std::vector<std::string> out;
+    for (const replay::BlockLine& b : state.blocks)
+      if (b.removal == 0)
+        out.push_back(std::to_string((int)b.x) + " " + std::to_string((int)b.y) + " " + std::to_string((int)b.z) + " " +
+                      b.type);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::string home;
+};
+
+// A click on where a world point is seen.
+void ClickWorld(replay::Script& s, float x, float y, float z) { s.Point(x, y, z).Wait(2).Down().Wait(2).Up().Wait(4); }
+// A palette type chosen on the palette.
+void ChooseType(replay::Script& s, int32_t type) { s.Click(kPaletteButton).Wait(4).Click(PaletteEntry(type)).Wait(4); }
+
+TEST_F(EditorRun, ABoardIsBuiltTestPlayedAndGivenBack) {
+  replay::Script s;
+  // A first run: a player named, then custom levels, the level editor, its welcome closed.
+  s.At(70).Type("ANNA").Wait(5).Click(replay::kWelcomeCreate);
+  s.Wait(10).Click(kTitleCustom);
+  s.Wait(40).Click(kCustomEditor);
+  s.Wait(130).State(File("welcome.txt")).Click(kEditorStart);
+  s.At(kEditorFrame).State(File("open.txt"));
+  // A big block on the floor, a red on the floor and one on top of it, a gem
+  // and a bomb on the floor; then the top red deleted.
+  ChooseType(s, BT_BLOCK2);
+  ClickWorld(s, 0.0f, 0.0f, 0.0f);
+  ChooseType(s, BT_RED);
+  ClickWorld(s, 2.0f, 2.0f, 0.0f);
+  ClickWorld(s, 2.0f, 2.0f, 0.5f);
+  ChooseType(s, BT_GEM);
+  ClickWorld(s, 1.0f, 2.0f, 0.0f);
+  ChooseType(s, BT_BOMB3);
+  ClickWorld(s, 0.0f, 2.0f, 0.0f);
+  s.Wait(4).State(File("placed.txt")).Shot(File("placed.ppm"));
+  s.Point(2.0f, 2.0f, 1.5f).Wait(3).Key("0x2E").Wait(4);
+  // The limits: three moves, ten seconds more with Ctrl, a second less for the best.
+  for (int32_t i = 0; i < 3; i++) s.Click(kMovesPlus).Wait(2);
+  s.Event("keydown CONTROL").Wait(2).Click(kTimePlus).Event("keyup CONTROL").Wait(2);
+  s.Click(kBestMinus).Wait(4).State(File("edited.txt"));
+  // Test play, a push, and back with Space.
+  s.Wait(2).Key("SPACE").Wait(200).State(File("testplay.txt"));
+  s.DragCell(2, 2, 0, 0, -1).Wait(20).State(File("pushed.txt"));
+  s.Wait(2).Key("SPACE").Wait(10).State(File("back.txt")).Shot(File("back.ppm")).Quit();
+  const gamerun::RunResult run = replay::Play(home, s);
+  ASSERT_TRUE(run.finished) << "the scripted run did not end by itself";
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.log.find("FATAL"), std::string::npos) << run.log;
+
+  const replay::GameState welcome = State("welcome.txt");
+  EXPECT_EQ(welcome.Int("mode"), 2);
+  EXPECT_EQ(welcome.Int("kind"), 0);
+  EXPECT_NE(run.log.find("Loading Page : PAG_EDITOR"), std::string::npos) << run.log;
+  const replay::GameState open = State("open.txt");
+  EXPECT_EQ(open.Word("view"), "game");
+  EXPECT_EQ(open.Int("blocks"), 0);
+  EXPECT_EQ(open.Int("palette"), BT_RED);
+
+  const std::vector<std::string> placed = {"0 0 0 Block2", "0 2 0 Bomb3", "1 2 0 Gem", "2 2 0 Red", "2 2 1 Red"};
+  EXPECT_EQ(Blocks(State("placed.txt")), placed);
+  const std::vector<std::string> edited = {"0 0 0 Block2", "0 2 0 Bomb3", "1 2 0 Gem", "2 2 0 Red"};
+  const replay::GameState e = State("edited.txt");
+  EXPECT_EQ(Blocks(e), edited) << "the top red deleted";
+  EXPECT_EQ(e.Int("limit"), 3);
+  EXPECT_EQ(e.Int("timelimit"), 40);
+  EXPECT_EQ(e.Int("best"), 19);
+  EXPECT_EQ(e.Int("palette"), BT_BOMB3);
+
+  const replay::GameState play = State("testplay.txt");
+  EXPECT_EQ(play.Int("kind"), 1);
+  EXPECT_EQ(play.Float("transition"), 0.0f) << "the short intro is over";
+  EXPECT_EQ(play.Int("limit"), 3);
+  EXPECT_EQ(Blocks(play), edited);
+  const replay::GameState pushed = State("pushed.txt");
+  EXPECT_EQ(pushed.Int("moves"), 1);
+  EXPECT_NE(Blocks(pushed), edited) << "the push moved the red";
+  const replay::GameState back = State("back.txt");
+  EXPECT_EQ(back.Int("kind"), 0);
+  EXPECT_EQ(back.Int("moves"), 0);
+  EXPECT_EQ(back.Float("transition"), 0.0f);
+  EXPECT_EQ(Blocks(back), edited) << "the board as it was when test play began";
+  EXPECT_EQ(back.Int("limit"), 3);
+  EXPECT_EQ(back.Int("timelimit"), 40);
 }
 
 }  // namespace
