@@ -723,6 +723,10 @@ constexpr replay::ScreenPoint kPaletteButton{88, 66};      // the palette type's
 constexpr replay::ScreenPoint kMovesPlus{160, 84};
 constexpr replay::ScreenPoint kTimePlus{160, 102};
 constexpr replay::ScreenPoint kBestMinus{16, 120};
+constexpr replay::ScreenPoint kTabPresets{696, 30};
+constexpr replay::ScreenPoint kTabBg1{696, 48};
+constexpr replay::ScreenPoint kMergePlus{768, 84};       // BG 1's first row
+constexpr replay::ScreenPoint kPresetCargoLift{696, 84}; // the first preset
 // The frame at which the room's opening scene has given the view to the player.
 constexpr int32_t kEditorFrame = 820;
 
@@ -791,6 +795,9 @@ TEST_F(EditorRun, ABoardIsBuiltTestPlayedAndGivenBack) {
   for (int32_t i = 0; i < 3; i++) s.Click(kMovesPlus).Wait(2);
   s.Event("keydown CONTROL").Wait(2).Click(kTimePlus).Event("keyup CONTROL").Wait(2);
   s.Click(kBestMinus).Wait(4).State(File("edited.txt"));
+  // Layer 1 merged in, then a preset: its scenery, and layer 0 edited again.
+  s.Click(kTabBg1).Wait(4).Click(kMergePlus).Wait(4).State(File("layered.txt"));
+  s.Click(kTabPresets).Wait(4).Click(kPresetCargoLift).Wait(4).State(File("preset.txt"));
   // Test play, a push, and back with Space.
   s.Wait(2).Key("SPACE").Wait(200).State(File("testplay.txt"));
   s.DragCell(2, 2, 0, 0, -1).Wait(20).State(File("pushed.txt"));
@@ -818,6 +825,11 @@ TEST_F(EditorRun, ABoardIsBuiltTestPlayedAndGivenBack) {
   EXPECT_EQ(e.Int("timelimit"), 40);
   EXPECT_EQ(e.Int("best"), 19);
   EXPECT_EQ(e.Int("palette"), BT_BOMB3);
+
+  EXPECT_EQ(State("layered.txt").Word("background"), "BG00 BG00 1 1");
+  const replay::GameState preset = State("preset.txt");
+  EXPECT_EQ(preset.Word("background"), "BG00 BG00 0 0") << "Barrels of Fun has one layer";
+  EXPECT_EQ(Blocks(preset), edited) << "a preset is scenery only";
 
   const replay::GameState play = State("testplay.txt");
   EXPECT_EQ(play.Int("kind"), 1);
