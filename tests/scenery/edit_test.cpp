@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -408,6 +409,99 @@ TEST_F(EditPanelTest, WhatThePanelEditsIsWrittenSoTheReaderTakesItBack) {
   EXPECT_EQ(PlayState.moveLimit, limits.moveLimit);
   EXPECT_EQ(PlayState.timeLimit, limits.timeLimit);
   EXPECT_EQ(PlayState.bestTime, limits.bestTime);
+}
+
+// A board built in the editor and the panel's settings, saved into the
+// custom folder: the file as the golden text has it, and the game's reader
+// takes every value and block back.
+TEST_F(EditPanelTest, ASavedLevelIsTheGoldenFileAndReadsBack) {
+  LEVEL_New();
+  BOARD_ClearBlockPointers();
+  Object object{};
+  Block red{}, gem{}, big{}, bomb{};
+  for (Block* b : {&red, &gem, &big, &bomb}) b->object = &object;
+  red.type = BT_RED;
+  gem.type = BT_GEM;
+  big.type = BT_BLOCK2;
+  bomb.type = BT_BOMB3;
+  BOARD_Grid[BOARD_CellIndex(0, 0, 0)].block = &red;
+  BOARD_Grid[BOARD_CellIndex(0, 0, 1)].block = &gem;
+  for (int32_t z = 0; z < 2; z++)
+    for (int32_t y = 1; y < 3; y++)
+      for (int32_t x = 1; x < 3; x++) BOARD_Grid[BOARD_CellIndex(x, y, z)].block = &BOARD_Filler;
+  BOARD_Grid[BOARD_CellIndex(1, 1, 0)].block = &big;
+  BOARD_Grid[BOARD_CellIndex(2, 0, 0)].block = &bomb;
+  // Three moves, 40 seconds, best 19; the camera kept for the level (with no
+  // camera connected the file stores the level's orbit); layer 1 added and narrowed.
+  for (int32_t i = 0; i < 3; i++) ClickAt(0.2f, 0.14f);
+  KeyState.modifiers = KEYMOD_CTRL;
+  ClickAt(0.2f, 0.17f);
+  KeyState.modifiers = 0;
+  ClickAt(0.02f, 0.2f);
+  CamState.orbitAngle = 0.5f;
+  CamState.orbitDistance = 4.0f;
+  ClickAt(0.08f, 0.41f);
+  EditorState.presetsTab = 0;
+  BgEdited = &BgLayers[1];
+  ClickAt(0.96f, TabRowY(1));           // Merge : ADD
+  ClickAt(0.78f, TabRowY(3, 0.2f));     // XScale 1.99
+  ASSERT_TRUE(LEVEL_Save(u"GOLDEN"));
+  const std::filesystem::path file = dir / "Custom" / "GOLDEN.lev";
+  const std::string layer = "BSC 2.000000 2.000000 0.000000\n"
+                            "BANIM 0 1.000000 1.000000\n"
+                            "BMOV 0.000000 0.000000\n"
+                            "BFOG 600.000000 0.000000 0.000000 0.000000\n"
+                            "BRGBS 0 0.500000 0.500000 0.500000 0 0.500000 0.500000 0.500000\n"
+                            "CBS 1.500000\n"
+                            "EFOG 0.000000\n"
+                            "FNEAR -100.000000\n"
+                            "PAR 1.000000\n";
+  // The default shape, column by column: the 3 x 3 columns at the corner.
+  std::string shape;
+  for (int32_t x = 0; x < 10; x++)
+    for (int32_t y = 0; y < 10; y++) shape += x < 3 && y < 3 ? "1 " : "0 ";
+  std::string layer1 = layer;
+  layer1.replace(0, std::string("BSC 2.000000").size(), "BSC 1.990000");
+  const std::string golden = "PUZZLE1.000000\n\n"
+                             "BTEX BG00\n" + layer +
+                             "BG2 1\n"
+                             "BTEX BG00\n" + layer1 +
+                             "CAM 0.500000 4.000000"
+                             "DIM 10 10\n"
+                             "SHA " + shape + "\n\n"
+                             "MOV 3\n"
+                             "TIM 40\n"
+                             "BES 19\n"
+                             "BLK 0 0 0 Red\n"
+                             "BLK 0 0 1 Gem\n"
+                             "BLK 1 1 0 Block2\n"
+                             "BLK 2 0 0 Bomb3\n"
+                             "\nEND\n";
+  EXPECT_EQ(fixture::ReadFile(file), golden);
+
+  // Read back by the game's own reader, everything else reset first.
+  LEVEL_New();
+  BG_Reset();
+  PlayState = PlayStateRec{};
+  ASSERT_TRUE(LEVEL_Load(UTF_FromUtf8(file.string()).c_str(), false, LevelSource::Player)) << LEVEL_RefusalText();
+  EXPECT_EQ(PlayState.moveLimit, 3);
+  EXPECT_EQ(PlayState.timeLimit, 40);
+  EXPECT_EQ(PlayState.bestTime, 19);
+  EXPECT_EQ(BgMergeMode, 1);
+  EXPECT_FLOAT_EQ(BgLayers[1].xScale, 1.99f);
+  EXPECT_FLOAT_EQ(CamState.heldAngle, 0.5f);
+  EXPECT_FLOAT_EQ(CamState.heldDistance, 4.0f);
+  std::vector<std::pair<int32_t, int32_t>> grid;
+  for (int32_t cell = 0; cell < BOARD_CELLS; cell++)
+    if (LevelGrid[cell]) grid.emplace_back(cell, LevelGrid[cell]);
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{BOARD_CellIndex(0, 0, 0), BT_RED},
+                                                             {BOARD_CellIndex(2, 0, 0), BT_BOMB3},
+                                                             {BOARD_CellIndex(1, 1, 0), BT_BLOCK2},
+                                                             {BOARD_CellIndex(0, 0, 1), BT_GEM}};
+  EXPECT_EQ(grid, expected);
+  BOARD_ClearBlockPointers();
+  LEVEL_ClearGrid();
+  CAM_ResetOrbit();
 }
 
 TEST_F(EditPanelTest, TheTextureDialogNamesTheEditedLayersTexture) {
