@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,29 @@ bool RecordPreset(const char* title) {
   return true;
 }
 int32_t TestGameMode() { return PlayMode; }
+
+// A board of block records, each at its cell; a big block's other cells
+// hold the filler, as the block processes register them.
+struct PlacedBlock {
+  Block* block;
+  int32_t x, y, z;
+};
+Block Record(Object* object, int32_t type) {
+  Block b{};
+  b.object = object;
+  b.type = type;
+  return b;
+}
+void PutBlocks(std::initializer_list<PlacedBlock> blocks) {
+  BOARD_ClearBlockPointers();
+  for (const PlacedBlock& p : blocks) {
+    const int32_t size = BLOCK_Types[p.block->type].size;
+    for (int32_t z = p.z; z < p.z + size; z++)
+      for (int32_t y = p.y; y < p.y + size; y++)
+        for (int32_t x = p.x; x < p.x + size; x++) BOARD_Grid[BOARD_CellIndex(x, y, z)].block = &BOARD_Filler;
+    BOARD_Grid[BOARD_CellIndex(p.x, p.y, p.z)].block = p.block;
+  }
+}
 
 // Every frame a new world begins: widget number 1, the panel, the end of the frame.
 class EditPanelTest : public pages_fixture::PageDeviceTest {
@@ -416,21 +440,10 @@ TEST_F(EditPanelTest, WhatThePanelEditsIsWrittenSoTheReaderTakesItBack) {
 // takes every value and block back.
 TEST_F(EditPanelTest, ASavedLevelIsTheGoldenFileAndReadsBack) {
   LEVEL_New();
-  BOARD_ClearBlockPointers();
   Object object{};
-  Block red{}, gem{}, big{}, bomb{};
-  for (Block* b : {&red, &gem, &big, &bomb}) b->object = &object;
-  red.type = BT_RED;
-  gem.type = BT_GEM;
-  big.type = BT_BLOCK2;
-  bomb.type = BT_BOMB3;
-  BOARD_Grid[BOARD_CellIndex(0, 0, 0)].block = &red;
-  BOARD_Grid[BOARD_CellIndex(0, 0, 1)].block = &gem;
-  for (int32_t z = 0; z < 2; z++)
-    for (int32_t y = 1; y < 3; y++)
-      for (int32_t x = 1; x < 3; x++) BOARD_Grid[BOARD_CellIndex(x, y, z)].block = &BOARD_Filler;
-  BOARD_Grid[BOARD_CellIndex(1, 1, 0)].block = &big;
-  BOARD_Grid[BOARD_CellIndex(2, 0, 0)].block = &bomb;
+  Block red = Record(&object, BT_RED), gem = Record(&object, BT_GEM), big = Record(&object, BT_BLOCK2),
+        bomb = Record(&object, BT_BOMB3);
+  PutBlocks({{&red, 0, 0, 0}, {&gem, 0, 0, 1}, {&big, 1, 1, 0}, {&bomb, 2, 0, 0}});
   // Three moves, 40 seconds, best 19; the camera kept for the level (with no
   // camera connected the file stores the level's orbit); layer 1 added and narrowed.
   for (int32_t i = 0; i < 3; i++) ClickAt(0.2f, 0.14f);
@@ -771,18 +784,9 @@ TEST(EditTestPlay, TheBoardComesBackAsItWasWhenTestPlayBegan) {
   BOARD_Size.width = BOARD_Size.height = 4;
   BOARD_Size.layers = BOARD_LAYERS;
   BOARD_Size.cells = 4 * 4 * BOARD_LAYERS;
-  BOARD_ClearBlockPointers();
-  Block red{}, gem{}, big{};
-  red.type = BT_RED;
-  gem.type = BT_GEM;
-  big.type = BT_BLOCK2;
-  BOARD_Grid[BOARD_CellIndex(0, 0, 0)].block = &red;
-  BOARD_Grid[BOARD_CellIndex(3, 3, 1)].block = &gem;
+  Block red = Record(nullptr, BT_RED), gem = Record(nullptr, BT_GEM), big = Record(nullptr, BT_BLOCK2);
   // A 2 x 2 x 2 block at (1, 1, 0): its own cell, the filler in the others.
-  for (int32_t z = 0; z < 2; z++)
-    for (int32_t y = 1; y < 3; y++)
-      for (int32_t x = 1; x < 3; x++) BOARD_Grid[BOARD_CellIndex(x, y, z)].block = &BOARD_Filler;
-  BOARD_Grid[BOARD_CellIndex(1, 1, 0)].block = &big;
+  PutBlocks({{&red, 0, 0, 0}, {&gem, 3, 3, 1}, {&big, 1, 1, 0}});
   GameKind = 0;
   PlayState.score = 50;
 
