@@ -22,6 +22,7 @@
 #include "effects/pup.h"
 #include "effects/streamer.h"
 #include "game/harness.h"
+#include "game/overlay.h"
 #include "game/pack.h"
 #include "game/player.h"
 #include "game/show.h"
@@ -33,6 +34,7 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/view.h"
+#include "scenery/hud.h"
 #include "scenery/mascot.h"
 #include "script/scene.h"
 #include "script/scr.h"
@@ -214,6 +216,13 @@ void GAME_InitSystems() {
   BOARD_Services.customPack = GAME_CustomPackInPlay;
   // The options page shows and keeps the current player's volumes and tips.
   OPTIONS_SetPlayerHook(PLAYER_OptionsPlayer);
+  // The HUD starts through the effects' start-up, asks the game flow, the
+  // players and the catalogue through its entries, and holds the cameras
+  // and the rules while it pauses.
+  FX_Hooks.hudInit = HUD_Init;
+  GAME_ConnectHud();
+  WORLD_Hooks.paused = HUD_Paused;
+  BOARD_Services.paused = HUD_Paused;
   PACK_InitFolders("Custom", "Zembrola");
   CODE_LoadFlags();
   SCORE_SetTag("VRAX");
