@@ -341,12 +341,17 @@ void GAME_TextEntry(float y, float size, const char* prefix, int32_t maxLength) 
     if (KeyState.pressed[VK_SPACE]) AppendTyped(' ', limit);
   }
   if (KeyState.pressed[VK_BACK] && O.typedLength > 0) O.typed[--O.typedLength] = 0;
+  char shown[OVERLAY_TYPED_SIZE * 2 + 16];
+  GAME_TextEntryLine(prefix, shown, sizeof shown);
+  TEXT_DrawA(shown, 1.0f, 1.5f * size, 1.7f * size, 'c');
+}
+
+void GAME_TextEntryLine(const char* prefix, char* out, size_t size) {
+  if (!out || size == 0) return;
   // The caret blinks once a second, and hides while the screen fades away.
   const bool caret = (((int32_t)(OVERLAY_Hooks.modeClock() * 16.0f)) & 8) == 0 && !OVERLAY_Hooks.modeChangeWaiting();
-  char shown[OVERLAY_TYPED_SIZE * 2 + 16];
-  if (prefix) std::snprintf(shown, sizeof shown, caret ? "%s-%s?" : "%s-%s~H1?", prefix, O.typed);
-  else std::snprintf(shown, sizeof shown, caret ? "%s?" : "%s~H1?", O.typed);
-  TEXT_DrawA(shown, 1.0f, 1.5f * size, 1.7f * size, 'c');
+  if (prefix) std::snprintf(out, size, caret ? "%s-%s?" : "%s-%s~H1?", prefix, O.typed);
+  else std::snprintf(out, size, caret ? "%s?" : "%s~H1?", O.typed);
 }
 
 bool GAME_TypedFileName(const char* typed, char16_t* out, size_t cap) {

@@ -81,6 +81,9 @@ bool GAME_TipShowing();
 // and blanks typed into it up to maxLength - 1 characters, Backspace, and
 // the text with its blinking caret.
 void GAME_TextEntry(float y, float size, const char* prefix, int32_t maxLength);
+// The field's line as it is drawn: the prefix and a "-" when given, the
+// typed text, and the caret, hidden by markup in the off half of its blink.
+void GAME_TextEntryLine(const char* prefix, char* out, size_t size);
 
 // A typed name made one file name: blanks at its ends dropped, then the
 // shared file-name cleaner. False when nothing is left.
