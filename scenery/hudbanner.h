@@ -13,7 +13,9 @@ constexpr float HUD_MENU_BUTTON_DEPTH = 0.0001f;
 constexpr float HUD_MENU_BUTTON_REACH = 0.05f;  // the button takes the mouse this near its centre
 
 struct HudBannerStateRec {
-  uint8_t waveAlarm = 0;   // armed by the end of the level-up banner and every half of a warning second
+  // Armed by the level-up banner's end and in the lower half of every warning
+  // second; the alarm sounds as the upper half begins.
+  uint8_t waveAlarm = 0;
 };
 extern HudBannerStateRec HudBannerState;
 

@@ -13,17 +13,10 @@
 
 #include "board/blocktype.h"
 #include "board/board.h"
-#include "game/pages_fixture.h"
-#include "platform/audio_fake.h"
-#include "render/tex.h"
+#include "scenery/hud_fixture.h"
 #include "scenery/hud.h"
 #include "scenery/hudbanner.h"
 #include "scenery/mascot.h"
-#include "shell/app.h"
-#include "shell/fixture.h"
-#include "shell/lmo.h"
-#include "sound/snd.h"
-#include "tools/lib/wav_write.h"
 
 namespace {
 
@@ -144,19 +137,11 @@ TEST(HudPanelTest, ThePanelsHangInTheTopCornersAndSlideOffOutward) {
 
 /*---- the gem chain on the recording sound device ----*/
 
-class HudChainTest : public fixture::ShellTest {
+class HudChainTest : public hud_fixture::HudSoundTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    LOG_Open();
-    SND_ResetState();
-    FAKEAUDIO_Install();
-    AppState.active = AppState.renderEnabled = AppState.inputFocus = 1;
-    ASSERT_TRUE(SND_Init());
-    std::vector<int16_t> pcm(2205, 1000);
-    std::vector<uint8_t> wav;
-    ASSERT_TRUE(WAVW_Encode(44100, 1, pcm, &wav));
-    ASSERT_NE(SND_LoadWave("SND_BOMBTICK", wav.data(), (int32_t)wav.size()), 0);
+    HudSoundTest::SetUp();
+    Load("SND_BOMBTICK");
     PlayState = PlayStateRec{};
     HudPanelState = HudPanelStateRec{};
     MascotState = MascotStateRec{};
@@ -166,12 +151,10 @@ class HudChainTest : public fixture::ShellTest {
     for (int32_t i = 0; i < 16; i++) BOARD_Map.shape[i] = 1;
   }
   void TearDown() override {
-    SND_ResetState();
-    FAKEAUDIO_Remove();
     PlayState = PlayStateRec{};
     BLOCK_Types[BT_GEM].liveCount = 0;
     MascotState = MascotStateRec{};
-    ShellTest::TearDown();
+    HudSoundTest::TearDown();
   }
 };
 
@@ -211,16 +194,11 @@ TEST_F(HudChainTest, APausedGameHoldsTheChain) {
 
 /*---- the signs on the real device ----*/
 
-class HudPanelDeviceTest : public pages_fixture::PageDeviceTest {
+class HudPanelDeviceTest : public hud_fixture::HudDeviceTest {
  protected:
   void SetUp() override {
-    PageDeviceTest::SetUp();
+    HudDeviceTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    for (const char* name : {"TEX_SCOREPANEL", "TEX_LEVELPANEL", "TEX_TIMEPANEL", "TEX_MOVEPANEL", "TEX_PANELLIGHT",
-                             "TEX_TIMEWARNING", "TEX_MENUPANEL"}) {
-      ASSERT_NE(LMO_LoadCID(name, false), nullptr) << name;
-      ASSERT_NE(TEX_Load(name, LmoCurrentItem.data, LmoCurrentItem.size), 0) << name;
-    }
     PlayState = PlayStateRec{};
     HudState = HudStateRec{};
     FrameTimer.gameClock = 0.0f;
@@ -228,27 +206,12 @@ class HudPanelDeviceTest : public pages_fixture::PageDeviceTest {
   void TearDown() override {
     PlayState = PlayStateRec{};
     GameKind = 0;
-    PageDeviceTest::TearDown();
+    HudDeviceTest::TearDown();
   }
   bool Screen() override {
     if (GameKind == 3) HUD_DrawArcade();
     else HUD_DrawPuzzle();
     return false;
-  }
-  // How many of the 9 x 9 pixels about the point are lit (not the black clear).
-  int LitAround(float x, float y) {
-    std::vector<uint32_t> p(800 * 600);
-    EXPECT_EQ(DEV_Device->ReadBackBuffer(p.data(), 800, 600), GFX_OK);
-    int lit = 0;
-    const int cx = (int)(x * 800.0f), cy = (int)(y * 600.0f);
-    for (int dy = -4; dy <= 4; dy++)
-      for (int dx = -4; dx <= 4; dx++) {
-        const int px = cx + dx, py = cy + dy;
-        if (px < 0 || py < 0 || px >= 800 || py >= 600) continue;
-        const uint32_t c = p[(size_t)py * 800 + (size_t)px];
-        lit += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 60;
-      }
-    return lit;
   }
 };
 
