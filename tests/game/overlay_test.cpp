@@ -296,12 +296,6 @@ class OverlayDeviceTest : public pages_fixture::PageDeviceTest {
     }
     return false;
   }
-  // Hover, press and release at a point.
-  void ClickAt(float x, float y) {
-    Frame(x, y, false);
-    Frame(x, y, true);
-    Frame(x, y, false);
-  }
   void Open(int32_t mode, const char* typed) {
     modes = ModeRecord{};
     modes.mode = mode;

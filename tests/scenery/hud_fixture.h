@@ -16,6 +16,7 @@
 #include "shell/lmo.h"
 #include "sound/snd.h"
 #include "tools/lib/wav_write.h"
+#include "ui/text.h"
 
 namespace hud_fixture {
 
@@ -54,6 +55,8 @@ class HudDeviceTest : public pages_fixture::PageDeviceTest {
       ASSERT_NE(LMO_LoadCID(name, false), nullptr) << name;
       ASSERT_NE(TEX_Load(name, LmoCurrentItem.data, LmoCurrentItem.size), 0) << name;
     }
+    // The game font current, as any text drawn before leaves it.
+    TEXT_ResetState();
   }
   std::vector<uint32_t> Pixels() {
     std::vector<uint32_t> p(800 * 600);

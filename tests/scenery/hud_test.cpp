@@ -16,6 +16,7 @@
 #include "board/services.h"
 #include "board/start.h"
 #include "render/render_fixture.h"
+#include "scenery/hud_fixture.h"
 #include "scenery/hudbanner.h"
 #include "scenery/mascot.h"
 #include "shell/app.h"
@@ -24,7 +25,9 @@
 #include "shell/mouse.h"
 #include "shell/reg.h"
 #include "ui/options.h"
+#include "ui/lang.h"
 #include "ui/page.h"
+#include "ui/text.h"
 #include "ui/ui_fixture.h"
 #include "ui/widget.h"
 #include "world/obj.h"
@@ -475,6 +478,181 @@ TEST_F(HudTest, ASolvedPuzzleWaitsAtTheEndWithItsClockHeld) {
   EXPECT_EQ(LevelEndState, 2);
   EXPECT_EQ(flow.restarts, 0);
   EXPECT_TRUE(flow.setModes.empty());
+}
+
+/*---- the end panels on the real device ----*/
+
+class EndPanelTest : public hud_fixture::HudDeviceTest {
+ protected:
+  HudLevelRecord record{};
+  bool hasRecord = true;
+  bool custom = false, bonus = false;
+  int32_t stars = 3;
+  static inline EndPanelTest* current = nullptr;
+
+  void SetUp() override {
+    HudDeviceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    current = this;
+    OBJ_InitLists();
+    BOARD_ResetStartHooks();
+    BOARD_StartHooks.endLevelObjects = RecordRestart;
+    PlayState = PlayStateRec{};
+    HudState = HudStateRec{};
+    LevelEndState = 0;
+    GameKind = 2;
+    flow = FlowRecord{};
+    HUD_ResetHooks();
+    InstallFlow();
+    HUD_Hooks.levelRecord = [](HudLevelRecord* out) {
+      *out = current->record;
+      return current->hasRecord;
+    };
+    HUD_Hooks.customInPlay = [] { return current->custom; };
+    HUD_Hooks.bonusInPlay = [] { return current->bonus; };
+    HUD_Hooks.packStars = [] { return current->stars; };
+    HUD_Hooks.formatTime = [](int32_t h) {
+      static char text[2][32];
+      static int next = 0;
+      next ^= 1;
+      std::snprintf(text[next], sizeof text[next], "%d:%02d.%02d", (int)(h / 6000), (int)(h / 100 % 60), (int)(h % 100));
+      return (const char*)text[next];
+    };
+  }
+  void TearDown() override {
+    HUD_ResetHooks();
+    BOARD_ResetStartHooks();
+    OBJ_DestroyAll();
+    PlayState = PlayStateRec{};
+    LevelEndState = 0;
+    GameKind = 0;
+    HudDeviceTest::TearDown();
+  }
+  bool Screen() override {
+    HUD_LevelEnd();
+    return false;
+  }
+  // The end panel as it stands halfway through the end transition.
+  void Show(int32_t state) {
+    LevelEndState = state;
+    PlayState.transitionLevel = 0.5f - 0.01f / 3.0f;
+    Frame();
+  }
+  // The lit pixels' left and right ends in a band of rows; -1 when none. A
+  // line of text stands about its box's top.
+  void Extent(float y0, float y1, int* left, int* right) {
+    const std::vector<uint32_t> p = Pixels();
+    *left = *right = -1;
+    for (int y = (int)(y0 * 600.0f); y < (int)(y1 * 600.0f); y++)
+      // Inside the record's frame, whose rim runs down the screen's sides.
+      for (int x = 8; x < 792; x++)
+        if (Lit(p[(size_t)y * 800 + (size_t)x])) {
+          if (*left < 0 || x < *left) *left = x;
+          if (x > *right) *right = x;
+        }
+  }
+  // The width in pixels the game's own measure gives a text of the panels.
+  static float Measured(const char* id, float xs, float ys) {
+    float width = 0, height = 0;
+    TEXT_SetBox(0.0f, 0.0f, 1.0f, 1.0f);
+    TEXT_MeasureA(id, xs, ys, &width, &height, nullptr, 0, nullptr);
+    return width * 800.0f;
+  }
+  // The band's lit width is the text's measured width, centred on the screen.
+  void ExpectLine(const char* id, float y0, float y1, float xs, float ys) {
+    int left, right;
+    Extent(y0, y1, &left, &right);
+    ASSERT_GE(left, 0) << id << " is not drawn";
+    const float width = Measured(id, xs, ys);
+    EXPECT_GT(width, 40.0f) << id;
+    EXPECT_NEAR((float)(right - left), width, 12.0f) << id;
+    EXPECT_NEAR((float)(left + right) / 2.0f, 400.0f, 8.0f) << id;
+  }
+};
+
+TEST_F(EndPanelTest, ASolvedPuzzleShowsItsStarsTimeAndScoreAndContinuesToTheSelection) {
+  record = HudLevelRecord{4, 4523, 4523, 3849, 3849, 1, 1};
+  Show(2);
+  EXPECT_EQ(PlayState.transitionLevel, 0.5f);
+  ExpectLine("T_IGT30", 0.27f, 0.33f, 0.85f, 1.0f);
+  TEXT_SetParamText(1, "0:45.23");
+  ExpectLine("T_IGT31", 0.49f, 0.53f, 0.55f, 0.7f);
+  TEXT_SetParamInt(1, 3849);
+  ExpectLine("T_IGT33", 0.54f, 0.58f, 0.55f, 0.7f);
+  // No new best: this solve's values beside the stored ones.
+  record = HudLevelRecord{2, 9000, 4523, 2700, 3849, 0, 0};
+  Show(2);
+  TEXT_SetParamText(1, "1:30.00");
+  TEXT_SetParamText(2, "0:45.23");
+  ExpectLine("T_IGT32", 0.49f, 0.53f, 0.55f, 0.7f);
+  TEXT_SetParamInt(1, 2700);
+  TEXT_SetParamInt(2, 3849);
+  ExpectLine("T_IGT34", 0.54f, 0.58f, 0.55f, 0.7f);
+
+  // Continue: the next level, remembered, and the puzzle selection.
+  ClickAt(0.5f, 0.68f);
+  EXPECT_EQ(flow.nextLevels, 1);
+  EXPECT_EQ(flow.remembered, 1);
+  EXPECT_EQ(flow.setModes, std::vector<int32_t>{4});
+}
+
+struct ContinueCase {
+  const char* what;
+  int32_t state;
+  bool custom, bonus;
+  float buttonY;
+  int32_t mode;
+  int32_t remembered;
+};
+
+TEST_F(EndPanelTest, ContinueGoesToTheSelectionThePackCameFrom) {
+  const ContinueCase cases[] = {
+    {"a bonus pack", 2, false, true, 0.68f, 6, 1},
+    {"a custom pack's level solved", 2, true, false, 0.68f, 4, 0},
+    {"a player's folder level finished", 4, true, false, 0.6f, 5, 0},
+  };
+  for (const ContinueCase& c : cases) {
+    flow = FlowRecord{};
+    custom = c.custom;
+    bonus = c.bonus;
+    Show(c.state);
+    ClickAt(0.5f, c.buttonY);
+    EXPECT_EQ(flow.nextLevels, 1) << c.what;
+    EXPECT_EQ(flow.remembered, c.remembered) << c.what;
+    EXPECT_EQ(flow.setModes, std::vector<int32_t>{c.mode}) << c.what;
+  }
+}
+
+TEST_F(EndPanelTest, ALevelWithoutASlotShowsNoRecordTimeOrScore) {
+  hasRecord = false;
+  Show(2);
+  ExpectLine("T_IGT30", 0.27f, 0.33f, 0.85f, 1.0f);
+  int left, right;
+  Extent(0.36f, 0.62f, &left, &right);
+  EXPECT_EQ(left, -1) << "nothing between the title and the button";
+}
+
+TEST_F(EndPanelTest, AFailedPuzzleSaysWhyAndFadesInAndOut) {
+  PlayState.timeLeft = 12.0f;
+  Show(3);
+  ExpectLine("T_IGT35", 0.45f, 0.5f, 0.55f, 0.7f);
+  PlayState.timeLeft = 0.0f;
+  Show(3);
+  ExpectLine("T_IGT36", 0.45f, 0.5f, 0.55f, 0.7f);
+  // Near the end of the transition it has faded away again; then the level restarts.
+  PlayState.transitionLevel = 0.995f;
+  LevelEndState = 3;
+  Frame();
+  int left, right;
+  Extent(0.45f, 0.5f, &left, &right);
+  EXPECT_EQ(left, -1);
+  Frame();
+  EXPECT_EQ(flow.restarts, 1);
+  // Arcade play shows nothing of it.
+  GameKind = 3;
+  Show(3);
+  Extent(0.4f, 0.6f, &left, &right);
+  EXPECT_EQ(left, -1);
 }
 
 /*---- set-up ----*/
