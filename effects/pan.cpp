@@ -7,17 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-static int32_t PAN_Word(const uint8_t* block, int64_t at) {
-  int32_t v;
-  std::memcpy(&v, block + at, 4);
-  return v;
-}
-
-static float PAN_Float(const uint8_t* block, int64_t at) {
-  float v;
-  std::memcpy(&v, block + at, 4);
-  return v;
-}
+#include "shell/lmo.h"
 
 /*---- validation ----*/
 
@@ -30,34 +20,34 @@ bool PAN_Validate(const uint8_t* block, int32_t size, const char** reason) {
   };
   if (!block || size < PAN_HEADER_SIZE) return fail("shorter than its header");
 
-  const int64_t keyCount = PAN_Word(block, PAN_AT_KEY_COUNT);
-  const int64_t boneCount = PAN_Word(block, PAN_AT_BONE_COUNT);
+  const int64_t keyCount = LMO_Word(block, PAN_AT_KEY_COUNT);
+  const int64_t boneCount = LMO_Word(block, PAN_AT_BONE_COUNT);
   if (keyCount < 1 || keyCount > PAN_MAX_KEYS) return fail("key count outside 1..256");
   if (boneCount < 1 || boneCount > PAN_MAX_BONES) return fail("bone count outside 1..256");
-  const float timeScale = PAN_Float(block, PAN_AT_TIME_SCALE);
+  const float timeScale = LMO_Float(block, PAN_AT_TIME_SCALE);
   // Time steps are divided by it: a tiny one would make them infinite.
   if (!std::isfinite(timeScale) || timeScale < PAN_MIN_TIME_SCALE) return fail("time scale is not a positive number");
 
-  const int64_t keyAt = PAN_Word(block, PAN_AT_KEYS);
+  const int64_t keyAt = LMO_Word(block, PAN_AT_KEYS);
   if (keyAt < PAN_HEADER_SIZE || keyAt + keyCount * PAN_FRAME_SIZE > size) return fail("key frames outside the block");
 
   const int64_t boneBytes = boneCount * PAN_BONE_KEY_SIZE;
   float previous = 0.0f;
   for (int64_t k = 0; k < keyCount; k++) {
     const int64_t at = keyAt + k * PAN_FRAME_SIZE;
-    const float time = PAN_Float(block, at + PAN_KEY_TIME);
+    const float time = LMO_Float(block, at + PAN_KEY_TIME);
     if (!std::isfinite(time) || time < 0.0f) return fail("key time is not a number from 0");
     if (time < previous) return fail("key times go backwards");
     previous = time;
     for (int32_t i = 0; i < 3; i++)
-      if (!std::isfinite(PAN_Float(block, at + PAN_KEY_ROOT + i * 4))) return fail("root position is not a number");
+      if (!std::isfinite(LMO_Float(block, at + PAN_KEY_ROOT + i * 4))) return fail("root position is not a number");
 
-    const int64_t bonesAt = PAN_Word(block, at + PAN_KEY_BONES);
+    const int64_t bonesAt = LMO_Word(block, at + PAN_KEY_BONES);
     if (bonesAt < PAN_HEADER_SIZE || bonesAt + boneBytes > size) return fail("bone keys outside the block");
     for (int64_t f = 0; f < boneCount * PAN_BONE_KEY_FLOATS; f++)
-      if (!std::isfinite(PAN_Float(block, bonesAt + f * 4))) return fail("bone key is not a number");
+      if (!std::isfinite(LMO_Float(block, bonesAt + f * 4))) return fail("bone key is not a number");
 
-    const int64_t event = PAN_Word(block, at + PAN_KEY_EVENT);
+    const int64_t event = LMO_Word(block, at + PAN_KEY_EVENT);
     if (event != 0) {
       const int64_t textAt = keyAt + event;
       if (textAt < 0 || textAt >= size) return fail("event text outside the block");
@@ -72,12 +62,12 @@ bool PAN_Validate(const uint8_t* block, int32_t size, const char** reason) {
 
 int32_t PanView::Word(int32_t at) const {
   if (!base || at < 0 || (int64_t)at + 4 > bytes) return 0;
-  return PAN_Word(base, at);
+  return LMO_Word(base, at);
 }
 
 float PanView::Float(int32_t at) const {
   if (!base || at < 0 || (int64_t)at + 4 > bytes) return 0.0f;
-  return PAN_Float(base, at);
+  return LMO_Float(base, at);
 }
 
 int32_t PanView::KeyAt(int32_t key) const {

@@ -8,11 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
-static int32_t BFM_Word(const uint8_t* block, int64_t at) {
-  int32_t v;
-  std::memcpy(&v, block + at, 4);
-  return v;
-}
+#include "shell/lmo.h"
 
 /*---- validation ----*/
 
@@ -64,12 +60,12 @@ bool BFM_Validate(const uint8_t* block, int32_t size, const char** reason) {
       return fail("material name without an end");
 
   // Vertices and indices: a zero-length device buffer cannot be made.
-  const int64_t vertexAt = BFM_Word(block, BFM_AT_VERTICES), vertexCount = BFM_Word(block, BFM_AT_VERTEX_COUNT);
+  const int64_t vertexAt = LMO_Word(block, BFM_AT_VERTICES), vertexCount = LMO_Word(block, BFM_AT_VERTEX_COUNT);
   if (vertexCount <= 0) return fail("no vertices");
   if (!BFM_ArrayFits(vertexAt, vertexCount, sizeof(PNCT_Vect), 4, size)) return fail("vertices outside the block");
   spans.Add(vertexAt, vertexCount * (int64_t)sizeof(PNCT_Vect));
 
-  const int64_t indexAt = BFM_Word(block, BFM_AT_INDICES), indexCount = BFM_Word(block, BFM_AT_INDEX_COUNT);
+  const int64_t indexAt = LMO_Word(block, BFM_AT_INDICES), indexCount = LMO_Word(block, BFM_AT_INDEX_COUNT);
   if (indexCount <= 0) return fail("no indices");
   if (!BFM_ArrayFits(indexAt, indexCount, 2, 2, size)) return fail("indices outside the block");
   spans.Add(indexAt, indexCount * 2);
@@ -79,7 +75,7 @@ bool BFM_Validate(const uint8_t* block, int32_t size, const char** reason) {
     if (index >= vertexCount) return fail("index past the vertices");
   }
 
-  const int64_t groupAt = BFM_Word(block, BFM_AT_GROUPS), groupCount = BFM_Word(block, BFM_AT_GROUP_COUNT);
+  const int64_t groupAt = LMO_Word(block, BFM_AT_GROUPS), groupCount = LMO_Word(block, BFM_AT_GROUP_COUNT);
   if (groupCount < 0) return fail("negative group count");
   if (groupCount > 0) {
     if (!BFM_ArrayFits(groupAt, groupCount, sizeof(DrawGroup), 4, size)) return fail("groups outside the block");
@@ -104,15 +100,15 @@ bool BFM_Validate(const uint8_t* block, int32_t size, const char** reason) {
     }
   }
 
-  const int64_t collisionAt = BFM_Word(block, BFM_AT_COLLISION);
+  const int64_t collisionAt = LMO_Word(block, BFM_AT_COLLISION);
   if (collisionAt != 0) {
     if (!BFM_ArrayFits(collisionAt, 1, BFM_CM_HEADER_SIZE, 4, size)) return fail("collision mesh outside the block");
     spans.Add(collisionAt, BFM_CM_HEADER_SIZE);
     // Its first 16 bytes are not read: the points the triangles name are
     // what must lie inside the block.
-    const int64_t pointAt = collisionAt + BFM_Word(block, collisionAt + BFM_CM_POINTS);
-    const int64_t triCount = BFM_Word(block, collisionAt + BFM_CM_TRIANGLE_COUNT);
-    const int64_t triAt = collisionAt + BFM_Word(block, collisionAt + BFM_CM_TRIANGLES);
+    const int64_t pointAt = collisionAt + LMO_Word(block, collisionAt + BFM_CM_POINTS);
+    const int64_t triCount = LMO_Word(block, collisionAt + BFM_CM_TRIANGLE_COUNT);
+    const int64_t triAt = collisionAt + LMO_Word(block, collisionAt + BFM_CM_TRIANGLES);
     if (triCount < 0) return fail("negative collision count");
     if (triCount > 0) {
       if (!BFM_ArrayFits(triAt, triCount, sizeof(CollisionTri), 4, size))
@@ -132,17 +128,17 @@ bool BFM_Validate(const uint8_t* block, int32_t size, const char** reason) {
     }
   }
 
-  const int64_t subAt = BFM_Word(block, BFM_AT_SUBBLOCK);
+  const int64_t subAt = LMO_Word(block, BFM_AT_SUBBLOCK);
   if (subAt != 0) {
     if (!BFM_ArrayFits(subAt, 1, BFM_SUBBLOCK_HEADER_SIZE, 4, size)) return fail("sub-block outside the block");
     spans.Add(subAt, BFM_SUBBLOCK_HEADER_SIZE);
     for (int32_t at : {8, 16}) {
-      const int64_t target = subAt + BFM_Word(block, subAt + at);
+      const int64_t target = subAt + LMO_Word(block, subAt + at);
       if (target < 0 || target > size) return fail("sub-block offset outside the block");
     }
   }
 
-  const int64_t boneCount = BFM_Word(block, BFM_AT_BONE_COUNT), boneAt = BFM_Word(block, BFM_AT_BONES);
+  const int64_t boneCount = LMO_Word(block, BFM_AT_BONE_COUNT), boneAt = LMO_Word(block, BFM_AT_BONES);
   if (boneCount < 0) return fail("negative bone count");
   if ((boneCount > 0) != (boneAt != 0)) return fail("bone count and bone array disagree");
   if (boneCount > 0) {
@@ -153,7 +149,7 @@ bool BFM_Validate(const uint8_t* block, int32_t size, const char** reason) {
       std::memcpy(&constraint, block + boneAt + b * (int64_t)sizeof(MeshBone) + offsetof(MeshBone, constraint), 4);
       if ((constraint & BONE_PARENT_MASK) >= boneCount) return fail("bone parent out of range");
     }
-    const int64_t skinAt = BFM_Word(block, BFM_AT_SKINS), bindAt = BFM_Word(block, BFM_AT_BIND_POSITIONS);
+    const int64_t skinAt = LMO_Word(block, BFM_AT_SKINS), bindAt = LMO_Word(block, BFM_AT_BIND_POSITIONS);
     if (!BFM_ArrayFits(skinAt, vertexCount, sizeof(SkinRecord), 4, size)) return fail("skin records outside the block");
     spans.Add(skinAt, vertexCount * (int64_t)sizeof(SkinRecord));
     if (!BFM_ArrayFits(bindAt, vertexCount, sizeof(Vector), 4, size)) return fail("bind positions outside the block");
@@ -164,17 +160,17 @@ bool BFM_Validate(const uint8_t* block, int32_t size, const char** reason) {
       for (int32_t bone : skin.bones)
         if (bone < -1 || bone >= boneCount) return fail("skin bone out of range");
     }
-    const int64_t extraAt = BFM_Word(block, BFM_AT_BONE_EXTRA);
+    const int64_t extraAt = LMO_Word(block, BFM_AT_BONE_EXTRA);
     if (extraAt != 0 && (extraAt < BFM_HEADER_SIZE || extraAt > size)) return fail("bone data outside the block");
   }
 
-  const int64_t recordCount = BFM_Word(block, BFM_AT_RECORD_COUNT), recordAt = BFM_Word(block, BFM_AT_RECORDS);
+  const int64_t recordCount = LMO_Word(block, BFM_AT_RECORD_COUNT), recordAt = LMO_Word(block, BFM_AT_RECORDS);
   if (recordCount < 0) return fail("negative record count");
   if (recordCount > 0) {
     if (!BFM_ArrayFits(recordAt, recordCount, BFM_RECORD_SIZE, 4, size)) return fail("records outside the block");
     spans.Add(recordAt, recordCount * BFM_RECORD_SIZE);
     for (int64_t r = 0; r < recordCount; r++) {
-      const int64_t target = BFM_Word(block, recordAt + r * BFM_RECORD_SIZE + 32);
+      const int64_t target = LMO_Word(block, recordAt + r * BFM_RECORD_SIZE + 32);
       if (target < 0 || target > size) return fail("record offset outside the block");
     }
   }
@@ -188,7 +184,7 @@ bool BFM_Validate(const uint8_t* block, int32_t size, const char** reason) {
 
 int32_t BfmView::Word(int32_t at) const {
   if (!base || at < 0 || at + 4 > bytes) return 0;
-  return BFM_Word(base, at);
+  return LMO_Word(base, at);
 }
 
 uint8_t* BfmView::At(int32_t fieldAt) const {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 constexpr int LMO_MAX_ARCHIVES   = 10;
 constexpr int LMO_MAX_FILE_TYPES = 40;   // including the row that ends the table
@@ -14,6 +15,19 @@ constexpr int LMO_DATA_ALIGN     = 16;   // where the archive writer places item
 
 // Every prefix an archive item may carry: the built-in types, then the three
 // the start-up adds. "-M-" is a marker of the type table, never an item.
+// A stored 32-bit word or float of a loaded block (blocks are little-endian,
+// as is every machine we build for); the caller has checked the range.
+inline int32_t LMO_Word(const uint8_t* block, int64_t at) {
+  int32_t v;
+  std::memcpy(&v, block + at, 4);
+  return v;
+}
+inline float LMO_Float(const uint8_t* block, int64_t at) {
+  float v;
+  std::memcpy(&v, block + at, 4);
+  return v;
+}
+
 inline constexpr const char* LMO_ITEM_PREFIXES[] = {
   "TEX", "PAG", "MTL", "SND", "OGG", "TXT", "VSH", "PAN", "PUP", "LEV", "BFM",
   "LED", "PFX", "LVL"};

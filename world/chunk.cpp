@@ -9,11 +9,7 @@
 #include <cstring>
 #include <vector>
 
-static int32_t CHUNK_Word(const uint8_t* block, int64_t at) {
-  int32_t v;
-  std::memcpy(&v, block + at, 4);
-  return v;
-}
+#include "shell/lmo.h"
 
 /*---- validation ----*/
 
@@ -95,11 +91,11 @@ struct Checker {
 
 int32_t KindCount(const uint8_t* block, int32_t kind) {
   switch (kind) {
-    case ITEM_KIND_TEMPLATE: return CHUNK_Word(block, CHUNK_AT_TEMPLATE_COUNT);
-    case ITEM_KIND_ONE: return CHUNK_Word(block, CHUNK_AT_KIND1_COUNT);
-    case ITEM_KIND_PATH: return CHUNK_Word(block, CHUNK_AT_PATH_COUNT);
-    case ITEM_KIND_CAMERA: return CHUNK_Word(block, CHUNK_AT_CAMERA_COUNT);
-    case ITEM_KIND_FOUR: return CHUNK_Word(block, CHUNK_AT_KIND4_COUNT);
+    case ITEM_KIND_TEMPLATE: return LMO_Word(block, CHUNK_AT_TEMPLATE_COUNT);
+    case ITEM_KIND_ONE: return LMO_Word(block, CHUNK_AT_KIND1_COUNT);
+    case ITEM_KIND_PATH: return LMO_Word(block, CHUNK_AT_PATH_COUNT);
+    case ITEM_KIND_CAMERA: return LMO_Word(block, CHUNK_AT_CAMERA_COUNT);
+    case ITEM_KIND_FOUR: return LMO_Word(block, CHUNK_AT_KIND4_COUNT);
     default: return -1;
   }
 }
@@ -123,7 +119,7 @@ bool CHUNK_Validate(const uint8_t* block, int32_t size, const char** reason) {
     *reason = c.reason;
     return ok;
   };
-  auto word = [&](int32_t at) { return (int64_t)CHUNK_Word(block, at); };
+  auto word = [&](int32_t at) { return (int64_t)LMO_Word(block, at); };
   if (std::memcmp(block + CHUNK_AT_MAGIC, CHUNK_MAGIC, 4) != 0) return done(c.Fail("not a level chunk"));
   if (word(CHUNK_AT_VERSION) != CHUNK_VERSION) return done(c.Fail("unknown chunk version"));
   c.records.push_back({0, CHUNK_HEADER_SIZE});
@@ -209,7 +205,7 @@ bool CHUNK_Validate(const uint8_t* block, int32_t size, const char** reason) {
 
 int32_t LevelChunk::Word(int32_t at) const {
   if (!base || at < 0 || at + 4 > bytes) return 0;
-  return CHUNK_Word(base, at);
+  return LMO_Word(base, at);
 }
 
 uint8_t* LevelChunk::Resolve(uint32_t offset, int64_t length) const {

@@ -12,6 +12,7 @@
 #include "sound/mp3.h"
 #include "sound/ogg.h"
 #include "support/ogg_files.h"
+#include "support/sound_suite.h"
 #include "tools/lib/wav_write.h"
 
 #include <cmath>
@@ -67,22 +68,11 @@ std::vector<uint8_t> Pcm16(size_t frames, int16_t value) {
 
 /*---- the fixture ----*/
 
-class SndTest : public ShellTest {
+class SndTest : public SoundFixture {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    LOG_Open();
-    SND_ResetState();
-    FAKEAUDIO_Install();
-    Config = ConfigRec{};
-    AppState.inputFocus = 1;
-    FrameTimer.smoothedFrameSeconds = 0.02f;
+    SoundFixture::SetUp();
     FrameTimer.scaledFrameSeconds = 0.02f;
-  }
-  void TearDown() override {
-    SND_ResetState();
-    FAKEAUDIO_Remove();
-    ShellTest::TearDown();
   }
   void Start() { ASSERT_TRUE(SND_Init()); }
   // A loaded sample of frames at value (22050 Hz mono 16-bit unless said).

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/pages_fixture.h"
 #include "platform/window.h"
 #include "render/render_fixture.h"
 #include "shell/cfg.h"
@@ -40,53 +41,26 @@ bool GivePlayer(OptionsPlayer* out) {
   return true;
 }
 
-class Options : public render_fixture::RealDeviceTest {
+class Options : public pages_fixture::PageDeviceTest {
  protected:
   void SetUp() override {
-    RealDeviceTest::SetUp();
+    PageDeviceTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ui_fixture::ResetText();
-    for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
-    ui_fixture::LoadWidgetArt();
-    if (HasFatalFailure()) return;
-    LANG_Load();
-    MouseState = MouseStateRec{};
-    KeyState = KeyStateRec{};
-    FrameTimer.smoothedFrameSeconds = FrameTimer.scaledFrameSeconds = 0.01f;
-    WidgetState.hoverSound = WidgetState.clickSound = WidgetState.typeSound = 0;
     SoundState = SoundStateRec{};
     Player = TestPlayer{};
     OPTIONS_SetPlayerHook(GivePlayer);
     OPTIONS_ClearOpen();
-    ui_fixture::ResizeWindow(800, 600);
-    UI_Reset();
   }
   void TearDown() override {
     OPTIONS_SetPlayerHook(nullptr);
     OPTIONS_ClearOpen();
-    for (int32_t i = 0; i < PAGE_SLOTS; i++) PAGE_ConstructSlot(i);
     SoundState = SoundStateRec{};
-    ui_fixture::ResetText();
-    if (DEV_Device) {
-      Config.windowed = 1;
-      DEV_Reset("test end");
-    }
-    RealDeviceTest::TearDown();
+    PageDeviceTest::TearDown();
   }
 
-  // One frame of the open page, as a menu runs it; gives OPTIONS_Update's answer.
-  bool Frame(float x, float y, bool down) {
-    ui_fixture::SetMouse(x, y, down);
-    EXPECT_TRUE(DEV_BeginScene());
-    DEV_SetViewport(-1, -1);
-    DEV_Clear(true, 0, 0, 0);
-    DEV_SetDefaultStates();
-    UI_BeginFrame();
-    const bool closed = OPTIONS_Update();
-    DEV_EndScene();
-    KEY_ClearPressed();
-    return closed;
-  }
+  // One frame of the open page, as a menu runs it: OPTIONS_Update's answer.
+  bool Screen() override { return OPTIONS_Update(); }
+  using PageDeviceTest::Click;
   // Where a named element of the page sits (the page is loaded by the first frame).
   static void Place(const char* name, float* x, float* y) {
     const PageText* t = PAGE_FindText(name, 0);
