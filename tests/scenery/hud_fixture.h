@@ -9,33 +9,18 @@
 #include <vector>
 
 #include "game/pages_fixture.h"
-#include "platform/audio_fake.h"
 #include "render/tex.h"
-#include "shell/app.h"
-#include "shell/fixture.h"
 #include "shell/lmo.h"
 #include "sound/snd.h"
+#include "support/sound_suite.h"
 #include "tools/lib/wav_write.h"
 #include "ui/text.h"
 
 namespace hud_fixture {
 
 // Sound on the recording fake; Load gives a sample of a tenth of a second.
-class HudSoundTest : public fixture::ShellTest {
+class HudSoundTest : public SoundSuite {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    LOG_Open();
-    SND_ResetState();
-    FAKEAUDIO_Install();
-    AppState.active = AppState.renderEnabled = AppState.inputFocus = 1;
-    ASSERT_TRUE(SND_Init());
-  }
-  void TearDown() override {
-    SND_ResetState();
-    FAKEAUDIO_Remove();
-    ShellTest::TearDown();
-  }
   static void Load(const char* name) {
     std::vector<int16_t> pcm(4410, 1000);
     std::vector<uint8_t> wav;
