@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/board.h"
 #include "game/pages_fixture.h"
 #include "render/tex.h"
+#include "scenery/hud.h"
+#include "scenery/hudbanner.h"
 #include "shell/lmo.h"
 #include "sound/snd.h"
 #include "support/sound_suite.h"
@@ -29,7 +32,8 @@ class HudSoundTest : public SoundSuite {
   }
 };
 
-// The real device with the game's font, texts and the HUD's textures.
+// The real device with the game's font, texts and the HUD's textures; the
+// play state and the HUD's as at start.
 class HudDeviceTest : public pages_fixture::PageDeviceTest {
  protected:
   void SetUp() override {
@@ -42,6 +46,16 @@ class HudDeviceTest : public pages_fixture::PageDeviceTest {
     }
     // The game font current, as any text drawn before leaves it.
     TEXT_ResetState();
+    PlayState = PlayStateRec{};
+    HudState = HudStateRec{};
+    HudBannerState = HudBannerStateRec{};
+    FrameTimer.gameClock = 0.0f;
+  }
+  void TearDown() override {
+    PlayState = PlayStateRec{};
+    HudState = HudStateRec{};
+    GameKind = 0;
+    PageDeviceTest::TearDown();
   }
   std::vector<uint32_t> Pixels() {
     std::vector<uint32_t> p(800 * 600);

@@ -497,8 +497,6 @@ class EndPanelTest : public hud_fixture::HudDeviceTest {
     OBJ_InitLists();
     BOARD_ResetStartHooks();
     BOARD_StartHooks.endLevelObjects = RecordRestart;
-    PlayState = PlayStateRec{};
-    HudState = HudStateRec{};
     LevelEndState = 0;
     GameKind = 2;
     flow = FlowRecord{};
@@ -523,9 +521,7 @@ class EndPanelTest : public hud_fixture::HudDeviceTest {
     HUD_ResetHooks();
     BOARD_ResetStartHooks();
     OBJ_DestroyAll();
-    PlayState = PlayStateRec{};
     LevelEndState = 0;
-    GameKind = 0;
     HudDeviceTest::TearDown();
   }
   bool Screen() override {

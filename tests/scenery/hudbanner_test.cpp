@@ -28,18 +28,6 @@ namespace {
 
 class BannerDeviceTest : public hud_fixture::HudDeviceTest {
  protected:
-  void SetUp() override {
-    HudDeviceTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    PlayState = PlayStateRec{};
-    HudState = HudStateRec{};
-    HudBannerState = HudBannerStateRec{};
-  }
-  void TearDown() override {
-    PlayState = PlayStateRec{};
-    HudState = HudStateRec{};
-    HudDeviceTest::TearDown();
-  }
   bool Screen() override {
     HUD_DrawGo();
     HUD_DrawLevelUp();

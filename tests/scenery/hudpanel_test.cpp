@@ -196,18 +196,6 @@ TEST_F(HudChainTest, APausedGameHoldsTheChain) {
 
 class HudPanelDeviceTest : public hud_fixture::HudDeviceTest {
  protected:
-  void SetUp() override {
-    HudDeviceTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    PlayState = PlayStateRec{};
-    HudState = HudStateRec{};
-    FrameTimer.gameClock = 0.0f;
-  }
-  void TearDown() override {
-    PlayState = PlayStateRec{};
-    GameKind = 0;
-    HudDeviceTest::TearDown();
-  }
   bool Screen() override {
     if (GameKind == 3) HUD_DrawArcade();
     else HUD_DrawPuzzle();
