@@ -31,11 +31,11 @@
 #include "board/services.h"
 #include "board/start.h"
 #include "game/game.h"
-#include "game/show.h"
 #include "platform/window.h"
 #include "render/dev.h"
 #include "render/mtl.h"
 #include "render/view.h"
+#include "scenery/room.h"
 #include "shell/app.h"
 #include "shell/mem.h"
 #include "shell/mouse.h"
@@ -109,7 +109,7 @@ void Frame(bool draw, Figures* f) {
     DEV_Clear(true, 0, 0, 0);
     VIEW_Apply();
     DEV_SetDefaultStates();
-    SHOW_SetLights();
+    ROOM_SetLights();
     MTL_RenderAll();
     DEV_EndScene();
     DEV_Present();

@@ -3,6 +3,7 @@
 // a half-read board map behind; the writer gives the layout the reader takes.
 #include "board/level.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -248,6 +249,8 @@ static bool LEVEL_ReadBackgroundTag(LevelReader* r, std::string_view tag) {
     layer.vClamp = 1;
   } else if (tag == "BG2") {
     if (!LEVEL_Int(r, &r->s->mergeMode)) return false;
+    // The editor names the mode from a table of five.
+    r->s->mergeMode = std::clamp(r->s->mergeMode, 0, 4);
     r->s->edited = 1;
   } else if (tag == "BSC") {
     float v[3];
@@ -288,7 +291,7 @@ static bool LEVEL_ReadBackgroundTag(LevelReader* r, std::string_view tag) {
     float v[2];
     int32_t type;
     if (!LEVEL_Int(r, &type) || !LEVEL_Floats(r, v, 2)) return false;
-    layer.animType = type;
+    layer.animType = std::clamp(type, 0, 6);   // the editor names it from a table of seven
     layer.animSpeed = v[0];
     layer.animScale = v[1];
   } else if (tag == "BFO") {
@@ -547,7 +550,7 @@ static void LEVEL_PutFloats(std::string& out, const char* tag, const float* v, i
   out += '\n';
 }
 
-static void LEVEL_WriteBackground(std::string& out, const BgLayer& layer) {
+void LEVEL_WriteBackground(std::string& out, const BgLayer& layer) {
   // The name must stay one word: cut at a blank; an empty one is the default.
   size_t n = 0;
   while (n < LEVEL_TEXTURE_MAX - 1 && layer.texture[n] && !LEVEL_IsBlank(layer.texture[n])) n++;

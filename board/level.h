@@ -48,6 +48,8 @@ extern int32_t BgMergeMode;      // 0 off (layer 1 unused), 1 ADD .. 4 INTENSIFY
 
 void LEVEL_BgDefaults(BgLayer* layer);   // the defaults; the frame colour keeps its value
 void LEVEL_BgReset();                    // both layers to defaults, merge mode 0
+// A layer's tags as a level file carries them (the texture name cut at a blank).
+void LEVEL_WriteBackground(std::string& out, const BgLayer& layer);
 
 extern int32_t  LevelGrid[BOARD_CELLS];         // a block type per cell index, 0 = empty
 extern char16_t LevelName[LEVEL_NAME_MAX];      // "MY LEVEL" at start

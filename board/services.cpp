@@ -9,7 +9,10 @@
 #include "effects/disco.h"
 #include "effects/fx.h"
 #include "effects/pfx.h"
+#include "scenery/danger.h"
 #include "scenery/mascot.h"
+#include "scenery/room.h"
+#include "scenery/setpiece.h"
 #include "sound/snd.h"
 #include "ui/options.h"
 #include "ui/text.h"
@@ -103,14 +106,18 @@ void BOARD_ConnectServices(void (*measureBoard)()) {
   s.playSound = GAME_PlaySound;
   s.spawnEffect = GAME_SpawnEffect;
   s.flash = FX_Flash;
-  // The rules' disco patterns go to the platform's ring, their reactions to the mascot.
-  s.setDiscoPattern = DISCO_SetRingPattern;
+  // The rules' reactions go to the mascot.
   s.mascotReact = MASCOT_React;
   s.holdOrbit = CAM_HoldOrbit;
   s.spawnBlock = BLOCK_Spawn;
   s.drawSelection = BOARD_DrawSelection;
   s.drawNotice = GAME_DrawNotice;
   s.blockProcess = BLOCK_Process;
+  s.requestEmitter = ROOM_RequestEmitter;
+  s.setEmitterMax = ROOM_SetEmitterMax;
+  s.setDiscoPattern = ROOM_SetDiscoPattern;
+  s.spawnCrane = ROOM_SpawnCrane;
+  s.rumble = ROOM_Rumble;
   SCORE_SetTextHook(GAME_DrawPopupText);
   LevelHooks hooks{};
   hooks.measureBoard = measureBoard;

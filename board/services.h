@@ -64,8 +64,8 @@ extern BoardServices BOARD_Services;
 void BOARD_ResetServices();   // every entry back to its stand-in
 // The game's modules in every entry whose module exists (sound, particles,
 // flashes, the camera, the block objects and their drawing, the dead-end
-// notice, the block process, the score pop-ups' text); the others keep
-// their stand-ins. The level
-// files' orbit goes to the camera too, and their board measure to the
-// given call of the room's.
+// notice, the block process, the score pop-ups' text, the room's loops,
+// ring, crane and rumble); the others keep their stand-ins. The level files'
+// orbit goes to the camera too, and their board measure to the given call
+// of the room's.
 void BOARD_ConnectServices(void (*measureBoard)());

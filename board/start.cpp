@@ -11,13 +11,15 @@
 #include "board/services.h"
 #include "board/special.h"
 #include "effects/pfx.h"
+#include "scenery/bg.h"
 #include "scenery/mascot.h"
+#include "scenery/room.h"
 #include "shell/app.h"
 #include "shell/log.h"
 #include "world/obj.h"
 
 static void START_Nothing() {}
-static void START_Room(int32_t) {}
+static void START_Room(int32_t room) { RoomState.room = room; }
 static int32_t START_TwoLayers() { return 2; }
 
 static BoardStartHooks START_StandIns() {
@@ -25,11 +27,11 @@ static BoardStartHooks START_StandIns() {
   h.readPackLevel = START_Nothing;
   h.readArcadeLevel = START_Nothing;
   h.setRoomNumber = START_Room;
-  h.setUpRoom = START_Nothing;
-  h.endLevelObjects = START_Nothing;
+  h.setUpRoom = ROOM_Setup;
+  h.endLevelObjects = ROOM_EndLevelObjects;
   h.resetWorld = START_Nothing;
-  h.spawnSetPieces = START_Nothing;
-  h.buildBoard = BOARD_MarkOffBoard;
+  h.spawnSetPieces = ROOM_SpawnSetPieces;
+  h.buildBoard = ROOM_BuildBoard;
   h.startLayers = START_TwoLayers;
   return h;
 }
@@ -109,7 +111,7 @@ static void START_ReadLevel(int32_t selector) {
   switch (GameKind) {
     case 0:
       if (selector == -1) return;
-      LEVEL_BgReset();
+      BG_Reset();
       PlayState.timeLeft = 30.0f;
       if (h.setRoomNumber) h.setRoomNumber(1);
       PlayState.moveLimit = 0;

@@ -6,8 +6,9 @@
 #pragma once
 #include <cstdint>
 
-// What the level start asks of the room, the level catalogue, the game flow
-// and the mascot, which the game fills in. Any entry may be none.
+// What the level start asks of the room, the level catalogue and the game
+// flow. The room's entries start as the room's own calls; the game fills in
+// the others. Tests swap any of them; any entry may be none.
 struct BoardStartHooks {
   void    (*readPackLevel)();     // puzzle: LEVEL_Load of the current pack level, then its temporary file deleted
   void    (*readArcadeLevel)();   // arcade: LEVEL_Load of the current arcade level
@@ -18,8 +19,7 @@ struct BoardStartHooks {
   void    (*endLevelObjects)();
   void    (*resetWorld)();        // GAME_ResetWorld
   void    (*spawnSetPieces)();    // ROOM_SpawnSetPieces
-  // ROOM_BuildBoard: the tiles, and off-board marks on the columns outside
-  // the shape; the stand-in only marks (BOARD_MarkOffBoard).
+  // ROOM_BuildBoard: the tiles, and off-board marks on the columns outside the shape.
   void    (*buildBoard)();
   int32_t (*startLayers)();       // the arcade fill chosen with the difficulty; the stand-in says 2
 };

@@ -36,6 +36,7 @@
 #include "render/view.h"
 #include "scenery/hud.h"
 #include "scenery/mascot.h"
+#include "scenery/room.h"
 #include "script/scene.h"
 #include "script/scr.h"
 #include "shell/app.h"
@@ -302,8 +303,7 @@ void GAME_Frame() {
     DEV_Clear(true, 0, 0, 0);
     VIEW_Apply();
     DEV_SetDefaultStates();
-    // room lights step here
-    SHOW_SetLights();
+    ROOM_SetLights();
     GAME_DrawWorld();
     // game mode screens step here (they flush the material queues in draw
     // order before the pages); until then the sample scene's screen runs

@@ -1,8 +1,8 @@
 // The play scene the start-up ends in until the title and the game modes
-// exist: the content's puzzle levels, one after another, on the board in
-// the puzzle room, seen through the room's play camera and played with the
-// mouse, the mascot walking round it. Each stand-in below names the module
-// whose work it does for now.
+// exist: the content's puzzle levels one after another, or an arcade game on
+// the Classic board, in their rooms, seen through the room's play camera and
+// played with the mouse. Each stand-in below names the module whose work it
+// does for now.
 #include "game/show.h"
 
 #include <cstdio>
@@ -13,12 +13,10 @@
 #include "board/score.h"
 #include "board/services.h"
 #include "board/start.h"
-#include "render/dev.h"
-#include "render/mesh.h"
 #include "render/mtl.h"
-#include "render/quad.h"
-#include "render/tex.h"
-#include "scenery/mascot.h"
+#include "scenery/danger.h"
+#include "scenery/room.h"
+#include "scenery/setpiece.h"
 #include "shell/app.h"
 #include "shell/key.h"
 #include "shell/log.h"
@@ -44,87 +42,17 @@ static_assert(sizeof SHOW_TITLES / sizeof SHOW_TITLES[0] == sizeof SHOW_Levels /
 constexpr int32_t kPlayMode = 2;
 constexpr float kTransitionSeconds = 3.0f;   // the level fades in, and out once it has ended
 
-int32_t ShowBackdrop = 0;
 int32_t ShowLevel = 0;
 float   ShowModeSeconds = 0.0f;
 bool    ShowRunning = false;
 bool    ShowSkip = false;   // the level was given up for the next one
 bool    ShowArcade = false;
-float   ShowDanger = 0.0f;  // seconds the arcade stack has stood too high
-constexpr float kArcadeDangerSeconds = 5.0f;
 constexpr const char* kArcadeLevel = "LEV_CLASSIC";
-
-struct BoardPlaceRec {
-  float centreX, centreY, across, along;
-};
-BoardPlaceRec ShowPlace{0.0f, 0.0f, 0.0f, 0.0f};
 
 /*---- the game mode: always play ----*/
 
 int32_t SHOW_GameMode() { return kPlayMode; }
 float SHOW_ModeSeconds() { return ShowModeSeconds; }
-
-/*---- the room ----*/
-
-// The middle and the extents of the board-shape columns.
-void SHOW_MeasureBoard() {
-  const BoardMap& map = BOARD_Map;
-  float minX = (float)map.width, minY = (float)map.height, maxX = 0.0f, maxY = 0.0f;
-  for (int32_t x = 0; x < map.width; x++)
-    for (int32_t y = 0; y < map.height; y++) {
-      const int32_t column = x + y * map.width;
-      if (column < 0 || column >= BOARD_COLUMNS || !map.shape[column]) continue;
-      if ((float)x < minX) minX = (float)x;
-      if ((float)y < minY) minY = (float)y;
-      if ((float)x > maxX) maxX = (float)x;
-      if ((float)y > maxY) maxY = (float)y;
-    }
-  ShowPlace = BoardPlaceRec{minX + (maxX - minX) / 2.0f, minY + (maxY - minY) / 2.0f, maxX - minX, maxY - minY};
-}
-
-void SHOW_BoardPlace(float* centreX, float* centreY, float* across, float* along) {
-  *centreX = ShowPlace.centreX;
-  *centreY = ShowPlace.centreY;
-  *across = ShowPlace.across;
-  *along = ShowPlace.along;
-}
-
-// The arcade room for arcade play, the puzzle room for everything else.
-void SHOW_SetUpRoom() {
-  const char* room = GameKind == 3 ? "ROOM01" : "ROOM02";
-  LVL_Start(room);
-  if (!LvlCurrent) LOG_Write("Show : %s not found", room);
-}
-
-void SHOW_TileProcess() {
-  for (;;) OBJ_Wait(10);
-}
-
-// A tile under every column of the board, the two slate tones alternating.
-void SHOW_BuildBoard() {
-  BOARD_MarkOffBoard();
-  const int32_t even = MESH_Find("BFM_BOARD01_EVEN01"), odd = MESH_Find("BFM_BOARD01_ODD01");
-  for (int32_t x = 0; x < BOARD_Map.width; x++)
-    for (int32_t y = 0; y < BOARD_Map.height; y++) {
-      const int32_t column = x + y * BOARD_Map.width;
-      if (column < 0 || column >= BOARD_COLUMNS || !BOARD_Map.shape[column]) continue;
-      Object* tile = OBJ_New(SHOW_TileProcess, &OBJ_DynamicList);
-      if (!tile) return;
-      tile->area = 1;
-      tile->transform.position = Vector{(float)x, (float)y, 0.0f};
-      TRANSFORM_Invalidate(tile->transform);
-      OBJ_SetMesh(tile, ((x + y) & 1) ? odd : even, false);
-      tile->renderType = OBJ_RENDER_MESH;
-    }
-}
-
-void SHOW_EndLevelObjects() { OBJ_KillByProcess(SHOW_TileProcess); }
-
-// The room's set pieces: of them only the mascot exists, who walks round the
-// board outside the editor.
-void SHOW_SpawnSetPieces() {
-  if (GameKind != 0) MASCOT_Spawn(1);
-}
 
 /*---- the level catalogue ----*/
 
@@ -144,11 +72,6 @@ void SHOW_ReadPackLevel() {
 void SHOW_UpdateLevel() {
   const float dt = FrameTimer.smoothedFrameSeconds;
   float& t = PlayState.transitionLevel;
-  // Out of time: the danger countdown will end the level; until it exists, at once.
-  if (GameKind == 2 && LevelEndState == 0 && t == 0.0f && PlayState.timeLeft <= 0.0f) LevelEndState = 3;
-  // An arcade stack that stays too high ends the game, as the danger countdown will.
-  ShowDanger = GameKind == 3 && PlayState.danger ? ShowDanger + dt : 0.0f;
-  if (GameKind == 3 && LevelEndState == 0 && ShowDanger > kArcadeDangerSeconds) LevelEndState = 3;
   if (KeyState.pressed[VK_TAB]) {
     if (ShowArcade) SHOW_PlayLevel(ShowLevel);
     else SHOW_PlayArcade();
@@ -201,10 +124,6 @@ void SHOW_DrawPanel() {
                  1.9f, 'C');
     }
   }
-  // Until the title exists the options page opens from here (O does it too).
-  UI_SetScale(0.5f);
-  UI_Button(UiButton{nullptr, 2, "T_OPTIONS", 0.9f, 0.07f, 0.0f, 'O'});
-  if (WidgetState.clickedId == 2) OPTIONS_SetOpen(true);
   TEXT_SetBox(0.0f, 0.9f, 1.0f, 0.95f);
   TEXT_SetColour(0.6f, 0.65f, 0.75f);
   TEXT_DrawA("T_SHOW_HINT", 0.9f, 0.5f, 0.7f, 'C');
@@ -222,7 +141,6 @@ const char* SHOW_LevelId() { return ShowArcade ? kArcadeLevel : SHOW_Levels[Show
 void SHOW_PlayArcade() {
   ShowArcade = true;
   ShowModeSeconds = 0.0f;
-  ShowDanger = 0.0f;
   // As the title starts an arcade game on its easiest difficulty.
   GameKind = 3;
   PlayState.arcadeLevel = -1;
@@ -243,49 +161,35 @@ void SHOW_PlayLevel(int32_t index) {
 }
 
 void SHOW_Start() {
-  ShowBackdrop = TEX_Find("TEX_LOADINGBACK");
   WORLD_Hooks.gameMode = SHOW_GameMode;
-  WORLD_Hooks.boardPlace = SHOW_BoardPlace;
-  BOARD_ConnectServices(SHOW_MeasureBoard);
+  BOARD_ConnectServices(ROOM_MeasureBoard);
   BOARD_Services.gameMode = SHOW_GameMode;
   BOARD_Services.modeSeconds = SHOW_ModeSeconds;
   BoardStartHooks& h = BOARD_StartHooks;
   h.readPackLevel = SHOW_ReadPackLevel;
   h.readArcadeLevel = SHOW_ReadArcadeLevel;
-  h.setUpRoom = SHOW_SetUpRoom;
-  h.endLevelObjects = SHOW_EndLevelObjects;
-  h.spawnSetPieces = SHOW_SpawnSetPieces;
-  h.buildBoard = SHOW_BuildBoard;
   ShowRunning = true;
   SHOW_PlayLevel(0);
-}
-
-void SHOW_SetLights() {
-  if (!ShowRunning) return;
-  // The shown area's environment gives the ambient light.
-  const Area& area = Areas[1];
-  DEV_SetAmbient(area.ambient[0], area.ambient[1], area.ambient[2]);
-  DEV_SetDirLight(Vector{0.35f, 0.55f, -0.75f}, 1.0f, 0.95f, 0.85f, 0.0f, 0.0f, 0.0f, 0);
 }
 
 void SHOW_Screen() {
   if (!ShowRunning) return;
   ShowModeSeconds += FrameTimer.smoothedFrameSeconds;
-  if (ShowBackdrop) {
-    DEV_SetRenderState(GFXRS_LIGHTING, 0);
-    DEV_SetBlend(0);
-    QUAD_SetDepth(0.9997f);
-    QUAD_DrawFullScreen(ShowBackdrop, true, true, false, false);
-  }
   // The world's queues go first, as a screen flushes them before its texts.
+  ROOM_DrawEngineLights();
   MTL_RenderAll();
   UI_BeginFrame();
   if (OPTIONS_IsOpen()) {
     OPTIONS_Update();
     return;
   }
+  ROOM_UpdateDanger();
   SCORE_DrawPopups();
   PUZZLE_CheckImpossible();
   SHOW_DrawPanel();
+  // Until the title exists the options page opens from here (O does it too).
+  UI_SetScale(0.5f);
+  UI_Button(UiButton{nullptr, 2, "T_OPTIONS", 0.9f, 0.07f, 0.0f, 'O'});
+  if (WidgetState.clickedId == 2) OPTIONS_SetOpen(true);
   SHOW_UpdateLevel();
 }

@@ -1,16 +1,13 @@
 // What the start-up ends in until the title and the game modes exist: the
-// puzzle levels of the content played one after another on the board in
-// the puzzle room. It stands in, as plainly as it can, for the modules that
+// puzzle levels of the content played one after another, or an arcade game,
+// in their rooms. It stands in, as plainly as it can, for the modules that
 // come later: the game mode (always play), the level catalogue (the order of
-// the content's puzzle levels), the room (its chunk, the board's measure,
-// tiles and off-board marks, the mascot among its set pieces, the lights) and the HUD (the level's fade in
-// and out, moves and time or the score, the end banners, restart and next
-// level, and an arcade game's end once its stack has stood too high for a while).
+// the content's puzzle levels) and the HUD (the level's fade in and out,
+// moves and time or the score, the end banners, restart and next level).
 #pragma once
 #include <cstdint>
 
 void SHOW_Start();       // after the content has loaded: the first puzzle level
-void SHOW_SetLights();   // where the room lights will be set
 void SHOW_Screen();      // where the game mode's screen will run
 
 // The content's puzzle levels in playing order, and the one being played.

@@ -12,6 +12,7 @@
 #include "render/mesh.h"
 #include "render/vec.h"
 #include "render/view.h"
+#include "scenery/room.h"
 #include "script/scrtext.h"
 #include "shell/app.h"
 #include "shell/log.h"
@@ -57,25 +58,6 @@ constexpr VoiceSkip kVoiceSkips[] = {
     {"SND_V_GREAT", 65.0f}, {"SND_V_NICEONE", 55.0f}, {"SND_V_GOOD", 50.0f},
     {"SND_V_FINE", 40.0f},  {"SND_V_AWESOME", 30.0f},
 };
-
-/*---- the room's stand-ins ----*/
-
-// The room's walk radius is (extent across + extent along) / 2 + 2.5.
-void MASCOT_StandInPlace(float* centreX, float* centreY, float* walkRadius) {
-  float across = 0, along = 0;
-  WORLD_Hooks.boardPlace(centreX, centreY, &across, &along);
-  *walkRadius = (across + along) * 0.5f + 2.5f;
-}
-
-int32_t MASCOT_StandInColumns() {
-  int32_t n = 0;
-  const int32_t w = BOARD_Map.width, h = BOARD_Map.height;
-  for (int32_t y = 0; y < h && y < BOARD_MAX_SIDE; y++)
-    for (int32_t x = 0; x < w && x < BOARD_MAX_SIDE; x++) n += BOARD_Map.shape[x + y * w] != 0;
-  return n;
-}
-
-const MascotRoomHooks kRoomStandIns = {MASCOT_StandInPlace, MASCOT_StandInColumns};
 
 /*---- helpers ----*/
 
@@ -146,8 +128,8 @@ bool MASCOT_LookTarget(const Vector& from, Vector* direction, Vector* up) {
   if (MascotState.current == 0 || MascotState.look == MASCOT_LOOK_BODY) return false;
   Vector point = ViewCamera.eye;
   if (MascotState.look == MASCOT_LOOK_BOARD) {
-    float walk = 0;
-    MASCOT_Room.place(&point.x, &point.y, &walk);
+    point.x = RoomState.centreX;
+    point.y = RoomState.centreY;
     point.z = PlayState.smoothedStackHeight;
   }
   Vector to{point.x - from.x, point.y - from.y, point.z - from.z};
@@ -169,10 +151,8 @@ void MASCOT_PlaceBody(Transform& tr, float radius, float h, float t) {
   tr.direction = Vector{-std::sin(a), -std::cos(a), 0.0f};
   tr.up = Vector{0.0f, 0.0f, 1.0f};
   MAT_RotateAxesZ(tr.direction, tr.up, t * MATH_PI / 2.0f * kTurnShare);
-  float cx = 0, cy = 0, walk = 0;
-  MASCOT_Room.place(&cx, &cy, &walk);
-  tr.position.x += cx;
-  tr.position.y += cy;
+  tr.position.x += RoomState.centreX;
+  tr.position.y += RoomState.centreY;
 }
 
 // The mascot stays where it is: at the level's intro and end, near the end
@@ -227,9 +207,6 @@ const MascotReaction MascotReactions[MASCOT_REACTIONS] = {
 };
 
 MascotStateRec MascotState;
-MascotRoomHooks MASCOT_Room = kRoomStandIns;
-
-void MASCOT_ResetRoomHooks() { MASCOT_Room = kRoomStandIns; }
 
 /*---- interface ----*/
 
@@ -356,8 +333,7 @@ void MASCOT_BodyProcess() {
   OBJ_Wait(1);
   MascotState.heading = MascotState.targetHeading = 0.0f;
   MascotState.pending = -1;
-  float cx = 0, cy = 0, walk = 0;
-  MASCOT_Room.place(&cx, &cy, &walk);
+  const float walk = RoomState.walkRadius;
   const float radius = walk > 0.0f ? kCircleShare * walk : 0.0f;
   const float pace = radius > 0.0f ? kArcSpeed / (MATH_TWO_PI * radius) : 0.0f;
   float turn = 0.0f, speed = 0.0f;
@@ -527,7 +503,7 @@ void MASCOT_MoodProcess() {
     do MASCOT_Wait(MATH_RandFloat(1.0f, 1.0f));
     while (MascotState.current != 0);
     if (GameKind == 3) {
-      const int32_t id = MASCOT_MoodReaction(PlayState.totalLive, MASCOT_Room.columnCount(), PlayState.stackHeight,
+      const int32_t id = MASCOT_MoodReaction(PlayState.totalLive, RoomState.columns, PlayState.stackHeight,
                                              PlayState.difficulty, MascotState.idleTimer);
       if (id >= 0) {
         MASCOT_React(id);

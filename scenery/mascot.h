@@ -72,18 +72,8 @@ struct MascotStateRec {
 };
 extern MascotStateRec MascotState;
 
-/*---- what the mascot reads from the room ----*/
-
-// The room measures the board and counts its columns; until it does, the
-// stand-ins derive both from the world's board place and the board map.
-struct MascotRoomHooks {
-  // The middle of the board and the radius of the mascot's circle (the
-  // room's walk radius, before the body's 0.75).
-  void    (*place)(float* centreX, float* centreY, float* walkRadius);
-  int32_t (*columnCount)();   // board-shape columns
-};
-extern MascotRoomHooks MASCOT_Room;
-void MASCOT_ResetRoomHooks();
+// The mascot walks round the board's middle at 0.75 of the room's walk
+// radius and comments by the board's column count (scenery/room.h).
 
 /*---- interface ----*/
 

@@ -9,6 +9,7 @@
 #include "board/block.h"
 #include "board/board.h"
 #include "render/view.h"
+#include "scenery/room.h"
 #include "script/scrtext.h"
 #include "shell/app.h"
 #include "shell/key.h"
@@ -228,7 +229,7 @@ void CAM_UpdateFollow() {
 
   // 3. Reach and offsets from the board's shape.
   float cx = 0, cy = 0, across = 0, along = 0;
-  WORLD_Hooks.boardPlace(&cx, &cy, &across, &along);
+  ROOM_BoardPlace(&cx, &cy, &across, &along);
   const float larger = across > along ? across : along;
   const float danger = MATH_EaseInOut(PlayState.dangerMeter);
   float r = 0.65f * larger + 10.0f + 5.0f * danger;
@@ -260,7 +261,7 @@ void CAM_UpdateFollow() {
   // 6. The room's sway tilts the view with it.
   Vector swaySide{0.0f, 1.0f, 0.0f}, swayForward{0.0f, 0.0f, 1.0f};
   float swayLevel = 1.0f;
-  WORLD_Hooks.boardSway(&swaySide, &swayForward, &swayLevel);
+  ROOM_BoardSway(&swaySide, &swayForward, &swayLevel);
   const float w = (1.0f - swayLevel) * 0.5f;
   Vector side = Mix(swaySide, Vector{0.0f, 1.0f, 0.0f}, w);
   Vector forward = Mix(swayForward, Vector{0.0f, 0.0f, 1.0f}, w);

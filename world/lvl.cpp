@@ -9,6 +9,7 @@
 #include "effects/cloth.h"
 #include "effects/water.h"
 #include "render/mesh.h"
+#include "scenery/room.h"
 #include "scenery/mascot.h"
 #include "script/scene.h"
 #include "script/scr.h"
@@ -31,6 +32,9 @@ static int32_t lvlTurns[LVL_MAX_CHUNKS];   // one per table slot
 
 static const ObjectProcess lvlIdleProcess = OBJ_IdleProcess;
 static const ObjectProcess lvlAttachmentProcess = LEECH_AttachmentProcess;
+static const ObjectProcess lvlRoomProcess = ROOM_RoomProcess;
+static const ObjectProcess lvlRoom2Process = ROOM_Room2Process;
+static const ObjectProcess lvlRoomBlockProcess = ROOM_BlockProcess;
 static const ObjectProcess lvlBodyProcess = MASCOT_BodyProcess;
 static const ObjectProcess lvlHeadProcess = MASCOT_HeadProcess;
 static const ObjectProcess lvlEyesProcess = MASCOT_EyesProcess;
@@ -45,9 +49,9 @@ static const LvlProcessRow LVL_Processes[] = {
     {"ATTACHMENT", &lvlAttachmentProcess},
     {"CLOTH", &lvlClothProcess},
     {"DYNAMIC", nullptr},
-    {"ROOM", &WORLD_Hooks.roomProcess},
-    {"ROOM2", &WORLD_Hooks.room2Process},
-    {"ROOMBLOCK", &WORLD_Hooks.roomBlockProcess},
+    {"ROOM", &lvlRoomProcess},
+    {"ROOM2", &lvlRoom2Process},
+    {"ROOMBLOCK", &lvlRoomBlockProcess},
     {"TOBBOBODY", &lvlBodyProcess},
     {"TOBBOHEAD", &lvlHeadProcess},
     {"TOBBOEYES", &lvlEyesProcess},
@@ -270,7 +274,7 @@ void LVL_Instantiate(bool newlyShownOnly) {
     // A tracked transform is already in the room's space: only the size is
     // carried over into it.
     const Vector kept = obj->transform.position;
-    WORLD_Hooks.scaleNode(obj);
+    ROOM_ScaleNode(obj);
     if (restored) obj->transform.position = kept;
     TRANSFORM_Invalidate(obj->transform);
     if (t->mesh[0]) {

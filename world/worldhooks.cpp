@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "board/board.h"
 #include "render/mesh.h"
 #include "shell/maths.h"
 #include "world/cam.h"
@@ -28,33 +27,10 @@ void StandInClearLevel() {
   CAM_Clear();
 }
 
-// Room: in play the room's nodes stand 1.8 times larger and 40 lower; the
-// title's exception comes with the game modes.
-void StandInScaleNode(Object* obj) {
-  Transform& t = obj->transform;
-  VEC_Scale(t.position, 1.8f);
-  VEC_Scale(t.scale, 1.8f);
-  t.position.z -= 40.0f;
-  TRANSFORM_Invalidate(t);
-}
-
 // Game flow: no game mode yet; the cameras leave the view as it is.
 int32_t StandInGameMode() { return 0; }
 // HUD: never paused.
 bool StandInPaused() { return false; }
-// Room: until the room measures the board, it stands at the room's origin
-// with the extents of the board's size.
-void StandInBoardPlace(float* centreX, float* centreY, float* across, float* along) {
-  *centreX = *centreY = 0.0f;
-  *across = BOARD_Size.width > 1 ? (float)(BOARD_Size.width - 1) : 0.0f;
-  *along = BOARD_Size.height > 1 ? (float)(BOARD_Size.height - 1) : 0.0f;
-}
-// Danger: a calm room.
-void StandInBoardSway(Vector* side, Vector* forward, float* level) {
-  *side = Vector{0.0f, 1.0f, 0.0f};
-  *forward = Vector{0.0f, 0.0f, 1.0f};
-  *level = 1.0f;
-}
 // Front end: no board previewed.
 void StandInSelectView(float* swing, float* centreX, float* centreY, float* across, float* along, float* highest) {
   *swing = *centreX = *centreY = *across = *along = *highest = 0.0f;
@@ -66,10 +42,10 @@ void StandInProcess() {
 }
 
 const WorldHooks WORLD_StandIns = {
-    StandInClearLevel,   StandInScaleNode,
-    StandInGameMode,     StandInPaused,          StandInBoardPlace,     StandInBoardSway,
+    StandInClearLevel,
+    StandInGameMode,     StandInPaused,
     StandInSelectView,
-    StandInProcess,      StandInProcess,         StandInProcess,        StandInProcess,
+    StandInProcess,
 };
 
 }  // namespace

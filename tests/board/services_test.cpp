@@ -9,11 +9,13 @@
 #include "board/level.h"
 #include "board/move.h"
 #include "board/rules.h"
-#include "effects/disco.h"
 #include "effects/fx.h"
+#include "scenery/danger.h"
 #include "scenery/mascot.h"
-#include "world/cam.h"
+#include "scenery/room.h"
+#include "scenery/setpiece.h"
 #include "support/board_bench.h"
+#include "world/cam.h"
 #include "world/obj.h"
 
 using boardbench::Bench;
@@ -59,6 +61,30 @@ TEST(ServicesTest, ABoardPlaysWithNothingWiredIn) {
   EXPECT_EQ(recorded, 0);
 }
 
+// Connected, the board's loops, ring, crane and rumble are the room's: an
+// arcade drop's crane stands over its block's column.
+TEST(ServicesTest, ConnectedTheRoomTakesTheBoardsLoopsRingCraneAndRumble) {
+  BOARD_ConnectServices(nullptr);
+  EXPECT_EQ(BOARD_Services.spawnCrane, &ROOM_SpawnCrane);
+  EXPECT_EQ(BOARD_Services.requestEmitter, &ROOM_RequestEmitter);
+  EXPECT_EQ(BOARD_Services.setEmitterMax, &ROOM_SetEmitterMax);
+  EXPECT_EQ(BOARD_Services.setDiscoPattern, &ROOM_SetDiscoPattern);
+  DangerState.rumble = 0.75f;
+  EXPECT_FLOAT_EQ(BOARD_Services.rumble(), 0.75f);
+  DangerState.rumble = 0.0f;
+  OBJ_InitLists();
+  Object* block = OBJ_New(nullptr, nullptr);
+  block->transform.position = Vector{3, 2, 13};
+  BOARD_Services.spawnCrane(block);
+  Object* crane = block->next;
+  ASSERT_NE(crane, OBJ_DynamicList.End());
+  EXPECT_EQ(crane->process, &ROOM_CraneProcess);
+  EXPECT_EQ(crane->owner, block);
+  OBJ_DestroyAll();
+  BOARD_ResetServices();
+  LEVEL_SetHooks(nullptr);
+}
+
 TEST(ServicesTest, TheGamesModulesGoInWhereTheyExistAndTheRestStayStandIns) {
   BOARD_ResetServices();
   const BoardServices standIns = BOARD_Services;
@@ -75,13 +101,10 @@ TEST(ServicesTest, TheGamesModulesGoInWhereTheyExistAndTheRestStayStandIns) {
   EXPECT_NE(s.playSound, standIns.playSound);
   EXPECT_NE(s.spawnEffect, standIns.spawnEffect);
   EXPECT_NE(s.drawNotice, standIns.drawNotice);
-  // Modules still to come: the room's emitters and crane, the player's
-  // results, the level catalogue's stars, and the game flow's answers.
-  EXPECT_EQ(s.requestEmitter, standIns.requestEmitter);
-  EXPECT_EQ(s.setEmitterMax, standIns.setEmitterMax);
-  EXPECT_EQ(s.setDiscoPattern, &DISCO_SetRingPattern);
+  // The room's loops, ring and crane are its own (below), the reactions the
+  // mascot's; modules still to come: the player's results, the level
+  // catalogue's stars, and the game flow's answers.
   EXPECT_EQ(s.mascotReact, &MASCOT_React);
-  EXPECT_EQ(s.spawnCrane, standIns.spawnCrane);
   EXPECT_EQ(s.recordResult, standIns.recordResult);
   EXPECT_EQ(s.setStars, standIns.setStars);
   EXPECT_EQ(s.gameMode, standIns.gameMode);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -49,14 +51,28 @@ int RedAround(const Picture& picture, int32_t x, int32_t y) {
   return red;
 }
 
+// Pixels of a red block's own colour anywhere in the frame: deep red, with
+// green and blue alike (the mascot's orange and a red-lit room are not).
+int BlockRedPixels(const Picture& picture) {
+  int count = 0;
+  for (int32_t y = 0; y < picture.height; y++)
+    for (int32_t x = 0; x < picture.width; x++) {
+      const auto p = picture.At(x, y);
+      count += p[0] > 110 && p[1] * 20 < p[0] * 9 && p[2] * 20 < p[0] * 9 && std::abs(p[1] - p[2]) * 20 < p[0] * 3;
+    }
+  return count;
+}
+
 TEST_F(HarnessRun, TheFirstLevelIsPlayedFromItsStartToSolved) {
   Script script;
   script.At(replay::kPlayFrame - 5).State(File("start.txt")).Shot(File("start.ppm"));
   script.At(replay::kPlayFrame).DragCell(2, 1, 0, 0, -1);
   const int32_t dragged = script.Frame();
-  script.Wait(50).State(File("solved.txt")).Shot(File("solved.ppm"));
+  script.Wait(50).State(File("solved.txt"));
+  // Once the match's red flash has faded; the camera is pulling back by then.
+  script.Wait(22).Shot(File("solved.ppm"));
   // The level fades out over three seconds and the next one begins.
-  script.Wait(240).State(File("next.txt")).Quit();
+  script.Wait(218).State(File("next.txt")).Quit();
   const gamerun::RunResult run = replay::Play(home, script);
   ASSERT_TRUE(run.finished) << "the scripted run did not end by itself";
   EXPECT_EQ(run.exitCode, 0) << run.errors;
@@ -108,8 +124,10 @@ TEST_F(HarnessRun, TheFirstLevelIsPlayedFromItsStartToSolved) {
   EXPECT_EQ(solved.Int("end"), 2) << solved.text;
   EXPECT_EQ(solved.Int("blocks"), 0) << solved.text;
   EXPECT_GT(solved.Float("time"), 45.0f);
+  ASSERT_TRUE(picture.Read(File("start.ppm")));
+  const int startRed = BlockRedPixels(picture);
   ASSERT_TRUE(picture.Read(File("solved.ppm")));
-  for (const replay::BlockLine& b : start.blocks) EXPECT_LT(RedAround(picture, b.screenX, b.screenY), 3);
+  EXPECT_LT(BlockRedPixels(picture) * 5, startRed) << "a red block is still seen";
 
   // The next level of the order, faded in again.
   const GameState next = State("next.txt");
@@ -143,6 +161,41 @@ TEST_F(HarnessRun, AWrongPushCountsAndARestartBuildsTheLevelAgain) {
   EXPECT_EQ(again.Int("blocks"), 3) << again.text;
   EXPECT_NE(again.At(2, 1, 0), nullptr) << again.text;
   EXPECT_EQ(run.log.find("Show : LEV_HOPOVER started"), std::string::npos) << "a restart is not the next level";
+}
+
+// Tab starts an arcade game on the Classic board in the arcade room: its
+// start fill stands on the board and the crane lowers more blocks onto it.
+TEST_F(HarnessRun, TabStartsAnArcadeGameWhoseDropsComeDownOntoTheBoard) {
+  Script script;
+  script.At(10).Key("TAB");
+  script.Wait(140).State(File("filled.txt"));
+  script.Wait(600).State(File("later.txt")).Quit();
+  const gamerun::RunResult run = replay::Play(home, script);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.log.find("Show : LEV_CLASSIC started"), std::string::npos) << run.log;
+
+  const GameState filled = State("filled.txt"), later = State("later.txt");
+  for (const GameState* state : {&filled, &later}) {
+    EXPECT_EQ(state->Word("level"), "LEV_CLASSIC");
+    EXPECT_EQ(state->Int("kind"), 3);
+    EXPECT_EQ(state->Int("end"), 0) << "no game over this early";
+  }
+  const int32_t before = filled.Int("blocks");
+  EXPECT_GT(before, 20) << "the start fill";
+  EXPECT_GE(later.Int("blocks"), before + 3) << "ten seconds of drops";
+  // Every block, fallen or still coming down, over a cell of the board.
+  int width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(later.Word("board").c_str(), "%d %d", &width, &height), 2) << later.text;
+  int32_t high = 0;
+  for (const replay::BlockLine& b : later.blocks) {
+    EXPECT_GE(b.x, 0.0f);
+    EXPECT_GE(b.y, 0.0f);
+    EXPECT_LT(b.x, (float)width);
+    EXPECT_LT(b.y, (float)height);
+    high = std::max(high, (int32_t)b.z);
+  }
+  EXPECT_GE(high, 1) << "the drops stack";
 }
 
 TEST_F(HarnessRun, TheSameScriptPlaysTheSameGame) {

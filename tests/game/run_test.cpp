@@ -68,9 +68,46 @@ TEST(GameRun, StartsRunsFramesAndClosesWithACompleteLog) {
   testfiles::RemoveDir(home);
 }
 
-// The frame a player sees: the content loads, the puzzle room's chunk is
-// started and seen through its play camera, its steel shaft all around, and
-// the first level's title stands over it.
+// A captured frame of 800 x 600 pixels, as the game writes it.
+struct Frame {
+  std::string ppm;
+  static constexpr const char* kHead = "P6\n800 600\n255\n";
+  bool Valid() const { return ppm.size() == std::string(kHead).size() + 800u * 600u * 3u && ppm.rfind(kHead, 0) == 0; }
+  std::array<int, 3> At(int x, int y) const {
+    const size_t at = std::string(kHead).size() + ((size_t)y * 800 + (size_t)x) * 3;
+    return {(uint8_t)ppm[at], (uint8_t)ppm[at + 1], (uint8_t)ppm[at + 2]};
+  }
+  // The share (0..1) of every second pixel of the rows that passes the test.
+  template <class Test>
+  double Share(int y0, int y1, Test test) const {
+    int hits = 0, all = 0;
+    for (int y = y0; y < y1; y += 2)
+      for (int x = 0; x < 800; x += 2) {
+        all++;
+        hits += test(At(x, y)) ? 1 : 0;
+      }
+    return all ? (double)hits / all : 0.0;
+  }
+  int WhiteTitlePixels() const {
+    int white = 0;
+    for (int y = 18; y < 56; y++)
+      for (int x = 280; x < 520; x++) {
+        const auto p = At(x, y);
+        white += p[0] > 230 && p[1] > 230 && p[2] > 230;
+      }
+    return white;
+  }
+};
+
+bool Steel(const std::array<int, 3>& p) {
+  const int sum = p[0] + p[1] + p[2];
+  return std::abs(p[0] - p[1]) < 25 && std::abs(p[1] - p[2]) < 30 && sum > 80 && sum < 600;
+}
+
+// The frame a player sees as the first level starts: the content loads,
+// the puzzle room's chunk is started and seen through its play camera from
+// high above, the iris's steel leaves still closing over the board below,
+// and the first level's title stands over it.
 TEST(GameRun, DrawsTheLoadedContent) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   const std::string home = testfiles::MakeTempDir("shot").string();
@@ -79,6 +116,7 @@ TEST(GameRun, DrawsTheLoadedContent) {
 
   RunOptions options;
   options.screenshot = shot;
+  options.set = {{"ZEMBROLA_FRAME_MS", "16"}};   // the same frame every run
   const RunResult run = RunGame(home, 40, std::chrono::seconds(60), options);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0);
@@ -87,37 +125,61 @@ TEST(GameRun, DrawsTheLoadedContent) {
   EXPECT_NE(log.find("LMO : Loaded"), std::string::npos) << log;
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
   EXPECT_EQ(log.find("refused"), std::string::npos) << log;
-  // The room's static lamps went into the grids of its shown area.
+  // The room's area made its grids; everything standing in it is a room node.
   EXPECT_NE(log.find("DicedSpace : X("), std::string::npos) << log;
-  EXPECT_NE(log.find("XLAMP ("), std::string::npos) << log;
   EXPECT_NE(log.find("Show : LEV_FIRSTSTEPS started"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Missing room chunk"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Background texture"), std::string::npos) << log;
 
-  const std::string ppm = ReadFile(shot);
-  const std::string head = "P6\n800 600\n255\n";
-  ASSERT_EQ(ppm.substr(0, head.size()), head) << "no 800x600 frame was captured";
-  ASSERT_EQ(ppm.size(), head.size() + 800u * 600u * 3u);
-  auto pixel = [&](int x, int y) {
-    const size_t at = head.size() + ((size_t)y * 800 + (size_t)x) * 3;
-    return std::array<int, 3>{(uint8_t)ppm[at], (uint8_t)ppm[at + 1], (uint8_t)ppm[at + 2]};
-  };
-  // The shaft's walls: lit steel, a cool grey, left and right of the middle.
-  int steel = 0, samples = 0;
-  for (int y : {120, 200, 400, 480})
-    for (int x : {80, 180, 620, 720}) {
-      samples++;
-      const auto p = pixel(x, y);
-      const int sum = p[0] + p[1] + p[2];
-      if (p[2] >= p[0] && p[2] - p[0] < 60 && sum > 150 && sum < 650) steel++;
+  const Frame frame{ReadFile(shot)};
+  ASSERT_TRUE(frame.Valid()) << "no 800x600 frame was captured";
+  // The closing iris and the shaft's rings: lit steel nearly everywhere.
+  const double steel = frame.Share(80, 560, Steel);
+  EXPECT_GT(steel, 0.7) << steel << " of the frame shows steel";
+  EXPECT_GT(frame.WhiteTitlePixels(), 800) << "no title text";
+
+  testfiles::RemoveDir(home);
+}
+
+// Some seconds on, the intro and the room's cut-scene over: the board on
+// its platform (hazard stripes on the rim, the engine lights glowing green)
+// in the open steel scaffold of the shaft, space showing through it.
+TEST(GameRun, TheBoardStandsInItsRoomWithSpaceBehind) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  const std::string home = testfiles::MakeTempDir("room").string();
+  ASSERT_FALSE(home.empty());
+  const std::string shot = home + "/frame.ppm";
+
+  RunOptions options;
+  options.screenshot = shot;
+  options.set = {{"ZEMBROLA_FRAME_MS", "16"}, {"ZEMBROLA_SCREENSHOT_AT", "900"}};
+  const RunResult run = RunGame(home, 902, std::chrono::seconds(240), options);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+  const Frame frame{ReadFile(shot)};
+  ASSERT_TRUE(frame.Valid()) << "no 800x600 frame was captured";
+
+  // Space between the girders over the rim: dark, tinted, not black.
+  const double space = frame.Share(80, 220, [](const std::array<int, 3>& p) {
+    const int sum = p[0] + p[1] + p[2];
+    return sum > 15 && sum < 220 && p[2] >= p[0] && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 8;
+  });
+  EXPECT_GT(space, 0.3) << space;
+  // The platform's hazard stripes.
+  const double stripes = frame.Share(150, 560, [](const std::array<int, 3>& p) {
+    return p[0] > 150 && p[1] > 100 && p[2] < 90 && p[0] > p[2] + 80;
+  });
+  EXPECT_GT(stripes, 0.03) << stripes;
+  // Steel: the deck, the girders, the board's rims.
+  EXPECT_GT(frame.Share(80, 560, Steel), 0.3);
+  // An engine light's green glow on the rim.
+  int green = 0;
+  for (int y = 150; y < 400; y++)
+    for (int x = 0; x < 800; x++) {
+      const auto p = frame.At(x, y);
+      green += p[1] > 150 && p[1] > p[0] + 40 && p[1] > p[2] + 60;
     }
-  EXPECT_GT(steel * 2, samples) << steel << " of " << samples << " wall samples show steel";
-  // The level's title in the game font at the top, drawn in white.
-  int white = 0;
-  for (int y = 18; y < 56; y++)
-    for (int x = 280; x < 520; x++) {
-      const auto p = pixel(x, y);
-      white += p[0] > 230 && p[1] > 230 && p[2] > 230;
-    }
-  EXPECT_GT(white, 800) << "no title text";
+  EXPECT_GT(green, 100) << "no engine light";
 
   testfiles::RemoveDir(home);
 }

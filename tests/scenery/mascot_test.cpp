@@ -6,6 +6,8 @@
 // every animation he plays present.
 #include "scenery/mascot.h"
 
+#include "scenery/room.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,7 +99,7 @@ protected:
     LVL_TestForgetAll();
     LVL_Reset();
     AREA_Reset();
-    MASCOT_ResetRoomHooks();
+    RoomState = RoomStateRec{};
     MascotState = MascotStateRec{};
     PlayState = PlayStateRec{};
     GameKind = 3;
@@ -118,7 +120,7 @@ protected:
     SND_ResetState();
     FAKEAUDIO_Remove();
     BOARD_ResetServices();
-    MASCOT_ResetRoomHooks();
+    RoomState = RoomStateRec{};
     MascotState = MascotStateRec{};
     PlayState = PlayStateRec{};
     GameKind = 0;
@@ -490,11 +492,9 @@ TEST_F(MascotTest, TheGroupIsMadeWithEveryPartBoundToTheOneItFollows) {
 
 TEST_F(MascotTest, HeWalksRoundTheBoardToTheHeadingAskedAndStandsFacingIt) {
   LoadContent();
-  MASCOT_Room.place = [](float* cx, float* cy, float* walk) {
-    *cx = 3.0f;
-    *cy = 2.0f;
-    *walk = 8.0f;
-  };
+  RoomState.centreX = 3.0f;
+  RoomState.centreY = 2.0f;
+  RoomState.walkRadius = 8.0f;
   PlayState.transitionLevel = 1.0f;
   Spawn();
   ASSERT_TRUE(FramesUntil([] { return MascotState.standing != 0; }, 30));
@@ -594,7 +594,9 @@ TEST_F(MascotTest, HeStaysWhereHeIsWhenPlayHoldsHim) {
 
 TEST_F(MascotTest, AMatchStartsAReactionThatEndsWithItsAnimation) {
   LoadContent();
-  boardbench::Bench bench;
+  // The bench's own block frame: the scheduler, and with it the mascot, runs
+  // only in the frames below, so the request is seen before it is taken.
+  boardbench::Bench bench(false);
   bench.spawnWorks = false;
   bench.Board("G G G G .", 3);
   BOARD_Services.mascotReact = MASCOT_React;

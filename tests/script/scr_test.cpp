@@ -484,8 +484,8 @@ class RoomScriptTest : public ScriptTest {
 TEST_F(RoomScriptTest, TheArcadeRoomsLiftRidesItsBeaconsBlinkAndItsSceneFliesDownTheShaft) {
   LVL_Start("ROOM01");
   ASSERT_NE(LvlCurrent, nullptr);
-  Object* lift = Made("XD LIFT");
-  Object* beacon = Made("XD BEACON");
+  Object* lift = Made("ROOM LIFT");
+  Object* beacon = Made("ROOM BEACON");
   ASSERT_NE(lift, nullptr);
   ASSERT_NE(beacon, nullptr);
   const float bottom = lift->transform.position.z;
@@ -521,7 +521,7 @@ TEST_F(RoomScriptTest, TheArcadeRoomsLiftRidesItsBeaconsBlinkAndItsSceneFliesDow
 TEST_F(RoomScriptTest, ThePuzzleRoomsOrbsBreatheAndBobAndItsSceneGlidesRound) {
   LVL_Start("ROOM02");
   ASSERT_NE(LvlCurrent, nullptr);
-  Object* orb = Made("XD ORB");
+  Object* orb = Made("ROOM ORB");
   ASSERT_NE(orb, nullptr);
   const float z = orb->transform.position.z;
   Frames(40);

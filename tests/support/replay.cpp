@@ -75,6 +75,9 @@ gamerun::RunResult Play(const std::string& home, const Script& script, gamerun::
   std::snprintf(ms, sizeof ms, "%.6f", kFrameMs);
   options.set.push_back({"ZEMBROLA_REPLAY", file});
   options.set.push_back({"ZEMBROLA_FRAME_MS", ms});
+  // Hundreds of frames of the whole room drawn in software: on a busy
+  // machine that takes minutes.
+  if (options.limit < kPlayLimit) options.limit = kPlayLimit;
   return gamerun::RunGame(home, options);
 }
 

@@ -10,6 +10,7 @@
 //   state.Read(home + "/end.txt");   // state.Int("end") == 2: solved
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,6 +24,8 @@ namespace replay {
 // the puzzle room's opening cut-scene has given the view back to the player.
 constexpr int32_t kPlayFrame = 560;
 constexpr double kFrameMs = 1000.0 / 60.0;
+// The least time a scripted run is given before it is killed.
+constexpr std::chrono::seconds kPlayLimit{240};
 
 class Script {
  public:
@@ -60,7 +63,8 @@ class Script {
 std::array<float, 3> CellPoint(int32_t x, int32_t y, int32_t z);
 
 // Writes the script to home/replay.txt and runs the game on it at kFrameMs a
-// frame (the options may add more); the script should end with Quit.
+// frame (the options may add more, and their limit is kPlayLimit at the
+// least); the script should end with Quit.
 gamerun::RunResult Play(const std::string& home, const Script& script,
                         gamerun::RunOptions options = gamerun::RunOptions());
 

@@ -122,6 +122,9 @@ TEST(BfmWrite, GeneratorsMakeClosedShapesFacingOut) {
       {"ellipsoid 1 0.5 1 8 -0.5 0.5", 2 * 9, 16, true},   // a band, open at both cuts: a third of the rings
       {"capsule 0.3 1.2 8", 6 * 9, 8 + 16 + 16 + 16 + 8, true},
       {"turn 30 -45 200\nbox 2 1 0.5", 24, 12, true},
+      // A disc with a raised rim, swept once round; two bands of 16 quads,
+      // the first a fan at the axis.
+      {"lathe 16 0 360 0 0.2 1 0.2 1 -0.2", 2 * 17 * 2, 16 + 32, true},
   };
   for (const Case& c : cases) {
     Block b(Parse(std::string("slot 0 TEX_A\ngroup 0\n") + c.shape));
@@ -145,6 +148,54 @@ TEST(BfmWrite, GeneratorsMakeClosedShapesFacingOut) {
       EXPECT_EQ(p[i].colour.a, 255) << c.shape;
     }
   }
+}
+
+TEST(BfmWrite, ALatheSweepsItsProfileFromAndToItsAngles) {
+  // A ring of square section about z at radius 2, its profile running up
+  // the inside, out over the top and down the outside.
+  Block b(Parse("slot 0 TEX_A\ngroup 0\nlathe 8 0 360 1.5 -0.5 1.5 0.5 2.5 0.5 2.5 -0.5 1.5 -0.5"));
+  const BfmView& v = b.view;
+  const PNCT_Vect* p = v.Vertices();
+  float least = 10, most = 0;
+  for (int i = 0; i < v.VertexCount(); i++) {
+    const float r = std::hypot(p[i].x, p[i].y);
+    least = std::fmin(least, r);
+    most = std::fmax(most, r);
+  }
+  EXPECT_NEAR(least, 1.5f, 1e-5f);
+  EXPECT_NEAR(most, 2.5f, 1e-5f);
+  // The outer band's normals point away from the axis, the top's up.
+  for (int i = 0; i < v.VertexCount(); i++) {
+    const float r = std::hypot(p[i].x, p[i].y);
+    if (std::fabs(r - 2.5f) < 1e-4f && std::fabs(p[i].nz) < 1e-4f) {
+      EXPECT_GT(p[i].nx * p[i].x + p[i].ny * p[i].y, 0.0f);
+    }
+  }
+  // A part sweep stays within its angles (45 to 135 degrees is the +y
+  // quarter) and is closed at both ends by fans facing out of the sweep.
+  Block q(Parse("slot 0 TEX_A\ngroup 0\nlathe 4 45 135 0 0.2 1 0.2 1 -0.2"));
+  EXPECT_EQ(q.view.VertexCount(), 2 * 5 * 2 + 2 * 4);
+  ASSERT_EQ(q.view.IndexCount(), (4 + 8 + 2 * 3) * 3);
+  const PNCT_Vect* qp = q.view.Vertices();
+  for (int i = 0; i < q.view.VertexCount(); i++) {
+    EXPECT_GE(qp[i].y, -1e-5f);
+    EXPECT_LE(std::fabs(qp[i].x), qp[i].y + 1e-4f);
+  }
+  int ends = 0;
+  for (int t = 0; t < 18; t++) {
+    const PNCT_Vect& a = qp[q.view.Indices()[t * 3]];
+    const PNCT_Vect& bb = qp[q.view.Indices()[t * 3 + 1]];
+    const PNCT_Vect& cc = qp[q.view.Indices()[t * 3 + 2]];
+    const Vector face = Cross(Sub(Pos(bb), Pos(a)), Sub(Pos(cc), Pos(a)));
+    EXPECT_GT(Dot(face, Nrm(a)), 0.0f) << t;
+    if (std::fabs(a.nz) > 1e-4f || std::fabs(Dot(Nrm(a), Vector{a.x, a.y, 0})) > 1e-4f) continue;
+    // An end faces away from the quarter's middle: (0.7, -0.7) at 45
+    // degrees, (-0.7, -0.7) at 135.
+    EXPECT_NEAR(a.ny, -0.70710677f, 1e-4f) << t;
+    EXPECT_NEAR(a.nx, a.x > 0 ? 0.70710677f : -0.70710677f, 1e-4f) << t;
+    ends++;
+  }
+  EXPECT_EQ(ends, 6);
 }
 
 TEST(BfmWrite, RoundShapesLieOnTheirSurfacesWithTheirNormals) {

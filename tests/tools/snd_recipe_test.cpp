@@ -55,6 +55,40 @@ TEST(SndRecipe, TheSameRecipeGivesTheSameSamples) {
   EXPECT_LT(Peak(a, 0, 20), Peak(a, 300, 600));   // the attack fades in
 }
 
+TEST(SndRecipe, FiltersTremoloAndLoops) {
+  int rate = 0;
+  std::vector<int16_t> bright, dull;
+  std::string error;
+  ASSERT_TRUE(SNDR_Render("rate 8000\nlength 0.5\nwave square\ntone 50\nnoise 1\n", &rate, &bright, &error)) << error;
+  ASSERT_TRUE(SNDR_Render("rate 8000\nlength 0.5\nwave square\ntone 50\nnoise 1\nlowpass 200\n", &rate, &dull, &error))
+      << error;
+  // The low-pass keeps the slow square and smooths the noise off it: far
+  // smaller steps from sample to sample.
+  auto roughness = [](const std::vector<int16_t>& s) {
+    double sum = 0;
+    for (size_t i = 1; i < s.size(); i++) sum += std::abs((int)s[i] - (int)s[i - 1]);
+    return sum / (double)s.size();
+  };
+  EXPECT_LT(roughness(dull) * 4, roughness(bright));
+
+  // A tremolo of depth 1 at 4 Hz: loud at every quarter second, silent between.
+  std::vector<int16_t> wobble;
+  ASSERT_TRUE(SNDR_Render("rate 8000\nlength 1\ntone 400\ntremolo 4 1\n", &rate, &wobble, &error)) << error;
+  EXPECT_LT(Peak(wobble, 980, 1020), 500);
+  EXPECT_GT(Peak(wobble, 1900, 2100), 15000);
+
+  // A loop's end runs on into its start; without loop the end fades to nothing.
+  std::vector<int16_t> hum;
+  ASSERT_TRUE(SNDR_Render("rate 8000\nlength 0.5\nnoise 1\nlowpass 300\nloop 0.05\n", &rate, &hum, &error)) << error;
+  ASSERT_EQ(hum.size(), 4000u);
+  EXPECT_LT(std::abs((int)hum.front() - (int)hum.back()), roughness(hum) * 6 + 50);
+  EXPECT_GT(Peak(hum, 3990, 4000), 100);   // no fade at the end
+  EXPECT_FALSE(SNDR_Render("length 1\nloop 2\n", &rate, &hum, &error));
+  EXPECT_EQ(error, "line 2: loop must be above 0 and at most 1 second");
+  EXPECT_FALSE(SNDR_Render("length 1\nlowpass 0\n", &rate, &hum, &error));
+  EXPECT_EQ(error, "line 2: lowpass must be above 0 Hz");
+}
+
 TEST(SndRecipe, MistakesNameTheirLine) {
   struct Case {
     const char* recipe;

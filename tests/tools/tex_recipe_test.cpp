@@ -154,6 +154,54 @@ TEST(TexRecipe, LightCommandsAddGlowsRingsAndRays) {
   EXPECT_EQ(error, "line 2: rays needs 10 numbers");
 }
 
+TEST(TexRecipe, CloudsAndStarsTileAndComeOutTheSameEveryTime) {
+  const std::string recipe = "size 64 32\nfill 0 0 20 255\nclouds 3 4 7 1.5 200 100 255 255\nstars 40 9 1.2 255 255 255 255\n";
+  RgbaImage a, b;
+  std::string error;
+  ASSERT_TRUE(TEXR_Render(recipe, &a, &error)) << error;
+  ASSERT_TRUE(TEXR_Render(recipe, &b, &error)) << error;
+  EXPECT_EQ(a.pixels, b.pixels);
+  // The clouds wrap: the last column runs on into the first, as the middle
+  // columns run on into each other.
+  auto step = [&a](int x0, int x1) {
+    int most = 0;
+    for (int y = 0; y < a.height; y++) {
+      const Pixel p = At(a, x0, y), q = At(a, x1, y);
+      most = std::max({most, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+    }
+    return most;
+  };
+  RgbaImage clouds;
+  ASSERT_TRUE(TEXR_Render("size 64 64\nfill 0 0 0 255\nclouds 2 3 5 1 255 255 255 255\n", &clouds, &error)) << error;
+  a = clouds;
+  int middle = 0;
+  for (int x = 1; x < 63; x++) middle = std::max(middle, step(x, x + 1));
+  EXPECT_LE(step(63, 0), middle + 2);
+  EXPECT_GT(middle, 0);
+  // Somewhere bright, somewhere dark.
+  int lightest = 0, darkest = 255;
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++) {
+      lightest = std::max(lightest, At(clouds, x, y).r);
+      darkest = std::min(darkest, At(clouds, x, y).r);
+    }
+  EXPECT_GT(lightest, 100);
+  EXPECT_LT(darkest, 30);
+  // Stars are points on the dark: a few bright pixels, most left as they were.
+  RgbaImage stars;
+  ASSERT_TRUE(TEXR_Render("size 64 64\nfill 0 0 0 255\nstars 12 3 0.8 255 255 255 255\n", &stars, &error)) << error;
+  int lit = 0, bright = 0;
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++) {
+      lit += At(stars, x, y).r > 8;
+      bright += At(stars, x, y).r > 60;
+    }
+  EXPECT_GE(bright, 6);
+  EXPECT_LT(lit, 64 * 64 / 10);
+  EXPECT_FALSE(TEXR_Render("size 4 4\nclouds 1 2 3\n", &stars, &error));
+  EXPECT_EQ(error, "line 2: clouds needs 8 numbers");
+}
+
 TEST(TexRecipe, DiscsFillCutsClearAndRadialsShade) {
   RgbaImage image;
   std::string error;

@@ -359,7 +359,7 @@ TEST_F(Language, ContentHoldsEveryIdTheGameDraws) {
   ASSERT_EQ(Fatal(), "");
   EXPECT_EQ(LANG_Id, LANG_EN);
   std::vector<std::string> ids = {"T_HS_03", "T_HS_04", "T_HS_07", "T_HS_08", "T_E001", "T_E002", "T_CONTINUE",
-                                  "T_SHOW_HINT", "T_SHOW_KEYS", "T_SHOW_MOVES", "T_SHOW_TIME"};
+                                  "T_SHOW_HINT", "T_SHOW_KEYS", "T_SHOW_MOVES", "T_SHOW_TIME", "T_SHOW_SCORE"};
   auto igt = [&](int n) {
     char id[16];
     std::snprintf(id, sizeof id, "T_IGT%02d", n);

@@ -24,8 +24,8 @@ class AreaTest : public worldtest::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    // Placed as authored: the tests read the chunk's own coordinates.
-    WORLD_Hooks.scaleNode = [](Object*) {};
+    // Placed as authored (as on the title): the tests read the chunk's own coordinates.
+    WORLD_Hooks.gameMode = [] { return 1; };
   }
 
   std::vector<int32_t> States() {

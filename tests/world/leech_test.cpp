@@ -368,7 +368,7 @@ template ATTACHMENT lamp
 template ATTACHMENT stray
   text #LEECH(NOBODY, S, 0, *)
 )"));
-  WORLD_Hooks.scaleNode = [](Object*) {};
+  WORLD_Hooks.gameMode = [] { return 1; };   // placed as authored
   LVL_Start("ATTACH");
   OBJ_UpdateAll(false);
   ASSERT_EQ(Live(), 1);

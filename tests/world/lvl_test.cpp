@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scenery/room.h"
 #include "script/scr.h"
 #include "script/scrtext.h"
 #include "support/content.h"
@@ -23,10 +24,6 @@ using worldtest::Names;
 using worldtest::RegisterChunk;
 
 std::vector<std::string> gCalls;
-
-void RoomTwoProcess() {
-  for (;;) OBJ_Wait(1);
-}
 
 class LvlTest : public worldtest::WorldTest {
  protected:
@@ -144,7 +141,6 @@ TEST_F(LvlTest, EqualNamesAreTakenInTurnsAndTheStartAlwaysTakesTheSecond) {
 /*---- the process table ----*/
 
 TEST_F(LvlTest, ProcessLookupTakesTheFirstWordExactly) {
-  WORLD_Hooks.room2Process = RoomTwoProcess;
   struct Case {
     const char* name;
     const char* row;   // none: not found
@@ -165,10 +161,10 @@ TEST_F(LvlTest, ProcessLookupTakesTheFirstWordExactly) {
       EXPECT_STREQ(row->name, c.row) << c.name;
     }
   }
-  // DYNAMIC is found and runs nothing; the process of a later module is read when asked.
+  // DYNAMIC is found and runs nothing; the room's nodes run the room's processes.
   EXPECT_EQ(LVL_RowProcess(LVL_FindProcessByName("DYNAMIC")), nullptr);
   EXPECT_EQ(LVL_RowProcess(LVL_FindProcessByName("TOBBODETAIL")), &OBJ_IdleProcess);
-  EXPECT_EQ(LVL_RowProcess(LVL_FindProcessByName("ROOM2")), &RoomTwoProcess);
+  EXPECT_EQ(LVL_RowProcess(LVL_FindProcessByName("ROOM2")), &ROOM_Room2Process);
   EXPECT_EQ(LVL_RowProcess(nullptr), nullptr);
 }
 
@@ -201,7 +197,6 @@ template XDLATE
 )";
 
 TEST_F(LvlTest, TemplatesBecomeObjectsByTheirNamesInTheirOrder) {
-  WORLD_Hooks.room2Process = RoomTwoProcess;
   const int32_t mesh = worldtest::LoadBoxMesh("BFM_T", 1.0f);
   ASSERT_NE(mesh, 0);
   ASSERT_TRUE(RegisterChunk(kRoom));
@@ -215,7 +210,7 @@ TEST_F(LvlTest, TemplatesBecomeObjectsByTheirNamesInTheirOrder) {
   Object* lift = dynamic->next;
   EXPECT_EQ(mover->process, nullptr);
   EXPECT_EQ(dynamic->process, nullptr);
-  EXPECT_EQ(lift->process, &RoomTwoProcess);
+  EXPECT_EQ(lift->process, &ROOM_Room2Process);
 
   Object* stat = OBJ_StaticList.First();
   const Template* t = stat->tmpl;
@@ -238,9 +233,6 @@ TEST_F(LvlTest, TemplatesBecomeObjectsByTheirNamesInTheirOrder) {
 }
 
 TEST_F(LvlTest, EachObjectIsPlacedThenGivenItsMeshEventsAndRoutines) {
-  static std::string trace;
-  trace.clear();
-  WORLD_Hooks.scaleNode = [](Object* o) { trace += std::string("scale ") + o->tmpl->item.name + (o->mesh ? " (mesh)" : "") + "; "; };
   worldtest::LoadBoxMesh("BFM_T", 1.0f);
   ASSERT_TRUE(RegisterChunk(R"(
 level
@@ -279,9 +271,11 @@ end
   Template* two = &LvlChunks[0].Templates()[1];
   two->item.flags |= TEMPLATE_NO_MAIN;   // would be kept: the start's level clear drops the mark
   LVL_Start("ORDER");
-  EXPECT_EQ(trace, "scale XONE; scale XDTWO; ") << "placed before its mesh is given";
   Object* one = OBJ_StaticList.First();
   Object* dtwo = OBJ_DynamicList.First();
+  // Both placed in the room's space: 1.8 times larger, 40 lower.
+  EXPECT_FLOAT_EQ(one->transform.position.z, -40.0f);
+  EXPECT_FLOAT_EQ(dtwo->transform.position.z, -40.0f);
   ASSERT_EQ(SCR_EventCount, 2);
   EXPECT_EQ(SCR_Events[0].owner, one);
   EXPECT_STREQ(SCR_Events[1].name, "PONG");

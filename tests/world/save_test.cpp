@@ -16,7 +16,7 @@ class SaveTest : public worldtest::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    WORLD_Hooks.scaleNode = [](Object*) {};
+    WORLD_Hooks.gameMode = [] { return 1; };   // placed as authored, as on the title
   }
 };
 

@@ -352,6 +352,65 @@ void BFMW_Torus(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float major, f
     }
 }
 
+void BFMW_Lathe(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, int segments, float from, float to,
+                const std::vector<std::array<float, 2>>& profile) {
+  if (segments < 1 || profile.size() < 2) return;
+  float sweep = to - from;
+  const bool whole = std::fabs(sweep) >= 360.0f;
+  if (whole) sweep = sweep < 0 ? -360.0f : 360.0f;
+  const float start = from * 0.017453292f, step = sweep * 0.017453292f / (float)segments;
+  // v runs along the profile by its length.
+  std::vector<float> along(profile.size(), 0.0f);
+  for (size_t k = 1; k < profile.size(); k++)
+    along[k] = along[k - 1] + std::hypot(profile[k][0] - profile[k - 1][0], profile[k][1] - profile[k - 1][1]);
+  const float length = along.back() > 0 ? along.back() : 1.0f;
+  for (size_t k = 0; k + 1 < profile.size(); k++) {
+    const float r0 = profile[k][0], z0 = profile[k][1], r1 = profile[k + 1][0], z1 = profile[k + 1][1];
+    const float dr = r1 - r0, dz = z1 - z0;
+    if (dr == 0 && dz == 0) continue;
+    // Each band is flat across: the outside lies to the left of the profile's way.
+    const float l = std::hypot(dr, dz), nr = -dz / l, nz = dr / l;
+    const uint32_t first = (uint32_t)mesh->vertices.size();
+    for (int s = 0; s <= segments; s++) {
+      const float a = start + step * (float)s;
+      const float c = std::cos(a), sn = std::sin(a);
+      const float u = (float)s / (float)segments * std::fabs(sweep) / 360.0f;
+      const Vec n{nr * c, nr * sn, nz};
+      PutVertex(mesh, brush, Vec{r0 * c, r0 * sn, z0}, n, u, along[k] / length);
+      PutVertex(mesh, brush, Vec{r1 * c, r1 * sn, z1}, n, u, along[k + 1] / length);
+    }
+    for (int s = 0; s < segments; s++) {
+      const uint32_t a0 = first + 2 * (uint32_t)s, a1 = a0 + 1, b0 = a0 + 2, b1 = a0 + 3;
+      // Where the profile touches the axis one of the two has no area.
+      if (r0 > 0) PutTri(mesh, g, a0, b0, a1);
+      if (r1 > 0) PutTri(mesh, g, a1, b0, b1);
+    }
+  }
+  if (whole) return;
+  // A part sweep is closed at both ends by a fan from the profile's middle.
+  float mr = 0, mz = 0;
+  for (const auto& p : profile) {
+    mr += p[0];
+    mz += p[1];
+  }
+  mr /= (float)profile.size();
+  mz /= (float)profile.size();
+  for (int end = 0; end < 2; end++) {
+    const float a = start + (end ? step * (float)segments : 0.0f);
+    const float c = std::cos(a), sn = std::sin(a);
+    const float out = (end ? 1.0f : -1.0f) * (sweep > 0 ? 1.0f : -1.0f);
+    const Vec n{-sn * out, c * out, 0};
+    const uint32_t centre = PutVertex(mesh, brush, Vec{mr * c, mr * sn, mz}, n, 0.5f, 0.5f);
+    const uint32_t first = (uint32_t)mesh->vertices.size();
+    for (const auto& p : profile) PutVertex(mesh, brush, Vec{p[0] * c, p[0] * sn, p[1]}, n, p[0], p[1]);
+    for (size_t k = 0; k < profile.size(); k++) {
+      const size_t next = (k + 1) % profile.size();
+      if (profile[k] == profile[next]) continue;
+      PutTri(mesh, g, centre, first + (uint32_t)k, first + (uint32_t)next);
+    }
+  }
+}
+
 void BFMW_CollisionFromGroups(BfmwMesh* mesh) {
   mesh->collision = true;
   mesh->collisionPoints.clear();
@@ -596,7 +655,7 @@ bool BFMW_Parse(std::string_view description, BfmwMesh* mesh, std::string* error
     auto numbers = [&](size_t first, size_t count) { return RECIPE_Numbers(line, first, count, n, error); };
     const bool geometry = c == "vertex" || c == "tri" || c == "quad" || c == "box" || c == "bevelcube" ||
                           c == "bevelbox" || c == "plane" || c == "grid" || c == "cylinder" || c == "cone" ||
-                          c == "sphere" || c == "ellipsoid" || c == "capsule" || c == "torus";
+                          c == "sphere" || c == "ellipsoid" || c == "capsule" || c == "torus" || c == "lathe";
     if (geometry && group < 0) return Bad(error, line, "geometry before the first group");
 
     if (c == "slot") {
@@ -679,6 +738,18 @@ bool BFMW_Parse(std::string_view description, BfmwMesh* mesh, std::string* error
       if (!numbers(0, 2)) return false;
       if (!WholeIn(n[1], 4, 1024)) return Bad(error, line, "segments run 4..1024");
       BFMW_Sphere(mesh, (size_t)group, brush, n[0], (int)n[1]);
+    } else if (c == "lathe") {
+      if (words < 7 || (words - 3) % 2) return Bad(error, line, "lathe SEGMENTS FROM TO and two R Z points or more");
+      std::vector<float> all(words);
+      if (!RECIPE_Numbers(line, 0, words, all.data(), error)) return false;
+      if (!WholeIn(all[0], 1, 1024)) return Bad(error, line, "segments run 1..1024");
+      if (!(all[2] != all[1])) return Bad(error, line, "the sweep has no angle");
+      std::vector<std::array<float, 2>> profile;
+      for (size_t k = 3; k + 1 < words; k += 2) {
+        if (all[k] < 0) return Bad(error, line, "a profile radius below 0");
+        profile.push_back({all[k], all[k + 1]});
+      }
+      BFMW_Lathe(mesh, (size_t)group, brush, (int)all[0], all[1], all[2], profile);
     } else if (c == "ellipsoid") {
       if (words != 4 && words != 6) return Bad(error, line, "ellipsoid RX RY RZ SEGMENTS [LOW HIGH]");
       if (!numbers(0, words)) return false;

@@ -23,6 +23,10 @@
 //   cylinder R H SEGMENTS       along z, centred, with caps
 //   cone R1 R2 H SEGMENTS       along z, centred: radius R1 at the bottom, R2 at the top
 //   sphere R SEGMENTS           centred, SEGMENTS around and SEGMENTS / 2 from pole to pole
+//   lathe SEGMENTS FROM TO R Z R Z ...
+//                               the profile of (radius, height) points swept about z from FROM to
+//                               TO degrees (from +x towards +y), the outside to the left of its
+//                               way; a sweep short of a whole turn is closed at both ends
 //   ellipsoid RX RY RZ SEGMENTS [LOW HIGH]
 //                               centred, as the sphere; with LOW and HIGH (-1..1 of RZ) only the band
 //                               between those heights, open at a cut
@@ -111,6 +115,8 @@ void BFMW_Cylinder(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radiu
 void BFMW_Cone(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float bottom, float top, float height,
                int segments);
 void BFMW_Sphere(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float radius, int segments);
+void BFMW_Lathe(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, int segments, float from, float to,
+                const std::vector<std::array<float, 2>>& profile);
 // The band of heights low..high (fractions of rz, -1..1); -1 and 1 give the whole shape.
 void BFMW_Ellipsoid(BfmwMesh* mesh, size_t g, const BfmwBrush& brush, float rx, float ry, float rz, int segments,
                     float low, float high);

@@ -24,6 +24,7 @@ float Shape(Wave wave, double phase) {   // phase in turns
 
 bool SNDR_Render(std::string_view recipe, int* rate, std::vector<int16_t>* samples, std::string* error) {
   float sampleRate = 22050, length = 0, f0 = 440, f1 = 440, noise = 0, attack = 0, decay = 0, volume = 0.5f;
+  float lowpass = 0, tremoloRate = 0, tremoloDepth = 0, loopFade = 0;
   Wave wave = Wave::Sine;
   std::vector<std::pair<float, float>> harmonics;
   float v[2];
@@ -62,6 +63,18 @@ bool SNDR_Render(std::string_view recipe, int* rate, std::vector<int16_t>* sampl
     } else if (c == "decay") {
       if (!RECIPE_Numbers(l, 0, 1, v, error)) return false;
       decay = std::max(0.0f, v[0]);
+    } else if (c == "lowpass") {
+      if (!RECIPE_Numbers(l, 0, 1, v, error)) return false;
+      if (!(v[0] > 0)) return (*error = where + "lowpass must be above 0 Hz", false);
+      lowpass = v[0];
+    } else if (c == "tremolo") {
+      if (!RECIPE_Numbers(l, 0, 2, v, error)) return false;
+      tremoloRate = std::max(0.0f, v[0]);
+      tremoloDepth = std::clamp(v[1], 0.0f, 1.0f);
+    } else if (c == "loop") {
+      if (!RECIPE_Numbers(l, 0, 1, v, error)) return false;
+      if (!(v[0] > 0 && v[0] <= 1)) return (*error = where + "loop must be above 0 and at most 1 second", false);
+      loopFade = v[0];
     } else if (c == "volume") {
       if (!RECIPE_Numbers(l, 0, 1, v, error)) return false;
       volume = std::clamp(v[0], 0.0f, 1.0f);
@@ -72,28 +85,44 @@ bool SNDR_Render(std::string_view recipe, int* rate, std::vector<int16_t>* sampl
   if (length <= 0) return (*error = "the recipe gives no length", false);
 
   const size_t n = (size_t)std::lround(length * sampleRate);
-  std::vector<float> mix(n);
+  // A loop renders a little past its end and folds that tail over its start.
+  const size_t fade = loopFade > 0 ? std::min(n, (size_t)std::lround(loopFade * sampleRate)) : 0;
+  const size_t total = n + fade;
+  std::vector<float> mix(total);
+  const float pole = lowpass > 0 ? 1.0f - (float)std::exp(-2.0 * M_PI * lowpass / sampleRate) : 1.0f;
+  float filtered = 0;
   double phase = 0;
   uint32_t seed = 12345;
   float peak = 0;
   const double slide = std::log((double)f1 / (double)f0);
-  for (size_t i = 0; i < n; i++) {
+  for (size_t i = 0; i < total; i++) {
     const double t = (double)i / sampleRate;
     const double freq = f0 * std::exp(slide * (double)i / (double)std::max<size_t>(1, n - 1));
     float s = Shape(wave, phase);
     for (auto [k, gain] : harmonics) s += gain * Shape(wave, phase * k);
     seed = seed * 1103515245u + 12345u;
     s += noise * ((float)((seed >> 8) & 0xFFFF) / 32767.5f - 1.0f);
+    filtered += pole * (s - filtered);
+    s = filtered;
     float env = 1.0f;
     if (attack > 0 && t < attack) env = (float)(t / attack);
     if (decay > 0) env *= (float)std::exp(-(t - std::min<double>(t, attack)) / decay);
-    // A short fade at the very end avoids a click when the sound stops.
-    const double left = (double)(n - 1 - i) / sampleRate;
-    if (left < 0.002) env *= (float)(left / 0.002);
+    if (tremoloDepth > 0) env *= 1.0f - tremoloDepth * (float)(0.5 - 0.5 * std::cos(2.0 * M_PI * tremoloRate * t));
+    // A short fade at the very end avoids a click when the sound stops; a
+    // loop has no end.
+    if (!fade) {
+      const double left = (double)(n - 1 - i) / sampleRate;
+      if (left < 0.002) env *= (float)(left / 0.002);
+    }
     mix[i] = s * env;
-    peak = std::max(peak, std::fabs(mix[i]));
     phase += freq / sampleRate;
   }
+  for (size_t i = 0; i < fade; i++) {
+    const float k = (float)i / (float)fade;
+    mix[i] = mix[i] * k + mix[n + i] * (1.0f - k);
+  }
+  mix.resize(n);
+  for (float m : mix) peak = std::max(peak, std::fabs(m));
   samples->resize(n);
   const float scale = peak > 0 ? volume * 32767.0f / peak : 0.0f;
   for (size_t i = 0; i < n; i++) (*samples)[i] = (int16_t)std::lround(std::clamp(mix[i] * scale, -32767.0f, 32767.0f));

@@ -7,6 +7,10 @@
 //   noise GAIN           adds white noise (a fixed seed: the same every build)
 //   attack SECONDS       linear fade in
 //   decay SECONDS        exponential fall with this time constant (0: none)
+//   lowpass HZ           a one-pole low-pass over the tone and noise (rumbles, hums)
+//   tremolo HZ DEPTH     the level dips by DEPTH (0 to 1) HZ times a second
+//   loop SECONDS         a looping sound: no end fade, and what follows the end is
+//                        faded over the start for SECONDS, so the end runs on into the start
 //   volume GAIN          peak level, 0 to 1 (default 0.5)
 #pragma once
 #include <cstdint>

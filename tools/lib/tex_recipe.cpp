@@ -102,6 +102,26 @@ void FillPolygon(Canvas& canvas, const std::vector<float>& xy, const float* colo
     }
 }
 
+// A hash of a lattice point and a seed: 0..1.
+float Lattice(int x, int y, uint32_t seed) {
+  uint32_t h = (uint32_t)x * 374761393u + (uint32_t)y * 668265263u + seed * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  h ^= h >> 16;
+  return (float)(h & 0xFFFFFF) / 16777215.0f;
+}
+
+// Value noise over a lattice of period cells across and down, smoothly
+// interpolated; it wraps at the image's edges.
+float PeriodicNoise(float x, float y, int period, uint32_t seed) {
+  const int x0 = (int)std::floor(x), y0 = (int)std::floor(y);
+  float fx = x - (float)x0, fy = y - (float)y0;
+  fx = fx * fx * (3.0f - 2.0f * fx);
+  fy = fy * fy * (3.0f - 2.0f * fy);
+  auto at = [period, seed](int i, int j) { return Lattice(((i % period) + period) % period, ((j % period) + period) % period, seed); };
+  const float a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
+  return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+}
+
 // A circle's share of each pixel near its rim, from 4 x 4 samples; whole inside.
 template <typename Use>
 void ForCircle(Canvas& canvas, float cx, float cy, float radius, Use use) {
@@ -315,6 +335,53 @@ bool TEXR_Render(std::string_view recipe, RgbaImage* image, std::string* error) 
           if (frame) coverage -= EdgeCoverage(d + thickness);
           BlendCovered(canvas, x, y, gradient ? m : colour, coverage);
         }
+      }
+    } else if (c == "clouds") {
+      // clouds CELLS OCTAVES SEED SHARPNESS R G B A: fractal noise, first
+      // CELLS lattice cells across, each octave twice as fine and half as
+      // strong, added as light (the noise's share above its middle, raised
+      // to SHARPNESS); the picture tiles.
+      if (!RECIPE_Numbers(l, 0, 8, v, error)) return false;
+      const int cells = std::clamp((int)v[0], 1, 256), octaves = std::clamp((int)v[1], 1, 8);
+      const uint32_t seed = (uint32_t)v[2];
+      const float sharpness = std::max(v[3], 0.01f);
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+          // The place is first pushed about by a coarse noise of its own, so
+          // the lattice's rows and columns do not show.
+          const float ux = (x + 0.5f) / (float)w * (float)cells, uy = (y + 0.5f) / (float)h * (float)cells;
+          const float wx = (PeriodicNoise(ux, uy, cells, seed + 7777u) - 0.5f) * 1.6f;
+          const float wy = (PeriodicNoise(ux, uy, cells, seed + 8888u) - 0.5f) * 1.6f;
+          float sum = 0.0f, weight = 0.0f, amplitude = 1.0f;
+          for (int o = 0; o < octaves; o++) {
+            const int period = cells << o;
+            const float fx = (ux + wx) * (float)(1 << o), fy = (uy + wy) * (float)(1 << o);
+            sum += amplitude * PeriodicNoise(fx, fy, period, seed + (uint32_t)o * 101u);
+            weight += amplitude;
+            amplitude *= 0.5f;
+          }
+          const float k = std::max(0.0f, sum / weight - 0.35f) / 0.65f;
+          AddLight(canvas, x, y, v + 4, std::pow(k, sharpness));
+        }
+    } else if (c == "stars") {
+      // stars COUNT SEED SIZE R G B A: soft points of random brightness and
+      // size about SIZE pixels, wrapping at the edges so the picture tiles.
+      if (!RECIPE_Numbers(l, 0, 7, v, error)) return false;
+      const int count = std::clamp((int)v[0], 0, 100000);
+      const uint32_t seed = (uint32_t)v[1];
+      const float size = std::max(v[2], 0.1f);
+      for (int i = 0; i < count; i++) {
+        const float sx = Lattice(i, 1, seed) * (float)w, sy = Lattice(i, 2, seed) * (float)h;
+        const float bright = 0.25f + 0.75f * Lattice(i, 3, seed) * Lattice(i, 4, seed);
+        const float radius = size * (0.5f + Lattice(i, 5, seed));
+        const int reach = (int)std::ceil(radius * 3.0f);
+        for (int dy = -reach; dy <= reach; dy++)
+          for (int dx = -reach; dx <= reach; dx++) {
+            const int px = (((int)sx + dx) % w + w) % w, py = (((int)sy + dy) % h + h) % h;
+            const float ox = (float)((int)sx + dx) + 0.5f - sx, oy = (float)((int)sy + dy) + 0.5f - sy;
+            const float k = bright * std::exp(-(ox * ox + oy * oy) / (radius * radius));
+            AddLight(canvas, px, py, v + 3, k);
+          }
       }
     } else if (c == "polygon") {
       if (l.words.size() < 10 || l.words.size() % 2)

@@ -15,6 +15,9 @@
 //   ring CX CY RADIUS WIDTH R G B A         a soft band at the radius
 //   rays CX CY LENGTH WIDTH COUNT ANGLE R G B A   COUNT rays fading outwards,
 //                                           the first at ANGLE degrees
+//   clouds CELLS OCTAVES SEED SHARPNESS R G B A   fractal noise, CELLS lattice cells across
+//                                           at first, wrapping at the edges (the picture tiles)
+//   stars COUNT SEED SIZE R G B A           soft points of random brightness, wrapping too
 // Shapes with smooth edges, blended over the image:
 //   roundrect X Y W H RADIUS R G B A                 a filled rectangle with rounded corners
 //   roundgradient X Y W H RADIUS R G B A R G B A     the same, top colour to bottom colour

@@ -1,0 +1,37 @@
+// The scenery's stand-ins for modules not built yet. Each says which
+// module's function takes its place.
+#include "scenery/sceneryhooks.h"
+
+#include <cstdio>
+
+#include "board/level.h"
+#include "shell/lmo.h"
+
+namespace {
+
+// HUD: calm is off until the HUD reads the setting.
+bool StandInCalm() { return false; }
+
+// Level packs: until the packs are read, a stock level is the archive's
+// level item named after its title ("Barrels of Fun" is LEV_BARRELSOFFUN).
+bool StandInLoadPreset(const char* title) {
+  if (!title) return false;
+  char cid[64] = "LEV_";
+  size_t n = 4;
+  for (const char* p = title; *p && n + 1 < sizeof cid; p++) {
+    const char c = *p;
+    if (c >= 'a' && c <= 'z') cid[n++] = (char)(c - 'a' + 'A');
+    else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) cid[n++] = c;
+  }
+  cid[n] = 0;
+  if (!LMO_HasCID(cid)) return false;
+  return LEVEL_LoadCID(cid, true);
+}
+
+const SceneryHooks SCENERY_StandIns = {StandInCalm, StandInLoadPreset};
+
+}  // namespace
+
+SceneryHooks SCENERY_Hooks = SCENERY_StandIns;
+
+void SCENERY_ResetHooks() { SCENERY_Hooks = SCENERY_StandIns; }
