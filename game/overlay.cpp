@@ -16,7 +16,10 @@
 #include "render/dev.h"
 #include "render/quad.h"
 #include "render/tex.h"
+#include "scenery/bg.h"
+#include "scenery/danger.h"
 #include "scenery/hud.h"
+#include "scenery/room.h"
 #include "shell/app.h"
 #include "shell/key.h"
 #include "shell/lmo.h"
@@ -46,13 +49,11 @@ float StandInClock() { return StandInClockValue; }
 void StandInResetClock() { StandInClockValue = 0.0f; }
 bool StandInNo() { return false; }
 void StandInModeChange(int32_t) {}
-void StandInNothing() {}
 void StandInBoardMap(float, float, float) {}
-BgLayer* StandInLayer() { return &BgLayers[0]; }
 
 const OverlayHooks kStandIns = {
-  StandInMode, StandInClock, StandInResetClock, StandInNo,      StandInModeChange, StandInModeChange,
-  StandInModeChange, StandInNo, StandInNothing, StandInNothing, StandInBoardMap,   StandInLayer,
+  StandInMode,       StandInClock, StandInResetClock, StandInNo, StandInModeChange, StandInModeChange,
+  StandInModeChange, StandInNo,    StandInBoardMap,
 };
 
 /*---- the HUD's entries ----*/
@@ -169,11 +170,11 @@ void Confirm(int32_t mode) {
     case OVERLAY_SHAPE:
       LEVEL_CaptureBoard();
       LEVEL_TrimToShape();
-      OVERLAY_Hooks.roomSetup();
+      ROOM_Setup();
       BOARD_StartLevel(-1, false);
       break;
     case OVERLAY_BACKGROUND: {
-      BgLayer* layer = OVERLAY_Hooks.editedLayer();
+      BgLayer* layer = BgEdited;
       if (layer) GAME_TypedTextureName(O.typed, layer->texture, sizeof layer->texture);
       break;
     }
@@ -203,7 +204,7 @@ void OVERLAY_ResetHooks() {
 /*---- the play screen ----*/
 
 void GAME_UpdatePlayScreen() {
-  OVERLAY_Hooks.updateDanger();
+  ROOM_UpdateDanger();
   SCORE_DrawPopups();
   PUZZLE_CheckImpossible();
   HUD_Frame();
@@ -226,7 +227,7 @@ void GAME_ArcadeResult() {
 }
 
 void GAME_EditorDialogs() {
-  OVERLAY_Hooks.updateDanger();
+  ROOM_UpdateDanger();
   SCORE_DrawPopups();
   HUD_Frame();
   const int32_t mode = OVERLAY_Hooks.mode();

@@ -9,8 +9,6 @@
 #include "board/board.h"
 #include "ui/page.h"
 
-struct BgLayer;
-
 constexpr int32_t OVERLAY_TYPED_SIZE = 32;      // the typed text with its NUL
 constexpr int32_t OVERLAY_FIELD_LENGTH = 12;    // the dialogs' fields: 11 characters
 constexpr float   OVERLAY_TIP_RATE = 2.0f;      // the tip fades in and out in half a second
@@ -41,9 +39,8 @@ struct OverlayStateRec {
 extern OverlayStateRec OverlayState;
 
 // The play screen's calls into modules that are not part of the game yet:
-// the game modes and their fade, the bonus packs of the front end, the
-// room's danger and set-up, the editor's board map and the edited
-// background layer. Each starts as a stand-in of plain play in overlay.cpp;
+// the game modes and their fade, the bonus packs of the front end and the
+// editor's board map. Each starts as a stand-in of plain play in overlay.cpp;
 // the owning module's function replaces the entry's use when it exists.
 struct OverlayHooks {
   int32_t (*mode)();                  // GameMode
@@ -54,10 +51,7 @@ struct OverlayHooks {
   void    (*setMode)(int32_t mode);   // GAME_SetMode
   void    (*requestMode)(int32_t mode);   // GAME_RequestMode
   bool    (*bonusInPlay)();           // a bonus pack is being played
-  void    (*updateDanger)();          // ROOM_UpdateDanger
-  void    (*roomSetup)();             // ROOM_Setup
   void    (*boardMap)(float x, float y, float size);   // EDIT_BoardMap in edit mode
-  BgLayer* (*editedLayer)();          // the background layer the editor edits
 };
 extern OverlayHooks OVERLAY_Hooks;
 void OVERLAY_ResetHooks();

@@ -152,12 +152,6 @@ void RestartInPlace() {
 }
 
 void Intro(float& t, float dt) {
-  if (GameKind == 0) {
-    // The editor has no intro: a test play ended by a restart or a failure
-    // comes back here at 1, and nothing else would bring it down.
-    t = 0.0f;
-    return;
-  }
   if (GameKind == 3 || t != 1.0f) {
     t -= dt / HUD_TRANSITION_SECONDS;
     if (t < 0.5f && !H.getReadyGiven) {

@@ -34,7 +34,6 @@ struct ModeRecord {
   bool changeWaiting = false;
   bool bonus = false;
   std::vector<int32_t> stored, requested;
-  int32_t roomSetups = 0;
 };
 ModeRecord modes;
 
@@ -50,7 +49,6 @@ void InstallModes() {
   };
   h.requestMode = [](int32_t m) { modes.requested.push_back(m); };
   h.bonusInPlay = [] { return modes.bonus; };
-  h.roomSetup = [] { modes.roomSetups++; };
 }
 
 void ResetOverlay() {
@@ -436,7 +434,7 @@ TEST_F(OverlayDeviceTest, TheBoardDialogsCancelRestoresTheMapAndClearEmptiesTheB
   EXPECT_EQ(BOARD_Map.width, 3);
   EXPECT_EQ(BOARD_Map.shape[42], 0);
   EXPECT_EQ(LevelKind, 2);
-  EXPECT_EQ(modes.roomSetups, 0);
+  EXPECT_EQ(Log().find("Missing room chunk"), std::string::npos) << "no room set up";
 
   // OK keeps the painted map and starts the level on it.
   BOARD_Map.width = 5;
@@ -444,7 +442,8 @@ TEST_F(OverlayDeviceTest, TheBoardDialogsCancelRestoresTheMapAndClearEmptiesTheB
   ClickAt(0.6f, 0.9f);
   EXPECT_EQ(modes.stored, std::vector<int32_t>{2});
   EXPECT_EQ(BOARD_Map.width, 5);
-  EXPECT_EQ(modes.roomSetups, 1);
+  // The room set up again for the new shape (this archive has none of its rooms).
+  EXPECT_NE(Log().find("Missing room chunk ROOM02"), std::string::npos) << Log();
 
   PlayState.movesMade = 5;
   Open(OVERLAY_CLEAR, "");

@@ -399,8 +399,6 @@ TEST_F(HudTest, EachKindOfGameEndsItsIntroItsOwnWay) {
     {"arcade with its tip", 3, 1.0f, true, 300, true, false},
     {"a puzzle with a tip waits for it", 2, 1.0f, true, 300, true, false},
     {"test play from 0.7", 1, 0.7f, false, 210, false, false},
-    // A test play ended by a restart or a failure comes back to the editor at 1.
-    {"the editor", 0, 1.0f, false, 1, false, false},
   };
   for (const IntroCase& c : cases) {
     Reset();
