@@ -12,11 +12,13 @@
 #include "sound/mp3.h"
 #include "sound/ogg.h"
 #include "support/ogg_files.h"
+#include "support/content.h"
 #include "support/sound_suite.h"
 #include "tools/lib/wav_write.h"
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -912,6 +914,37 @@ TEST(SndWaveSource, ReadsFromItsPositionWhichStays) {
   EXPECT_EQ(out[3], 9);
   EXPECT_EQ(s.dataSize, 5u);
   EXPECT_NE(s.dataStart, data);   // its own copy
+}
+
+// Every sound the content archive holds loads and is heard: a quarter second
+// of each, mixed alone, is well above silence and never clips for long.
+TEST_F(SndTest, EveryContentSoundPlaysAudibly) {
+  Start();
+  const std::string archive = (std::filesystem::path(ZEMBROLA_BINARY_DIR) / "Zembrola.lmo").string();
+  ASSERT_TRUE(LMO_OpenArchive(archive.c_str(), true));
+  ASSERT_TRUE(LMO_LoadAll());
+  int32_t heard = 0;
+  for (const ManifestLine& line : testcontent::ManifestLines()) {
+    if (line.cid.rfind("SND_", 0) != 0) continue;
+    const int32_t id = SND_Find(line.cid.c_str());
+    ASSERT_NE(id, 0) << line.cid << " is not in the archive's samples";
+    ASSERT_GT(SND_Play(id, false, -1, 1.0f, 0.0f), 0) << line.cid;
+    std::vector<int16_t> out(11025 * 2);
+    ASSERT_TRUE(FAKEAUDIO_Render(out.data(), 11025)) << line.cid;
+    double sum = 0;
+    int32_t clipped = 0;
+    for (int16_t v : out) {
+      sum += (double)v * v;
+      if (v == 32767 || v == -32768) clipped++;
+    }
+    const double rms = 20.0 * std::log10(std::sqrt(sum / (double)out.size()) / 32768.0 + 1e-9);
+    EXPECT_GT(rms, -45.0) << line.cid << " is close to silent";
+    EXPECT_LT(clipped, (int32_t)out.size() / 100) << line.cid << " clips";
+    SND_StopAll(false);
+    heard++;
+  }
+  EXPECT_GT(heard, 30);
+  LMO_Shutdown();
 }
 
 }  // namespace
