@@ -4,6 +4,7 @@
 #include "scenery/hud.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "board/board.h"
 #include "board/score.h"
@@ -27,6 +28,8 @@
 #include "world/cam.h"
 
 HudStateRec HudState;
+HudPanelLineRec HudPanelLines[HUD_PANEL_LINES];
+int32_t HudPanelLineCount = 0;
 
 namespace {
 
@@ -70,6 +73,13 @@ void TogglePause() {
 // A panel line of one T_ id, centred in a box reaching the screen's bottom.
 void PanelLine(const char* id, float top, float alpha, float xs, float ys) {
   TEXT_SetBox(0.0f, top, 1.0f, 1.0f);
+  if (HudPanelLineCount < HUD_PANEL_LINES) {
+    HudPanelLineRec& line = HudPanelLines[HudPanelLineCount++];
+    std::snprintf(line.id, sizeof line.id, "%s", id);
+    line.top = top;
+    line.width = 0.0f;
+    TEXT_MeasureA(id, xs, ys, &line.width, nullptr, nullptr, 0, nullptr);
+  }
   TEXT_DrawA(id, alpha, xs, ys, 'c');
 }
 
@@ -232,6 +242,7 @@ void HUD_Frame() {
 void HUD_LevelEnd() {
   float& t = PlayState.transitionLevel;
   const float dt = FrameTimer.smoothedFrameSeconds;
+  HudPanelLineCount = 0;
   if (t == 0.0f && LevelEndState == HUD_END_PLAYING) return;
   if (LevelEndState == HUD_END_PLAYING) Intro(t, dt);
   else End(t, dt);

@@ -63,6 +63,17 @@ struct HudStateRec {
 };
 extern HudStateRec HudState;
 
+// The lines of the end panel drawn this frame, with their width as the
+// text measure gives it: what a scripted run's state reports of the panel.
+constexpr int32_t HUD_PANEL_LINES = 4;
+struct HudPanelLineRec {
+  char  id[16];
+  float top;     // of its text box
+  float width;   // in 0..1 of the screen
+};
+extern HudPanelLineRec HudPanelLines[HUD_PANEL_LINES];
+extern int32_t HudPanelLineCount;
+
 // A solved pack level's record as the solved panel shows it.
 struct HudLevelRecord {
   int32_t stars;          // the player's stars for the level

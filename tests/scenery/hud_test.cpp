@@ -573,6 +573,13 @@ TEST_F(EndPanelTest, ASolvedPuzzleShowsItsStarsTimeAndScoreAndContinuesToTheSele
   ExpectLine("T_IGT31", 0.49f, 0.53f, 0.55f, 0.7f);
   TEXT_SetParamInt(1, 3849);
   ExpectLine("T_IGT33", 0.54f, 0.58f, 0.55f, 0.7f);
+  // The frame's lines as a scripted run's state reports them, measured as drawn.
+  ASSERT_EQ(HudPanelLineCount, 3);
+  EXPECT_STREQ(HudPanelLines[0].id, "T_IGT30");
+  EXPECT_STREQ(HudPanelLines[1].id, "T_IGT31");
+  EXPECT_STREQ(HudPanelLines[2].id, "T_IGT33");
+  EXPECT_EQ(HudPanelLines[1].top, 0.51f);
+  EXPECT_NEAR(HudPanelLines[2].width * 800.0f, Measured("T_IGT33", 0.55f, 0.7f), 0.5f);
   // No new best: this solve's values beside the stored ones.
   record = HudLevelRecord{2, 9000, 4523, 2700, 3849, 0, 0};
   Show(2);
