@@ -31,6 +31,7 @@
 #include "board/services.h"
 #include "board/start.h"
 #include "game/game.h"
+#include "game/mode.h"
 #include "platform/window.h"
 #include "render/dev.h"
 #include "render/mtl.h"
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
   GAME_InitSystems();
   GAME_Start();
   if (AppState.quit || !DEV_Device) return std::printf("the game did not start\n"), 1;
-  // The arcade board instead of the first puzzle, filled five layers deep.
+  // Play of the arcade board instead of the title, filled five layers deep.
+  GameMode = GAME_MODE_PLAY;
   BOARD_StartHooks.readArcadeLevel = ReadBoard;
   BOARD_StartHooks.startLayers = [] { return 5; };
   GameKind = 3;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/block.h"
+#include "board/level.h"
 #include "board/rules.h"
 #include "board/score.h"
 #include "board/services.h"
@@ -25,7 +26,9 @@
 #include "game/overlay.h"
 #include "game/pack.h"
 #include "game/player.h"
-#include "game/show.h"
+#include "game/gamehooks.h"
+#include "game/mode.h"
+#include "game/title.h"
 #include "platform/gfx.h"
 #include "platform/window.h"
 #include "render/dev.h"
@@ -37,6 +40,7 @@
 #include "scenery/hud.h"
 #include "scenery/mascot.h"
 #include "scenery/room.h"
+#include "scenery/sceneryhooks.h"
 #include "script/scene.h"
 #include "script/scr.h"
 #include "shell/app.h"
@@ -135,6 +139,28 @@ bool GAME_CustomPackInPlay() { return PACK_CustomInPlay != 0; }
 
 }  // namespace
 
+void GAME_ReadPackLevel() {
+  const LevelPack* pack = PACK_CurrentPack();
+  if (const char16_t* path = PACK_CurrentLevelPath())
+    LEVEL_Load(path, false, pack && pack->fromFolder ? LevelSource::Player : LevelSource::Game);
+  PACK_DeleteTempLevel();
+}
+
+void GAME_ReadArcadeLevel() {
+  // Arcade levels of the custom folder are the player's files.
+  const bool own = PACK_CurrentArcadeLevel()->file.rfind("LEV_", 0) != 0;
+  if (const char16_t* path = PACK_ArcadeLevelPath()) LEVEL_Load(path, false, own ? LevelSource::Player : LevelSource::Game);
+  PACK_DeleteTempLevel();
+}
+
+bool GAME_LoadPresetLevel(const char* title) {
+  const char* file = PACK_FindLevelFile("Puzzle", title);
+  const char16_t* path = file ? PACK_ResolveLevelPath(file) : nullptr;
+  const bool read = path && LEVEL_Load(path, true, LevelSource::Game);
+  PACK_DeleteTempLevel();
+  return read;
+}
+
 void GAME_OnLedChunk() {
   // The lists are copied into the catalogue; the kept item goes.
   LmoItem& item = LmoCurrentItem;
@@ -207,23 +233,7 @@ bool GAME_LoopCall(int32_t call) {
 void GAME_InitSystems() {
   GAME_ReadCaptureRequest();
   HARNESS_Init();
-  // The level-chunk start ends the current level through the game's own clear.
-  WORLD_Hooks.clearLevel = GAME_ClearLevel;
-  // The board's level start resets the world through the game.
-  BOARD_StartHooks.resetWorld = GAME_ResetWorldForBoard;
-  // A solved level goes to the player's record, or to its custom pack's progress.
-  BOARD_Services.recordResult = PLAYER_RecordResult;
-  BOARD_Services.setStars = PROGRESS_SetStars;
-  BOARD_Services.customPack = GAME_CustomPackInPlay;
-  // The options page shows and keeps the current player's volumes and tips.
-  OPTIONS_SetPlayerHook(PLAYER_OptionsPlayer);
-  // The HUD starts through the effects' start-up, asks the game flow, the
-  // players and the catalogue through its entries, and holds the cameras
-  // and the rules while it pauses.
-  FX_Hooks.hudInit = HUD_Init;
-  GAME_ConnectHud();
-  WORLD_Hooks.paused = HUD_Paused;
-  BOARD_Services.paused = HUD_Paused;
+  GAME_ConnectModules();
   PACK_InitFolders("Custom", "Zembrola");
   CODE_LoadFlags();
   SCORE_SetTag("VRAX");
@@ -248,6 +258,45 @@ void GAME_InitSystems() {
   TEX_Init();
   DEV_Init();
   DEV_Begin();
+}
+
+void GAME_ConnectModules() {
+  // The level-chunk start ends the current level through the game's own clear.
+  WORLD_Hooks.clearLevel = GAME_ClearLevel;
+  // What the cameras read of the game: the mode, the pause, the selection
+  // swing; the title's tumbling blocks run the front end's process.
+  WORLD_Hooks.gameMode = GAME_GetMode;
+  WORLD_Hooks.paused = HUD_Paused;
+  WORLD_Hooks.selectView = TITLE_SelectView;
+  WORLD_Hooks.titleBlockProcess = TITLE_BlockProcess;
+  // The board's services: sound, effects, blocks, the camera and the
+  // measure of the board; the rules ask the mode, its clock and the pause.
+  BOARD_ConnectServices(ROOM_MeasureBoard);
+  BOARD_Services.gameMode = GAME_GetMode;
+  BOARD_Services.paused = HUD_Paused;
+  BOARD_Services.modeSeconds = GAME_GetModeClock;
+  // A solved level goes to the player's record, or to its custom pack's progress.
+  BOARD_Services.recordResult = PLAYER_RecordResult;
+  BOARD_Services.setStars = PROGRESS_SetStars;
+  BOARD_Services.customPack = GAME_CustomPackInPlay;
+  // The level start reads its level from the catalogue, resets the world
+  // through the game and fills an arcade board as deep as the chosen
+  // difficulty says (it sets the room up itself).
+  BoardStartHooks& start = BOARD_StartHooks;
+  start.readPackLevel = GAME_ReadPackLevel;
+  start.readArcadeLevel = GAME_ReadArcadeLevel;
+  start.resetWorld = GAME_ResetWorldForBoard;
+  start.startLayers = TITLE_StartLayers;
+  // The editor's scenery presets are stock levels of the "Puzzle" pack.
+  SCENERY_Hooks.loadPresetLevel = GAME_LoadPresetLevel;
+  // The options page shows and keeps the current player's volumes and tips.
+  OPTIONS_SetPlayerHook(PLAYER_OptionsPlayer);
+  // The HUD starts through the effects' start-up and asks the game flow,
+  // the players and the catalogue through its entries.
+  FX_Hooks.hudInit = HUD_Init;
+  GAME_ConnectHud();
+  // The dialog window's pattern drifts with the game modes' scroll.
+  UI_SetWindowScrollHook(GAME_GetWindowScroll);
 }
 
 void GAME_Start() {
@@ -275,16 +324,13 @@ void GAME_Init() {
   SKE_LoadCID(SKE_CONTENT_ID);   // the page figures' skeletons, when the archive has them
   PLAYER_LoadAll("Players");
   if (!PLAYER_Any() || !PLAYER_Find(nullptr)) {
-    // the front end's players-page flag is set here too
+    TitleState.playersWanted = 1;
     PLAYER_SetWelcome();
   }
   GAME_MakeEffectVariants();
-  // level editor intro flag step here
-  // game kind 0 and the title mode step here; until the title exists the
-  // start-up ends in the play scene
-  SHOW_Start();
-  // The title mode's set-up chooses its music; until it exists the start-up does.
-  MUS_Play("MUS_TITLE", true);
+  GAME_Hooks.editorSetIntro();
+  GameKind = 0;
+  GAME_SetMode(GAME_MODE_TITLE);
 }
 
 void GAME_Frame() {
@@ -295,7 +341,7 @@ void GAME_Frame() {
   MOUSE_Update();
   KEY_UpdateModifiers();
   TEXT_Update();
-  // mode switch step here
+  GAME_UpdateModeSwitch();
   GAME_UpdateWorld();
   // The world has moved even when the scene cannot begin; only drawing is skipped.
   if (DEV_BeginScene()) {
@@ -305,19 +351,7 @@ void GAME_Frame() {
     DEV_SetDefaultStates();
     ROOM_SetLights();
     GAME_DrawWorld();
-    // game mode screens step here (they flush the material queues in draw
-    // order before the pages); until then the sample scene's screen runs
-    // and the frame flushes them itself
-    SHOW_Screen();
-    MTL_RenderAll();
-    // The game mode screens draw these after their branch; until then the
-    // frame does.
-    FX_DrawFlashes();
-    FX_DrawScreenEffects();
-    // The front end checks the support key every frame; until it exists
-    // the frame does.
-    ERR_CheckSupportKey();
-    DBGMENU_Draw();
+    GAME_UpdateMenus();   // flushes the material queues before its pages
     CODE_Update();
     DEV_EndScene();
     FrameCount++;
@@ -339,7 +373,7 @@ void GAME_UpdateWorld() {
   WALK_UpdateAll();
   TRANSANIM_UpdateAll();
   LEECH_Update(true);
-  if (WORLD_Hooks.gameMode() == 2) BOARD_UpdateRules();
+  if (GameMode == GAME_MODE_PLAY) BOARD_UpdateRules();
   OBJ_UpdateAll(false);
   LEECH_Update(false);
   DET_Update();

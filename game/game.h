@@ -13,6 +13,10 @@ bool GAME_LoopCall(int32_t call);
 struct Object;
 
 void GAME_InitSystems();   // module start-up after the window exists, ending with the device
+// The entries the modules below the game call it through: the level clear,
+// the game mode, pause and selection swing, the board's services and level
+// start, the stand-ins of modules to come. The first step of start-up.
+void GAME_ConnectModules();
 void GAME_Start();         // GAME_Init, then the per-run resets
 void GAME_Init();          // assets, text, players and the first game mode; stops at a failure
 void GAME_Frame();         // one whole frame
@@ -21,6 +25,14 @@ void GAME_DrawWorld();     // the 3D world's draw
 Object* GAME_ResetWorld(); // the world reset before a board is built; gives the new player object
 void GAME_ResetWorldForBoard();   // the same, as the board's level start calls it
 void GAME_ClearLevel();    // ends everything of the current level
+// The level start's reads from the catalogue: the current pack level (a
+// folder pack's as the player's file), then the temporary copy of an
+// archive level deleted; the current arcade level the same way.
+void GAME_ReadPackLevel();
+void GAME_ReadArcadeLevel();
+// Only the environment (kind and background layers) of the "Puzzle" pack's
+// level of that title: the editor's scenery presets. False when there is none.
+bool GAME_LoadPresetLevel(const char* title);
 void GAME_OnLvlChunk();    // the archive's loader of level chunks (LVL, kept)
 void GAME_Shutdown();      // sound, device and log closed; the log last
 void GAME_OnLedChunk();    // the archive's loader of level lists (LED): packs and arcade levels

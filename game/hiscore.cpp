@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/title.h"
 #include "render/dev.h"
 #include "render/quad.h"
 #include "render/tex.h"
@@ -137,21 +138,7 @@ namespace {
 constexpr int32_t HISCORE_OPTIONS_SLOT = 0;
 constexpr int32_t HISCORE_DIALOG_SLOT = 1;
 constexpr float HISCORE_SHADE = 0.2f;
-constexpr int32_t HISCORE_SHADE_BLEND = 3;
-
-// Until the title screen gives its own: grey over the whole screen in the
-// darkening blend, in front at the interface's depth.
-void HISCORE_ShadeStandIn(float level) {
-  DEV_SetTexture(TEX_ID_FX_WHITE, 0);
-  DEV_SetBlend(HISCORE_SHADE_BLEND);
-  QUAD_SetDepth(UI_DEPTH);
-  QUAD_SetRect(0.0f, 0.0f, 1.0f, 1.0f);
-  QUAD_SetUV(0.0f, 0.0f, 1.0f, 1.0f);
-  QUAD_SetColour(level, level, level, 1.0f);
-  QUAD_Draw();
-}
-
-HiscoreShadeHook HiscoreShade = HISCORE_ShadeStandIn;
+constexpr float HISCORE_SHADE_DEPTH = 0.0003f;
 
 void HISCORE_SetInfo(int32_t slot, const char* element, const char* text) {
   if (PageText* t = PAGE_FindText(element, slot)) UTF_CopyNarrow(t->text, PAGE_TEXT_SIZE, text);
@@ -187,8 +174,6 @@ void HISCORE_Restore() {
 
 }  // namespace
 
-void HISCORE_SetShadeHook(HiscoreShadeHook hook) { HiscoreShade = hook ? hook : HISCORE_ShadeStandIn; }
-
 bool HISCORE_Dialog(bool shade) {
   HiscoreStateRec& h = HiscoreState;
   if (h.confirmOpen || h.restoreOpen) UI_SetInputBlocked(true);
@@ -215,7 +200,7 @@ bool HISCORE_Dialog(bool shade) {
         break;
     }
   }
-  if (shade && (h.confirmOpen || h.restoreOpen) && HiscoreShade) HiscoreShade(HISCORE_SHADE);
+  if (shade && (h.confirmOpen || h.restoreOpen)) TITLE_DrawShade(HISCORE_SHADE, HISCORE_SHADE_DEPTH, 0.0f, 0.0f, 1.0f, 1.0f);
   if (h.confirmOpen) HISCORE_Confirm();
   else if (h.restoreOpen) HISCORE_Restore();
   if (KeyState.pressed[VK_ESCAPE]) {

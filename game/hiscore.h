@@ -53,8 +53,3 @@ void HISCORE_Submit();
 // slot 0, the confirmation and the return to full screen in slot 1; true
 // when the dialog closes. With shade, a grey shade lies under the dialogs.
 bool HISCORE_Dialog(bool shade);
-
-// The front end's grey shade over the whole screen at a level (its title
-// screen draws it); none puts back a plain grey quad of our own.
-using HiscoreShadeHook = void (*)(float level);
-void HISCORE_SetShadeHook(HiscoreShadeHook hook);

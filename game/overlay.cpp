@@ -12,7 +12,9 @@
 #include "board/score.h"
 #include "board/start.h"
 #include "game/pack.h"
+#include "game/mode.h"
 #include "game/player.h"
+#include "game/title.h"
 #include "render/dev.h"
 #include "render/quad.h"
 #include "render/tex.h"
@@ -35,7 +37,6 @@ namespace {
 
 OverlayStateRec& O = OverlayState;
 
-constexpr int32_t kPlayMode = 2;
 constexpr int32_t kTipCount = 15;        // tips 1..15 for the pack's first levels
 constexpr int32_t kLastTipIndex = 15;    // this level index repeats tip 12
 constexpr int32_t kRepeatedTip = 12;
@@ -43,26 +44,16 @@ constexpr float   kTipDim = 0.3f;
 
 /*---- stand-ins of modules that come later ----*/
 
-float StandInClockValue = 0.0f;
-int32_t StandInMode() { return kPlayMode; }
-float StandInClock() { return StandInClockValue; }
-void StandInResetClock() { StandInClockValue = 0.0f; }
-bool StandInNo() { return false; }
-void StandInModeChange(int32_t) {}
+// The editor: no board map to paint until it exists.
 void StandInBoardMap(float, float, float) {}
 
-const OverlayHooks kStandIns = {
-  StandInMode,       StandInClock, StandInResetClock, StandInNo, StandInModeChange, StandInModeChange,
-  StandInModeChange, StandInNo,    StandInBoardMap,
-};
+const OverlayHooks kStandIns = {StandInBoardMap};
 
 /*---- the HUD's entries ----*/
 
-int32_t HudMode() { return OVERLAY_Hooks.mode(); }
-void HudSetMode(int32_t mode) { OVERLAY_Hooks.setMode(mode); }
-void HudRequestMode(int32_t mode) { OVERLAY_Hooks.requestMode(mode); }
-void HudResetClock() { OVERLAY_Hooks.resetModeClock(); }
-bool HudBonus() { return OVERLAY_Hooks.bonusInPlay(); }
+int32_t HudMode() { return GameMode; }
+void HudResetClock() { GameModeClock = 0.0f; }
+bool HudBonus() { return TitleState.bonusInPlay != 0; }
 bool HudCustom() { return PACK_CustomInPlay != 0; }
 bool HudHideTips() { return CurrentPlayer && CurrentPlayer->hideTips; }
 
@@ -107,9 +98,9 @@ std::string Trimmed(const char* typed) {
 }
 
 void AppendTyped(char c, int32_t limit) {
-  if (O.typedLength >= limit) return;
-  O.typed[O.typedLength++] = c;
-  O.typed[O.typedLength] = 0;
+  if (GameTypedLength >= limit) return;
+  GameTypedText[GameTypedLength++] = c;
+  GameTypedText[GameTypedLength] = 0;
 }
 
 /*---- dialogs ----*/
@@ -152,19 +143,19 @@ void Confirm(int32_t mode) {
   switch (mode) {
     case OVERLAY_SAVE: {
       char16_t name[OVERLAY_TYPED_SIZE];
-      if (GAME_TypedFileName(O.typed, name, OVERLAY_TYPED_SIZE) && LEVEL_Save(name)) PACK_RescanCustom();
+      if (GAME_TypedFileName(GameTypedText, name, OVERLAY_TYPED_SIZE) && LEVEL_Save(name)) PACK_RescanCustom();
       break;
     }
     case OVERLAY_LOAD: {
       char16_t name[OVERLAY_TYPED_SIZE];
-      if (GAME_TypedFileName(O.typed, name, OVERLAY_TYPED_SIZE) && !LEVEL_LoadNamed(name))
-        LOG_Write("Level not loaded : %s", O.typed);
+      if (GAME_TypedFileName(GameTypedText, name, OVERLAY_TYPED_SIZE) && !LEVEL_LoadNamed(name))
+        LOG_Write("Level not loaded : %s", GameTypedText);
       break;
     }
     case OVERLAY_FOLDER: {
       char16_t name[OVERLAY_TYPED_SIZE];
-      if (GAME_TypedFileName(O.typed, name, OVERLAY_TYPED_SIZE))
-        std::snprintf(O.editorFolder, sizeof O.editorFolder, "%s", UTF_ToUtf8(name).c_str());
+      if (GAME_TypedFileName(GameTypedText, name, OVERLAY_TYPED_SIZE))
+        std::snprintf(GameEditorFolder, sizeof GameEditorFolder, "%s", UTF_ToUtf8(name).c_str());
       break;
     }
     case OVERLAY_SHAPE:
@@ -175,7 +166,7 @@ void Confirm(int32_t mode) {
       break;
     case OVERLAY_BACKGROUND: {
       BgLayer* layer = BgEdited;
-      if (layer) GAME_TypedTextureName(O.typed, layer->texture, sizeof layer->texture);
+      if (layer) GAME_TypedTextureName(GameTypedText, layer->texture, sizeof layer->texture);
       break;
     }
     case OVERLAY_CLEAR:
@@ -188,18 +179,15 @@ void Confirm(int32_t mode) {
 
 void Cancel(int32_t mode) {
   if (mode != OVERLAY_SHAPE) return;
-  LevelKind = O.savedLevelKind;
-  BOARD_Map = O.savedMap;
+  LevelKind = GameSavedLevelKind;
+  BOARD_Map = GameSavedBoardMap;
 }
 
 }  // namespace
 
 OverlayHooks OVERLAY_Hooks = kStandIns;
 
-void OVERLAY_ResetHooks() {
-  OVERLAY_Hooks = kStandIns;
-  StandInClockValue = 0.0f;
-}
+void OVERLAY_ResetHooks() { OVERLAY_Hooks = kStandIns; }
 
 /*---- the play screen ----*/
 
@@ -223,14 +211,14 @@ void GAME_ArcadeResult() {
   TEXT_SetBox(0.0f, 0.5f, 1.0f, 1.0f);
   TEXT_DrawA(HudState.newBest ? "T_IGT27" : "T_IGT28", 1.0f, 0.55f, 0.7f, 'c');
   UI_SetScale(0.38f);
-  if (UI_Button(UiButton{nullptr, 0, "T_IGT08", 0.5f, 0.63f, 0.1f, 0})) OVERLAY_Hooks.requestMode(3);
+  if (UI_Button(UiButton{nullptr, 0, "T_IGT08", 0.5f, 0.63f, 0.1f, 0})) GAME_RequestMode(GAME_MODE_ARCADE_SELECT);
 }
 
 void GAME_EditorDialogs() {
   ROOM_UpdateDanger();
   SCORE_DrawPopups();
   HUD_Frame();
-  const int32_t mode = OVERLAY_Hooks.mode();
+  const int32_t mode = GameMode;
   const DialogDef* d = nullptr;
   for (const DialogDef& def : kDialogs)
     if (def.mode == mode) d = &def;
@@ -241,8 +229,8 @@ void GAME_EditorDialogs() {
   if (d->confirm) {
     // A name with nothing but blanks is no name: the dialog refuses it.
     char cleaned[OVERLAY_TYPED_SIZE];
-    const bool usable = mode == OVERLAY_BACKGROUND ? GAME_TypedTextureName(O.typed, cleaned, sizeof cleaned)
-                                                   : Trimmed(O.typed).size() > 0;
+    const bool usable = mode == OVERLAY_BACKGROUND ? GAME_TypedTextureName(GameTypedText, cleaned, sizeof cleaned)
+                                                   : Trimmed(GameTypedText).size() > 0;
     confirmed = TextDialog(*d, usable);
   } else if (mode == OVERLAY_SHAPE) {
     OVERLAY_Hooks.boardMap(0.5f, 0.48f, 0.18f);
@@ -258,17 +246,17 @@ void GAME_EditorDialogs() {
   }
   if (confirmed) {
     Confirm(mode);
-    OVERLAY_Hooks.storeMode(kPlayMode);
+    GameMode = GAME_MODE_PLAY;   // a direct store
   } else if (WidgetState.clickedId == kCancel) {
     Cancel(mode);
-    OVERLAY_Hooks.storeMode(kPlayMode);
+    GameMode = GAME_MODE_PLAY;   // a direct store
   }
 }
 
 /*---- tips ----*/
 
 bool GAME_ChooseTip() {
-  if (PACK_CustomInPlay || OVERLAY_Hooks.bonusInPlay() || HudHideTips() || GameKind == 0) return false;
+  if (PACK_CustomInPlay || TitleState.bonusInPlay || HudHideTips() || GameKind == 0) return false;
   int32_t tip = 0;
   if (GameKind == 3) {
     tip = OVERLAY_ARCADE_TIP;
@@ -278,7 +266,7 @@ bool GAME_ChooseTip() {
     else if (index == kLastTipIndex) tip = kRepeatedTip;
     else return false;
   }
-  if (tip == O.lastTip) return false;
+  if (tip == TitleState.lastTip) return false;
   char page[PAGE_NAME_SIZE];
   std::snprintf(page, sizeof page, "PAG_TIP%02d", (int)tip);
   // A missing page would be a fatal report in the middle of play: no tip instead.
@@ -286,7 +274,7 @@ bool GAME_ChooseTip() {
     LOG_Write("Tip page %s is missing", page);
     return false;
   }
-  O.lastTip = tip;
+  TitleState.lastTip = tip;
   std::memcpy(O.tipPage, page, sizeof page);
   O.tipAlpha = 0.0f;
   O.tipClosing = 0;
@@ -296,7 +284,7 @@ bool GAME_ChooseTip() {
 bool GAME_TipShowing() { return O.tipPage[0] != 0; }
 
 void GAME_DrawTip() {
-  if (!O.tipPage[0] || OVERLAY_Hooks.mode() != kPlayMode) return;
+  if (!O.tipPage[0] || GameMode != GAME_MODE_PLAY) return;
   const float step = OVERLAY_TIP_RATE * FrameTimer.smoothedFrameSeconds;
   if (O.tipClosing) {
     O.tipAlpha -= step;
@@ -332,16 +320,16 @@ void GAME_TextEntry(float y, float size, const char* prefix, int32_t maxLength) 
   TEXT_SetBox(-0.5f, y, 1.5f, 1.0f);
   // The buffer holds 31 characters whatever a caller asks.
   const int32_t limit = (maxLength < OVERLAY_TYPED_SIZE ? maxLength : OVERLAY_TYPED_SIZE) - 1;
-  if (O.typedLength < 0 || O.typedLength > OVERLAY_TYPED_SIZE - 1) O.typedLength = 0;
-  O.typed[O.typedLength] = 0;
-  if (O.typedLength < limit) {
+  if (GameTypedLength < 0 || GameTypedLength > OVERLAY_TYPED_SIZE - 1) GameTypedLength = 0;
+  GameTypedText[GameTypedLength] = 0;
+  if (GameTypedLength < limit) {
     for (int32_t k = 'A'; k <= 'Z'; k++)
       if (KeyState.pressed[k]) AppendTyped((char)k, limit);
     for (int32_t k = '0'; k <= '9'; k++)
       if (KeyState.pressed[k]) AppendTyped((char)k, limit);
     if (KeyState.pressed[VK_SPACE]) AppendTyped(' ', limit);
   }
-  if (KeyState.pressed[VK_BACK] && O.typedLength > 0) O.typed[--O.typedLength] = 0;
+  if (KeyState.pressed[VK_BACK] && GameTypedLength > 0) GameTypedText[--GameTypedLength] = 0;
   char shown[OVERLAY_TYPED_SIZE * 2 + 16];
   GAME_TextEntryLine(prefix, shown, sizeof shown);
   TEXT_DrawA(shown, 1.0f, 1.5f * size, 1.7f * size, 'c');
@@ -350,9 +338,9 @@ void GAME_TextEntry(float y, float size, const char* prefix, int32_t maxLength) 
 void GAME_TextEntryLine(const char* prefix, char* out, size_t size) {
   if (!out || size == 0) return;
   // The caret blinks once a second, and hides while the screen fades away.
-  const bool caret = (((int32_t)(OVERLAY_Hooks.modeClock() * 16.0f)) & 8) == 0 && !OVERLAY_Hooks.modeChangeWaiting();
-  if (prefix) std::snprintf(out, size, caret ? "%s-%s?" : "%s-%s~H1?", prefix, O.typed);
-  else std::snprintf(out, size, caret ? "%s?" : "%s~H1?", O.typed);
+  const bool caret = (((int32_t)(GameModeClock * 16.0f)) & 8) == 0 && !GameFadePending;
+  if (prefix) std::snprintf(out, size, caret ? "%s-%s?" : "%s-%s~H1?", prefix, GameTypedText);
+  else std::snprintf(out, size, caret ? "%s?" : "%s~H1?", GameTypedText);
 }
 
 bool GAME_TypedFileName(const char* typed, char16_t* out, size_t cap) {
@@ -372,15 +360,15 @@ bool GAME_TypedTextureName(const char* typed, char* out, size_t cap) {
 }
 
 void GAME_SetTypedText(const char* text) {
-  std::snprintf(O.typed, sizeof O.typed, "%s", text ? text : "");
-  O.typedLength = (int32_t)std::strlen(O.typed);
+  std::snprintf(GameTypedText, sizeof GameTypedText, "%s", text ? text : "");
+  GameTypedLength = (int32_t)std::strlen(GameTypedText);
 }
 
 void GAME_ConnectHud() {
   HudHooks& h = HUD_Hooks;
   h.gameMode = HudMode;
-  h.setMode = HudSetMode;
-  h.requestMode = HudRequestMode;
+  h.setMode = GAME_SetMode;
+  h.requestMode = GAME_RequestMode;
   h.resetModeClock = HudResetClock;
   h.chooseTip = GAME_ChooseTip;
   h.drawTip = GAME_DrawTip;

@@ -9,7 +9,7 @@
 #include "board/board.h"
 #include "ui/page.h"
 
-constexpr int32_t OVERLAY_TYPED_SIZE = 32;      // the typed text with its NUL
+constexpr int32_t OVERLAY_TYPED_SIZE = 32;      // a typed name with its NUL
 constexpr int32_t OVERLAY_FIELD_LENGTH = 12;    // the dialogs' fields: 11 characters
 constexpr float   OVERLAY_TIP_RATE = 2.0f;      // the tip fades in and out in half a second
 constexpr int32_t OVERLAY_ARCADE_TIP = 99;
@@ -24,34 +24,22 @@ enum : int32_t {
   OVERLAY_CLEAR = 14,
 };
 
+// The tip overlay. The dialogs' typed text, the editor's folder name and
+// what the board-shape dialog restores are the game modes' (game/mode.h):
+// a dialog's set-up fills them.
 struct OverlayStateRec {
   char    tipPage[PAGE_NAME_SIZE] = {};   // "PAG_TIP%02d", empty when no tip is named
   float   tipAlpha = 0.0f;
   uint8_t tipClosing = 0;
-  int32_t lastTip = -1;                   // the title forgets it, so a tip shows once a visit
-  char    typed[OVERLAY_TYPED_SIZE] = {}; // the text dialogs' text, filled when a dialog opens
-  int32_t typedLength = 0;
-  char    editorFolder[OVERLAY_TYPED_SIZE] = "Custom";
-  // What the board-shape dialog's cancel puts back, copied when it opens.
-  int32_t  savedLevelKind = 0;
-  BoardMap savedMap{};
 };
 extern OverlayStateRec OverlayState;
 
-// The play screen's calls into modules that are not part of the game yet:
-// the game modes and their fade, the bonus packs of the front end and the
-// editor's board map. Each starts as a stand-in of plain play in overlay.cpp;
-// the owning module's function replaces the entry's use when it exists.
+// The play screen's call into the level editor, which is not part of the
+// game yet: the board map the board-shape dialog paints. It starts as a
+// stand-in in overlay.cpp; the editor's function replaces its use when the
+// editor exists.
 struct OverlayHooks {
-  int32_t (*mode)();                  // GameMode
-  float   (*modeClock)();             // seconds since the mode was set
-  void    (*resetModeClock)();
-  bool    (*modeChangeWaiting)();     // a requested change waits for its fade
-  void    (*storeMode)(int32_t mode); // GameMode := mode, no set-up, no fade
-  void    (*setMode)(int32_t mode);   // GAME_SetMode
-  void    (*requestMode)(int32_t mode);   // GAME_RequestMode
-  bool    (*bonusInPlay)();           // a bonus pack is being played
-  void    (*boardMap)(float x, float y, float size);   // EDIT_BoardMap in edit mode
+  void (*boardMap)(float x, float y, float size);   // EDIT_BoardMap in edit mode
 };
 extern OverlayHooks OVERLAY_Hooks;
 void OVERLAY_ResetHooks();
@@ -65,7 +53,8 @@ void GAME_ArcadeResult();
 // then the dialog of the mode.
 void GAME_EditorDialogs();
 
-// At the end of a level's intro: true when a tip is to show first.
+// At the end of a level's intro: true when a tip is to show first. A tip
+// shows once until the title is visited again (the title forgets the last).
 bool GAME_ChooseTip();
 // Every frame from the HUD frame: the tip overlay while a tip is named.
 void GAME_DrawTip();
@@ -85,7 +74,7 @@ bool GAME_TypedFileName(const char* typed, char16_t* out, size_t cap);
 // A typed texture name: blanks at its ends dropped, those inside become '_'
 // (a level file keeps the name as one word). False when nothing is left.
 bool GAME_TypedTextureName(const char* typed, char* out, size_t cap);
-// The dialog's text opened with a value (cut to what the fields take).
+// A dialog's typed text opened with a value (cut to what the text holds).
 void GAME_SetTypedText(const char* text);
 
 // The HUD's entries into the game flow, the players and the catalogue.

@@ -130,9 +130,6 @@ TEST_F(HiscoreTest, PercentEncodingKeepsOnlyUnreservedCharacters) {
 
 /*---- the score pages ----*/
 
-std::vector<float> Shades;
-void RecordShade(float level) { Shades.push_back(level); }
-
 class HiscorePages : public pages_fixture::PageDeviceTest {
  protected:
   void SetUp() override {
@@ -140,15 +137,23 @@ class HiscorePages : public pages_fixture::PageDeviceTest {
     if (IsSkipped() || HasFatalFailure()) return;
     HiscoreState = HiscoreStateRec{};
     HISCORE_SetSite(nullptr);
-    Shades.clear();
-    HISCORE_SetShadeHook(RecordShade);
   }
   void TearDown() override {
-    HISCORE_SetShadeHook(nullptr);
     HiscoreState = HiscoreStateRec{};
     PageDeviceTest::TearDown();
   }
-  bool Screen() override { return HISCORE_Dialog(true); }
+  // Over a white screen, so that the shade shows as the grey it leaves.
+  bool Screen() override {
+    DEV_Clear(true, 255, 255, 255);
+    const bool closed = HISCORE_Dialog(true);
+    std::vector<uint32_t> pixels((size_t)Config.width * Config.height);
+    EXPECT_EQ(DEV_Device->ReadBackBuffer(pixels.data(), (uint32_t)Config.width, (uint32_t)Config.height), GFX_OK);
+    corner = pixels[2 * (size_t)Config.width + 2];
+    return closed;
+  }
+  // Red of the frame's pixel near the top-left corner, outside every page.
+  int CornerRed() const { return (int)((corner >> 16) & 0xFF); }
+  uint32_t corner = 0;
   bool Escape() { return Key(VK_ESCAPE); }
   int Resets() const {
     return (int)fixture::Count(fixture::ReadFile((dir / "Log.txt").string()), "DEV_Reset (from HighScores)");
@@ -161,14 +166,14 @@ TEST_F(HiscorePages, ViewingOpensThePageWithoutAQuery) {
   EXPECT_EQ(UTF_ToUtf8(PAGE_FindText("info1", 0)->text), "T_HS_03");
   EXPECT_EQ(UTF_ToUtf8(PAGE_FindText("info2", 0)->text), "T_HS_04");
   EXPECT_TRUE(PAGE_FindText("submit", 0)->disabled) << "no line to send";
-  EXPECT_TRUE(Shades.empty());
+  EXPECT_EQ(CornerRed(), 255) << "no shade while no page is open over the options";
   EXPECT_FALSE(Click(0, "view"));
   EXPECT_TRUE(HiscoreState.confirmOpen);
   EXPECT_FALSE(Frame());
   ASSERT_STREQ(PageSlots[1].name, "PAG_HSCONFIRM");
   EXPECT_EQ(UTF_ToUtf8(PAGE_FindText("info1", 1)->text), "T_HS_07");
-  ASSERT_FALSE(Shades.empty());
-  EXPECT_EQ(Shades.back(), 0.2f);
+  // The shade of level 0.2 darkens what lies under it by a fifth.
+  EXPECT_NEAR(CornerRed(), 204, 3);
   EXPECT_FALSE(Click(1, "yes"));
   ASSERT_EQ(fixture::opened.size(), 1u);
   EXPECT_EQ(fixture::opened[0], kPage);

@@ -16,7 +16,9 @@
 #include "board/start.h"
 #include "game/pack.h"
 #include "game/pages_fixture.h"
+#include "game/mode.h"
 #include "game/player.h"
+#include "game/title.h"
 #include "scenery/hud.h"
 #include "scenery/mascot.h"
 #include "shell/fixture.h"
@@ -27,34 +29,14 @@
 
 namespace {
 
-// What the overlays asked of the game modes.
-struct ModeRecord {
-  int32_t mode = 2;
-  float clock = 0.0f;
-  bool changeWaiting = false;
-  bool bonus = false;
-  std::vector<int32_t> stored, requested;
-};
-ModeRecord modes;
-
-void InstallModes() {
-  OVERLAY_ResetHooks();
-  OverlayHooks& h = OVERLAY_Hooks;
-  h.mode = [] { return modes.mode; };
-  h.modeClock = [] { return modes.clock; };
-  h.modeChangeWaiting = [] { return modes.changeWaiting; };
-  h.storeMode = [](int32_t m) {
-    modes.stored.push_back(m);
-    modes.mode = m;
-  };
-  h.requestMode = [](int32_t m) { modes.requested.push_back(m); };
-  h.bonusInPlay = [] { return modes.bonus; };
-}
-
+// The game modes and the front end as a dialog or play finds them.
 void ResetOverlay() {
   OverlayState = OverlayStateRec{};
-  modes = ModeRecord{};
-  InstallModes();
+  OVERLAY_ResetHooks();
+  GAME_ResetModes();
+  GameMode = GAME_MODE_PLAY;
+  TitleState.lastTip = -1;
+  TitleState.bonusInPlay = 0;
   HUD_ResetHooks();
   GAME_ConnectHud();
 }
@@ -113,15 +95,15 @@ TEST_F(TipChoiceTest, ALevelStartChoosesItsTipOnceAVisit) {
     GameKind = c.kind;
     PACK_CurrentLevelIndex = c.index;
     PACK_CustomInPlay = c.custom ? 1 : 0;
-    modes.bonus = c.bonus;
-    OverlayState.lastTip = c.lastTip;
+    TitleState.bonusInPlay = c.bonus ? 1 : 0;
+    TitleState.lastTip = c.lastTip;
     EXPECT_EQ(GAME_ChooseTip(), c.tip != 0) << c.what;
     EXPECT_EQ(GAME_TipShowing(), c.tip != 0) << c.what;
     if (c.tip) {
       char page[16];
       std::snprintf(page, sizeof page, "PAG_TIP%02d", c.tip);
       EXPECT_STREQ(OverlayState.tipPage, page) << c.what;
-      EXPECT_EQ(OverlayState.lastTip, c.tip) << c.what;
+      EXPECT_EQ(TitleState.lastTip, c.tip) << c.what;
       EXPECT_EQ(OverlayState.tipAlpha, 0.0f) << c.what;
     }
   }
@@ -139,7 +121,7 @@ TEST_F(TipChoiceTest, ATipWhosePageIsMissingIsNotChosen) {
   PACK_CurrentLevelIndex = 0;
   EXPECT_FALSE(GAME_ChooseTip());
   EXPECT_FALSE(GAME_TipShowing());
-  EXPECT_EQ(OverlayState.lastTip, -1);
+  EXPECT_EQ(TitleState.lastTip, -1);
   EXPECT_NE(Log().find("Tip page PAG_TIP01 is missing"), std::string::npos) << Log();
 }
 
@@ -163,7 +145,7 @@ class TextEntryTest : public fixture::ShellTest {
     for (uint32_t k : keys) KeyState.pressed[k] = 1;
     GAME_TextEntry(0.5f, 0.7f, nullptr, maxLength);
     KeyState = KeyStateRec{};
-    return OverlayState.typed;
+    return GameTypedText;
   }
 };
 
@@ -188,12 +170,12 @@ TEST_F(TextEntryTest, KeysTypeCapitalsDigitsAndBlanksUpToTheLimit) {
   for (const TypeCase& c : cases) {
     GAME_SetTypedText(c.before);
     EXPECT_EQ(Type(c.keys), c.after) << c.what;
-    EXPECT_EQ(OverlayState.typedLength, (int32_t)std::strlen(c.after)) << c.what;
+    EXPECT_EQ(GameTypedLength, (int32_t)std::strlen(c.after)) << c.what;
   }
   // A caller asking for more than the text holds still gets 31 characters.
   GAME_SetTypedText("");
   for (int i = 0; i < 40; i++) Type({'W'}, 64);
-  EXPECT_EQ(OverlayState.typedLength, OVERLAY_TYPED_SIZE - 1);
+  EXPECT_EQ(GameTypedLength, OVERLAY_TYPED_SIZE - 1);
 }
 
 TEST_F(TextEntryTest, TheCaretBlinksOnceASecondAndHidesWhileTheScreenFades) {
@@ -215,8 +197,8 @@ TEST_F(TextEntryTest, TheCaretBlinksOnceASecondAndHidesWhileTheScreenFades) {
     {0.5f, false, "P1", "P1-MY LEVEL~H1?"},
   };
   for (const auto& c : cases) {
-    modes.clock = c.clock;
-    modes.changeWaiting = c.waiting;
+    GameModeClock = c.clock;
+    GameFadePending = c.waiting ? 1 : 0;
     GAME_TextEntryLine(c.prefix, line, sizeof line);
     EXPECT_STREQ(line, c.line) << c.clock << (c.waiting ? " waiting" : "");
   }
@@ -295,8 +277,7 @@ class OverlayDeviceTest : public pages_fixture::PageDeviceTest {
     return false;
   }
   void Open(int32_t mode, const char* typed) {
-    modes = ModeRecord{};
-    modes.mode = mode;
+    GameMode = mode;
     GAME_SetTypedText(typed);
     UI_Reset();
     Frame();
@@ -329,18 +310,18 @@ TEST_F(OverlayDeviceTest, ATipFadesInIsClosedByItsButtonAndStartsPlay) {
   EXPECT_EQ(player->hideTips, 0);
 
   // The second button closes it and hides the tips from then on.
-  OverlayState.lastTip = -1;
+  TitleState.lastTip = -1;
   ASSERT_TRUE(GAME_ChooseTip());
   for (int i = 0; i < 60; i++) Frame();
   Click(0, "hide");
   EXPECT_EQ(player->hideTips, 1);
-  OverlayState.lastTip = -1;
+  TitleState.lastTip = -1;
   EXPECT_FALSE(GAME_ChooseTip());
 
   // Outside play a named tip waits.
   player->hideTips = 0;
   ASSERT_TRUE(GAME_ChooseTip());
-  modes.mode = 4;
+  GameMode = GAME_MODE_PUZZLE_SELECT;
   for (int i = 0; i < 30; i++) Frame();
   EXPECT_EQ(OverlayState.tipAlpha, 0.0f);
   EXPECT_TRUE(GAME_TipShowing());
@@ -375,7 +356,7 @@ TEST_F(OverlayDeviceTest, TheSaveDialogSavesAcceptedNamesAndRefusesEmptyOnes) {
     } else {
       ClickAt(0.35f, 0.65f);
     }
-    EXPECT_EQ(modes.stored, c.closed ? std::vector<int32_t>{2} : std::vector<int32_t>{}) << c.what;
+    EXPECT_EQ(GameMode, c.closed ? GAME_MODE_PLAY : c.mode) << c.what;
     const bool saved = c.closed && !c.cancel;
     if (c.typed[0] && c.typed[0] != ' ') {
       EXPECT_EQ(std::filesystem::exists(LevelFile(c.typed)), saved) << c.what;
@@ -397,17 +378,17 @@ TEST_F(OverlayDeviceTest, TheLoadFolderAndBackgroundDialogsTakeTheTypedText) {
   LEVEL_New();
   Open(OVERLAY_LOAD, "ROUND TRIP");
   ClickAt(0.35f, 0.65f);
-  EXPECT_EQ(modes.stored, std::vector<int32_t>{2});
+  EXPECT_EQ(GameMode, GAME_MODE_PLAY);
   EXPECT_EQ(UTF_ToUtf8(LevelName), "ROUND TRIP");
   // A name that is no level: logged, and the dialog closes.
   Open(OVERLAY_LOAD, "NO SUCH");
   ClickAt(0.35f, 0.65f);
-  EXPECT_EQ(modes.stored, std::vector<int32_t>{2});
+  EXPECT_EQ(GameMode, GAME_MODE_PLAY);
   EXPECT_NE(Log().find("Level not loaded : NO SUCH"), std::string::npos);
 
   Open(OVERLAY_FOLDER, "  MY PACK ");
   ClickAt(0.35f, 0.65f);
-  EXPECT_STREQ(OverlayState.editorFolder, "MY PACK");
+  EXPECT_STREQ(GameEditorFolder, "MY PACK");
 
   // A background name is one word in the level file.
   Open(OVERLAY_BACKGROUND, "DEEP SPACE");
@@ -415,7 +396,7 @@ TEST_F(OverlayDeviceTest, TheLoadFolderAndBackgroundDialogsTakeTheTypedText) {
   EXPECT_STREQ(BgLayers[0].texture, "DEEP_SPACE");
   Open(OVERLAY_BACKGROUND, "  ");
   ClickAt(0.35f, 0.65f);
-  EXPECT_TRUE(modes.stored.empty()) << "refused";
+  EXPECT_EQ(GameMode, OVERLAY_BACKGROUND) << "refused";
   EXPECT_STREQ(BgLayers[0].texture, "DEEP_SPACE");
 }
 
@@ -423,14 +404,14 @@ TEST_F(OverlayDeviceTest, TheBoardDialogsCancelRestoresTheMapAndClearEmptiesTheB
   // The map as the dialog found it, then painted.
   BOARD_Map.width = 3;
   BOARD_Map.height = 3;
-  OverlayState.savedMap = BOARD_Map;
-  OverlayState.savedLevelKind = 2;
+  GameSavedBoardMap = BOARD_Map;
+  GameSavedLevelKind = 2;
   BOARD_Map.width = 7;
   BOARD_Map.shape[42] = 1;
   LevelKind = 3;
   Open(OVERLAY_SHAPE, "");
   ClickAt(0.4f, 0.9f);
-  EXPECT_EQ(modes.stored, std::vector<int32_t>{2});
+  EXPECT_EQ(GameMode, GAME_MODE_PLAY);
   EXPECT_EQ(BOARD_Map.width, 3);
   EXPECT_EQ(BOARD_Map.shape[42], 0);
   EXPECT_EQ(LevelKind, 2);
@@ -440,7 +421,7 @@ TEST_F(OverlayDeviceTest, TheBoardDialogsCancelRestoresTheMapAndClearEmptiesTheB
   BOARD_Map.width = 5;
   Open(OVERLAY_SHAPE, "");
   ClickAt(0.6f, 0.9f);
-  EXPECT_EQ(modes.stored, std::vector<int32_t>{2});
+  EXPECT_EQ(GameMode, GAME_MODE_PLAY);
   EXPECT_EQ(BOARD_Map.width, 5);
   // The room set up again for the new shape (this archive has none of its rooms).
   EXPECT_NE(Log().find("Missing room chunk ROOM02"), std::string::npos) << Log();
@@ -448,22 +429,22 @@ TEST_F(OverlayDeviceTest, TheBoardDialogsCancelRestoresTheMapAndClearEmptiesTheB
   PlayState.movesMade = 5;
   Open(OVERLAY_CLEAR, "");
   ClickAt(0.35f, 0.55f);
-  EXPECT_EQ(modes.stored, std::vector<int32_t>{2}) << "cancelled";
+  EXPECT_EQ(GameMode, GAME_MODE_PLAY) << "cancelled";
   EXPECT_EQ(PlayState.movesMade, 5);
   Open(OVERLAY_CLEAR, "");
   ClickAt(0.65f, 0.55f);
-  EXPECT_EQ(modes.stored, std::vector<int32_t>{2});
+  EXPECT_EQ(GameMode, GAME_MODE_PLAY);
   EXPECT_EQ(PlayState.movesMade, 0) << "the board cleared";
 }
 
 TEST_F(OverlayDeviceTest, TheArcadeResultGoesBackToTheArcadePage) {
   screen = Screen::Result;
-  modes.mode = 7;
+  GameMode = GAME_MODE_ARCADE_RESULT;
   PlayState.score = 1500;
   for (int i = 0; i < 3; i++) Frame();
-  EXPECT_TRUE(modes.requested.empty());
+  EXPECT_EQ(GameRequestedMode, 0);
   ClickAt(0.5f, 0.63f);
-  EXPECT_EQ(modes.requested, std::vector<int32_t>{3});
+  EXPECT_EQ(GameRequestedMode, GAME_MODE_ARCADE_SELECT);
 }
 
 }  // namespace

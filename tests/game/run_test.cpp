@@ -14,6 +14,7 @@
 
 #include "support/files.h"
 #include "support/gamerun.h"
+#include "support/replay.h"
 
 namespace {
 
@@ -88,36 +89,99 @@ struct Frame {
       }
     return all ? (double)hits / all : 0.0;
   }
-  int WhiteTitlePixels() const {
+  int WhiteTitlePixels(int above = 230) const {
     int white = 0;
     for (int y = 18; y < 56; y++)
       for (int x = 280; x < 520; x++) {
         const auto p = At(x, y);
-        white += p[0] > 230 && p[1] > 230 && p[2] > 230;
+        white += p[0] > above && p[1] > above && p[2] > above;
       }
     return white;
   }
 };
+
+// A scripted run from the title into the first puzzle level that captures
+// the frame that many frames after the level started, with the game's state.
+RunResult PlayIntoTheFirstPuzzle(const std::string& home, int32_t framesIn, const std::string& shot,
+                                 const std::string& state) {
+  replay::Script script;
+  script.ToFirstPuzzle();
+  script.At(replay::kPuzzleStartFrame + framesIn).Shot(shot).State(state).Wait(2).Quit();
+  return replay::Play(home, script);
+}
 
 bool Steel(const std::array<int, 3>& p) {
   const int sum = p[0] + p[1] + p[2];
   return std::abs(p[0] - p[1]) < 25 && std::abs(p[1] - p[2]) < 30 && sum > 80 && sum < 600;
 }
 
-// The frame a player sees as the first level starts: the content loads,
-// the puzzle room's chunk is started and seen through its play camera from
-// high above, the iris's steel leaves still closing over the board below,
-// and the first level's title stands over it.
+// The frame a player sees on a first run: the content loads, the title
+// fades in over its backdrop, and with no player yet the welcome page asks
+// for a name.
+TEST(GameRun, OpensAtTheTitleWithTheWelcomePage) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  const std::string home = testfiles::MakeTempDir("title").string();
+  ASSERT_FALSE(home.empty());
+  const std::string shot = home + "/frame.ppm";
+
+  RunOptions options;
+  options.screenshot = shot;
+  // Past the title's fade in from black.
+  options.set = {{"ZEMBROLA_FRAME_MS", "16"}, {"ZEMBROLA_SCREENSHOT_AT", "80"}};
+  const RunResult run = RunGame(home, 90, std::chrono::seconds(60), options);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+
+  const std::string log = ReadFile(home + "/Harrowfen Studio/Zembrola/Log.txt");
+  EXPECT_NE(log.find("LMO : Loaded"), std::string::npos) << log;
+  EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+  EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+  const size_t title = log.find("GameMode = 1");
+  ASSERT_NE(title, std::string::npos) << log;
+  EXPECT_LT(log.find("LMO : Loaded"), title);
+  EXPECT_EQ(log.find("GameMode = ", title + 1), std::string::npos) << "nothing left the title unasked";
+
+  const Frame frame{ReadFile(shot)};
+  ASSERT_TRUE(frame.Valid()) << "no 800x600 frame was captured";
+  auto count = [&](int x0, int y0, int x1, int y1, auto&& test) {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) n += test(frame.At(x, y));
+    return n;
+  };
+  // The game's name across the top of the backdrop, in warm white.
+  const int name = count(90, 60, 710, 140, [](const std::array<int, 3>& p) {
+    return p[0] > 200 && p[1] > 200 && p[2] > 170;
+  });
+  EXPECT_GT(name, 6000) << "no name on the backdrop";
+  // The backdrop's night sky round it: dark, bluish.
+  const int sky = count(0, 450, 120, 560, [](const std::array<int, 3>& p) {
+    return p[0] + p[1] + p[2] < 200 && p[2] >= p[0] - 10;
+  });
+  EXPECT_GT(sky * 10, 120 * 110 * 8);
+  // The welcome page's heading in the middle, white on its dark window.
+  const int heading = count(240, 205, 560, 240, [](const std::array<int, 3>& p) {
+    return p[0] > 230 && p[1] > 230 && p[2] > 230;
+  });
+  EXPECT_GT(heading, 600) << "no welcome page";
+  const auto window = frame.At(180, 300);
+  EXPECT_LT(window[0] + window[1] + window[2], 120) << "no dark window behind the page";
+
+  testfiles::RemoveDir(home);
+}
+
+// The frame a player sees as the first level starts, chosen from the title:
+// the content loads, the puzzle room's chunk is started and seen through its
+// play camera from high above, the iris's steel leaves still closing over
+// the board below, and the first level's title stands over it, all of it
+// coming out of the fade from black.
 TEST(GameRun, DrawsTheLoadedContent) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   const std::string home = testfiles::MakeTempDir("shot").string();
   ASSERT_FALSE(home.empty());
   const std::string shot = home + "/frame.ppm";
 
-  RunOptions options;
-  options.screenshot = shot;
-  options.set = {{"ZEMBROLA_FRAME_MS", "16"}};   // the same frame every run
-  const RunResult run = RunGame(home, 40, std::chrono::seconds(60), options);
+  const RunResult run = PlayIntoTheFirstPuzzle(home, 40, shot, home + "/state.txt");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0);
 
@@ -127,7 +191,7 @@ TEST(GameRun, DrawsTheLoadedContent) {
   EXPECT_EQ(log.find("refused"), std::string::npos) << log;
   // The room's area made its grids; everything standing in it is a room node.
   EXPECT_NE(log.find("DicedSpace : X("), std::string::npos) << log;
-  EXPECT_NE(log.find("Show : LEV_FIRSTSTEPS started"), std::string::npos) << log;
+  EXPECT_NE(log.find("GameMode = 2"), std::string::npos) << log;
   EXPECT_EQ(log.find("Missing room chunk"), std::string::npos) << log;
   EXPECT_EQ(log.find("Background texture"), std::string::npos) << log;
 
@@ -136,7 +200,14 @@ TEST(GameRun, DrawsTheLoadedContent) {
   // The closing iris and the shaft's rings: lit steel nearly everywhere.
   const double steel = frame.Share(80, 560, Steel);
   EXPECT_GT(steel, 0.7) << steel << " of the frame shows steel";
-  EXPECT_GT(frame.WhiteTitlePixels(), 800) << "no title text";
+  // The title is drawn white under the fade that still darkens the frame.
+  replay::GameState state;
+  ASSERT_TRUE(state.Read(home + "/state.txt"));
+  EXPECT_EQ(state.Word("level"), "LEV_STACKEM");
+  const float darkness = state.Float("darkness");
+  EXPECT_GT(darkness, 0.0f);
+  EXPECT_LT(darkness, 0.5f);
+  EXPECT_GT(frame.WhiteTitlePixels((int)(230.0f * (1.0f - darkness))), 800) << "no title text";
 
   testfiles::RemoveDir(home);
 }
@@ -150,10 +221,7 @@ TEST(GameRun, TheBoardStandsInItsRoomWithSpaceBehind) {
   ASSERT_FALSE(home.empty());
   const std::string shot = home + "/frame.ppm";
 
-  RunOptions options;
-  options.screenshot = shot;
-  options.set = {{"ZEMBROLA_FRAME_MS", "16"}, {"ZEMBROLA_SCREENSHOT_AT", "900"}};
-  const RunResult run = RunGame(home, 902, std::chrono::seconds(240), options);
+  const RunResult run = PlayIntoTheFirstPuzzle(home, 900, shot, home + "/state.txt");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0);
   const Frame frame{ReadFile(shot)};

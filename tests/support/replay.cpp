@@ -45,6 +45,26 @@ Script& Script::Shot(const std::string& path) { return Event("shot " + path); }
 Script& Script::State(const std::string& path) { return Event("state " + path); }
 Script& Script::Quit() { return Event("quit"); }
 
+Script& Script::Click(ScreenPoint at) {
+  Move(at.x, at.y).Wait(1).Down().Wait(1).Up();
+  return Wait(1);
+}
+
+Script& Script::Type(const std::string& text) {
+  for (char c : text) Event(std::string("char ") + c).Wait(1);
+  return *this;
+}
+
+Script& Script::ToFirstPuzzle() {
+  // Once the title has faded in.
+  At(70).Type("ANNA").Wait(5).Click(kWelcomeCreate);
+  Wait(10).Click(kTitlePuzzle);
+  Wait(40).Click(kSelectPlay);
+  // The first level's tip, shown once its intro has ended.
+  At(kFirstTipFrame).Click(kTipClose);
+  return At(kPlayFrame);
+}
+
 Script& Script::DragCell(int32_t x, int32_t y, int32_t z, int32_t dx, int32_t dy) {
   const std::array<float, 3> from = CellPoint(x, y, z);
   Point(from[0], from[1], from[2]).Wait(1).Down().Wait(1);
@@ -73,6 +93,9 @@ gamerun::RunResult Play(const std::string& home, const Script& script, gamerun::
   testfiles::WriteFile(file, script.Text());
   char ms[32];
   std::snprintf(ms, sizeof ms, "%.6f", kFrameMs);
+  // A script ends the run itself; the limit only stops one that hangs, and a
+  // sanitizer build plays a long script slowly.
+  if (options.limit < std::chrono::seconds(240)) options.limit = std::chrono::seconds(240);
   options.set.push_back({"ZEMBROLA_REPLAY", file});
   options.set.push_back({"ZEMBROLA_FRAME_MS", ms});
   // Hundreds of frames of the whole room drawn in software: on a busy

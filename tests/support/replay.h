@@ -20,9 +20,31 @@
 
 namespace replay {
 
-// The first frame of play after start-up: the first level has faded in and
-// the puzzle room's opening cut-scene has given the view back to the player.
-constexpr int32_t kPlayFrame = 560;
+// The first frame of play of a script that begins with ToFirstPuzzle: the
+// first level has faded in and the puzzle room's opening cut-scene has given
+// the view back to the player.
+constexpr int32_t kPlayFrame = 740;
+// The frame of that script in which the first level starts (GameMode 2),
+// its fade in from black beginning.
+constexpr int32_t kPuzzleStartFrame = 194;
+// Where the front end's buttons are seen in the 800 x 600 window (their
+// places on the pages, fractions of the screen, times its size).
+struct ScreenPoint {
+  int32_t x, y;
+};
+constexpr ScreenPoint kWelcomeCreate{320, 372};   // the welcome page's "create"
+constexpr ScreenPoint kTitlePuzzle{400, 252};     // the title's "puzzle"
+constexpr ScreenPoint kTitleArcade{400, 288};     // the title's "arcade"
+constexpr ScreenPoint kSelectPlay{696, 537};      // a selection page's "play"
+constexpr ScreenPoint kSelectBack{104, 537};      // a selection page's "return"
+constexpr ScreenPoint kSelectLeft{56, 330};       // a selection page's "left" (the previous level)
+constexpr ScreenPoint kResultContinue{400, 378};  // the arcade result's continue
+constexpr ScreenPoint kPauseRestart{400, 270};    // the pause window's restart
+constexpr ScreenPoint kPauseTitle{400, 402};      // the pause window's way to the title
+constexpr ScreenPoint kSolvedContinue{400, 408};  // the solved panel's continue
+constexpr ScreenPoint kTipClose{320, 366};        // a tip's "got it"
+// A frame at which the first puzzle's tip has faded in (its intro ended).
+constexpr int32_t kFirstTipFrame = 420;
 constexpr double kFrameMs = 1000.0 / 60.0;
 // The least time a scripted run is given before it is killed.
 constexpr std::chrono::seconds kPlayLimit{240};
@@ -46,6 +68,15 @@ class Script {
   Script& Quit();
   // A raw event line for this frame ("move 10 20").
   Script& Event(const std::string& text);
+  // A left click on a client pixel: the pointer comes over it, the button
+  // goes down the next frame and up the one after. The frame moves on past it.
+  Script& Click(ScreenPoint at);
+  // The characters typed one a frame; the frame moves on past them.
+  Script& Type(const std::string& text);
+  // From the title of a first run into the first puzzle level: a player
+  // named on the welcome page, "puzzle" on the title, "play" on the puzzle
+  // page once its board has swung in. The frame is then at kPlayFrame.
+  Script& ToFirstPuzzle();
 
   // The block in cell (x, y, z) dragged by the player one cell along (dx, dy):
   // the pointer over the middle of the cell, pressed, glided past the middle

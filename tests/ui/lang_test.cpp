@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "shell/file.h"
@@ -358,13 +359,22 @@ TEST_F(Language, ContentHoldsEveryIdTheGameDraws) {
   LANG_Load();
   ASSERT_EQ(Fatal(), "");
   EXPECT_EQ(LANG_Id, LANG_EN);
-  std::vector<std::string> ids = {"T_HS_03", "T_HS_04", "T_HS_07", "T_HS_08", "T_E001", "T_E002", "T_CONTINUE",
-                                  "T_SHOW_HINT", "T_SHOW_KEYS", "T_SHOW_MOVES", "T_SHOW_TIME", "T_SHOW_SCORE"};
+  std::vector<std::string> ids = {"T_HS_03", "T_HS_04", "T_HS_07", "T_HS_08", "T_E001", "T_E002", "T_CONTINUE"};
   auto igt = [&](int n) {
     char id[16];
     std::snprintf(id, sizeof id, "T_IGT%02d", n);
     ids.push_back(id);
   };
+  for (const char* id : {"T_BONUS_1", "T_BONUS_2"})
+    ids.push_back(id);
+  // Every text id a page of the content names.
+  for (const auto& page : std::filesystem::directory_iterator(ZEMBROLA_SOURCE_DIR "/content/pages")) {
+    const std::string text = testfiles::ReadFile(page.path());
+    for (size_t at = text.find("\"T_"); at != std::string::npos; at = text.find("\"T_", at + 1)) {
+      const size_t end = text.find('"', at + 1);
+      if (end != std::string::npos) ids.push_back(text.substr(at + 1, end - at - 1));
+    }
+  }
   for (int n : {1, 2, 3, 8, 9, 12}) igt(n);
   for (int n = 16; n <= 46; n++)
     if (n != 29) igt(n);
