@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -25,6 +28,8 @@
 #include "shell/key.h"
 #include "shell/lmo.h"
 #include "shell/utf.h"
+#include "support/files.h"
+#include "support/replay.h"
 #include "ui/widget.h"
 
 namespace {
@@ -446,5 +451,190 @@ TEST_F(OverlayDeviceTest, TheArcadeResultGoesBackToTheArcadePage) {
   ClickAt(0.5f, 0.63f);
   EXPECT_EQ(GameRequestedMode, GAME_MODE_ARCADE_SELECT);
 }
+
+
+/*---- scripted runs of the whole game ----*/
+
+namespace play {
+
+using replay::GameState;
+using replay::Picture;
+using replay::Script;
+
+class PlayRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    home = testfiles::MakeTempDir("play").string();
+    ASSERT_FALSE(home.empty());
+  }
+  void TearDown() override {
+    if (!home.empty()) testfiles::RemoveDir(home);
+  }
+  std::string File(const std::string& name) const { return home + "/" + name; }
+  GameState State(const std::string& name) const {
+    GameState state;
+    EXPECT_TRUE(state.Read(File(name))) << "no state file " << name;
+    return state;
+  }
+  void Run(const Script& script) {
+    const gamerun::RunResult run = replay::Play(home, script);
+    ASSERT_TRUE(run.finished) << "the scripted run did not end by itself";
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.log.find("FATAL"), std::string::npos) << run.log;
+    log = run.log;
+  }
+  // A level of the player's own in the custom folder.
+  void CustomLevel(const std::string& name, const std::string& text) {
+    const std::string folder = home + "/Harrowfen Studio/Zembrola/Custom";
+    std::filesystem::create_directories(folder);
+    testfiles::WriteFile(folder + "/" + name, text);
+  }
+  std::string home, log;
+};
+
+bool White(const std::array<int32_t, 3>& p) { return p[0] > 215 && p[1] > 215 && p[2] > 215; }
+
+// The left and right ends of the near-white pixels in a band of rows.
+void WhiteExtent(const Picture& picture, int32_t y0, int32_t y1, int32_t* left, int32_t* right) {
+  *left = *right = -1;
+  for (int32_t y = y0; y < y1; y++)
+    for (int32_t x = 0; x < picture.width; x++)
+      if (White(picture.At(x, y))) {
+        if (*left < 0 || x < *left) *left = x;
+        if (x > *right) *right = x;
+      }
+}
+
+// A panel line the state reports ("line.<id> top width") is drawn where and
+// as wide as the game measured it, centred on the screen.
+void ExpectPanelLine(const GameState& state, const Picture& picture, const std::string& id) {
+  const std::string value = state.Word("line." + id);
+  float top = 0, width = 0;
+  ASSERT_EQ(std::sscanf(value.c_str(), "%f %f", &top, &width), 2) << id << " is not on the panel\n" << state.text;
+  int32_t left, right;
+  WhiteExtent(picture, (int32_t)((top - 0.02f) * 600.0f), (int32_t)((top + 0.025f) * 600.0f), &left, &right);
+  ASSERT_GE(left, 0) << id << " is not seen";
+  EXPECT_NEAR((float)(right - left), width * 800.0f, 16.0f) << id;
+  EXPECT_NEAR((float)(left + right) / 2.0f, 400.0f, 10.0f) << id;
+}
+
+// The stars of a solve by the time left against the best time, as the rules give them.
+int32_t StarsOf(float timeLeft, int32_t bestTime) {
+  const float stars = timeLeft / (float)bestTime * 5.2f;
+  return stars >= 5.0f ? 5 : stars < 1.0f ? 1 : (int32_t)stars;
+}
+
+TEST_F(PlayRun, ASolvedPuzzleShowsTheStarsAndTheRecordItsTimeEarned) {
+  Script script;
+  script.ToFirstPuzzle().DragCell(0, 1, 2, 1, 0);
+  script.Wait(50).DragCell(3, 1, 2, -1, 0);
+  // The level fades out; its panel has faded in and waits.
+  script.Wait(260).State(File("panel.txt")).Shot(File("panel.ppm")).Quit();
+  Run(script);
+  const GameState panel = State("panel.txt");
+  ASSERT_EQ(panel.Int("end"), 2) << panel.text;
+  EXPECT_EQ(panel.Float("transition"), 1.0f);
+  // The first level: 45 seconds, a best time of 33. The record holds this
+  // solve, the first: a new best time and score.
+  const float left = panel.Float("time");
+  EXPECT_GT(left, 30.0f);
+  const int32_t taken = (int32_t)((45.0f - left) * 100.0f);
+  EXPECT_EQ(panel.Int("stars"), StarsOf(left, 33));
+  EXPECT_NEAR(panel.Int("besttime"), taken, 1);
+  EXPECT_EQ(panel.Int("bestscore"), panel.Int("stars") * 1000 - panel.Int("besttime") / 3);
+  Picture picture;
+  ASSERT_TRUE(picture.Read(File("panel.ppm")));
+  for (const char* id : {"T_IGT30", "T_IGT31", "T_IGT33"}) ExpectPanelLine(panel, picture, id);
+  EXPECT_EQ(panel.Word("line.T_IGT32"), "") << "no older best to compare with";
+  // The star row between the title and the time: yellow.
+  int yellow = 0;
+  for (int32_t y = 250; y < 290; y++)
+    for (int32_t x = 300; x < 500; x++) {
+      const auto p = picture.At(x, y);
+      yellow += p[0] > 180 && p[1] > 130 && p[2] < 90;
+    }
+  EXPECT_GT(yellow, 100) << "no stars";
+}
+
+TEST_F(PlayRun, APauseHoldsThePuzzleClockAndResumeRunsItAgain) {
+  Script script;
+  script.ToFirstPuzzle().Wait(30).State(File("before.txt"));
+  script.Wait(1).Key("ESCAPE").Wait(60).State(File("paused.txt"));
+  script.Wait(120).State(File("still.txt")).Shot(File("paused.ppm"));
+  script.Click(replay::kPauseResume).Wait(60).State(File("after.txt")).Quit();
+  Run(script);
+  const GameState before = State("before.txt"), paused = State("paused.txt"), still = State("still.txt"),
+                  after = State("after.txt");
+  EXPECT_EQ(before.Int("paused"), 0);
+  EXPECT_EQ(paused.Int("paused"), 1);
+  EXPECT_EQ(paused.Float("pausefade"), 1.0f);
+  EXPECT_EQ(still.Int("paused"), 1);
+  // Held for two seconds: not a hundredth lost; the fade-in's third of a
+  // second ran at a falling speed.
+  EXPECT_EQ(still.Float("time"), paused.Float("time"));
+  EXPECT_LT(before.Float("time") - paused.Float("time"), 0.35f);
+  EXPECT_GT(before.Float("time") - paused.Float("time"), 0.0f);
+  // The pause page over the darkened room.
+  Picture picture;
+  ASSERT_TRUE(picture.Read(File("paused.ppm")));
+  int32_t leftEnd, rightEnd;
+  WhiteExtent(picture, 165, 195, &leftEnd, &rightEnd);
+  EXPECT_GT(rightEnd - leftEnd, 60) << "no heading on the pause page";
+  // Resumed: the clock runs again, a second in a second once the fade is out.
+  EXPECT_EQ(after.Int("paused"), 0);
+  EXPECT_EQ(after.Float("pausefade"), 0.0f);
+  EXPECT_LT(after.Float("time"), still.Float("time") - 0.6f);
+  EXPECT_EQ(after.Int("end"), 0);
+}
+
+struct FailCase {
+  const char* what;
+  bool byMoves;
+  const char* line;
+};
+
+TEST_F(PlayRun, AFailedLevelSaysWhyAndStartsAgain) {
+  // Two reds apart and a blue between: a push hops a red onto the blue, a
+  // second push is one more than the limit. Left alone, the time runs out.
+  const std::string level =
+      "PUZZLE1.000000\nCAM 0.150000 2.500000\nDIM 3 1\nSHA 1 1 1\nMOV 1\nTIM 12\nBES 6\n"
+      "BLK 0 0 0 Red\nBLK 1 0 0 Blue\nBLK 2 0 0 Red\nEND\n";
+  const FailCase cases[] = {
+    {"out of moves", true, "T_IGT35"},
+    {"out of time", false, "T_IGT36"},
+  };
+  for (const FailCase& c : cases) {
+    testfiles::RemoveDir(home + "/Harrowfen Studio");
+    CustomLevel("Short.lev", level);
+    Script script;
+    script.ToFirstCustomLevel();
+    int32_t failed = 1236;   // the time runs out, and the danger's countdown after it
+    if (c.byMoves) {
+      script.At(800).DragCell(0, 0, 0, 1, 0);
+      script.Wait(40).DragCell(1, 0, 1, 1, 0);
+      failed = script.Frame();
+    }
+    // Halfway through the end transition the panel stands at full strength.
+    script.At(failed + 95).State(File("failed.txt")).Shot(File("failed.ppm"));
+    script.At(failed + 200).State(File("again.txt")).Quit();
+    Run(script);
+    const GameState failedState = State("failed.txt"), again = State("again.txt");
+    EXPECT_EQ(failedState.Int("end"), 3) << c.what << "\n" << failedState.text;
+    EXPECT_NEAR(failedState.Float("transition"), 0.5f, 0.1f) << c.what;
+    Picture picture;
+    ASSERT_TRUE(picture.Read(File("failed.ppm")));
+    ExpectPanelLine(failedState, picture, c.line);
+    EXPECT_EQ(failedState.Word(std::string("line.") + (c.byMoves ? "T_IGT36" : "T_IGT35")), "") << c.what;
+    // Then the level starts again by itself.
+    EXPECT_EQ(again.Int("mode"), 2) << c.what;
+    EXPECT_EQ(again.Int("end"), 0) << c.what << "\n" << again.text;
+    EXPECT_EQ(again.Int("moves"), 0) << c.what;
+    EXPECT_EQ(again.Float("time"), 12.0f) << c.what;
+    EXPECT_NE(again.At(0, 0, 0), nullptr) << c.what << "\n" << again.text;
+  }
+}
+
+}  // namespace play
 
 }  // namespace

@@ -65,6 +65,14 @@ Script& Script::ToFirstPuzzle() {
   return At(kPlayFrame);
 }
 
+Script& Script::ToFirstCustomLevel() {
+  At(70).Type("ANNA").Wait(5).Click(kWelcomeCreate);
+  Wait(10).Click(kTitleCustom);
+  Wait(20).Click(kCustomPlay);
+  Wait(40).Click(kSelectPlay);
+  return At(kCustomPlayFrame);
+}
+
 Script& Script::DragCell(int32_t x, int32_t y, int32_t z, int32_t dx, int32_t dy) {
   const std::array<float, 3> from = CellPoint(x, y, z);
   Point(from[0], from[1], from[2]).Wait(1).Down().Wait(1);
