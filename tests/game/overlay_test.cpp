@@ -1,8 +1,11 @@
 // The play overlays: which tip a level start chooses; the tip page on the
 // real device fading in, closed by its buttons and starting play as it
 // goes; the typed-text field's keys, limit and caret; the typed names made
-// safe; and the editor's dialogs on the real device accepting, cancelling
-// and refusing what was typed, with the files and state they leave.
+// safe; the editor's dialogs on the real device accepting, cancelling and
+// refusing what was typed, with the files and state they leave; and
+// scripted runs of the whole game: a solved puzzle's stars and record on
+// its panel, a pause holding the clock, a level failed by moves and by
+// time, an arcade game's level-up banner.
 #include "game/overlay.h"
 
 #include <gtest/gtest.h>
@@ -633,6 +636,42 @@ TEST_F(PlayRun, AFailedLevelSaysWhyAndStartsAgain) {
     EXPECT_EQ(again.Float("time"), 12.0f) << c.what;
     EXPECT_NE(again.At(0, 0, 0), nullptr) << c.what << "\n" << again.text;
   }
+}
+
+TEST_F(PlayRun, AnArcadeGameReachingItsNextLevelShowsTheBanner) {
+  Script script;
+  script.At(70).Type("ANNA").Wait(5).Click(replay::kWelcomeCreate);
+  script.Wait(10).Click(replay::kTitleArcade);
+  script.Wait(40).Click(replay::kSelectPlay);
+  script.At(replay::kFirstTipFrame).Click(replay::kTipClose);
+  // The easy start: level 15 at 4.5 minutes, the next at 4.8, 18 seconds on.
+  script.At(1500).State(File("before.txt"));
+  script.At(1615).State(File("banner.txt")).Shot(File("banner.ppm"));
+  script.At(1700).State(File("after.txt")).Shot(File("after.ppm")).Quit();
+  Run(script);
+  const GameState before = State("before.txt"), banner = State("banner.txt"), after = State("after.txt");
+  ASSERT_EQ(before.Int("kind"), 3);
+  EXPECT_EQ(before.Int("end"), 0);
+  EXPECT_EQ(before.Float("levelup"), 0.0f);
+  const int32_t level = before.Int("arcadelevel");
+  EXPECT_EQ(banner.Int("arcadelevel"), level + 1);
+  EXPECT_EQ(banner.Int("score"), before.Int("score") + 100 * (level + 1)) << "the level's bonus";
+  EXPECT_GT(banner.Float("levelup"), 0.25f);
+  EXPECT_LT(banner.Float("levelup"), 0.6f) << "shown below six tenths";
+  // The headline and the bonus line, white in the middle of the screen; gone
+  // again once the banner has ended.
+  Picture picture;
+  ASSERT_TRUE(picture.Read(File("banner.ppm")));
+  int32_t left, right;
+  WhiteExtent(picture, 255, 285, &left, &right);
+  EXPECT_GT(right - left, 80) << "no headline";
+  EXPECT_NEAR((float)(left + right) / 2.0f, 400.0f, 12.0f);
+  WhiteExtent(picture, 290, 330, &left, &right);
+  EXPECT_GT(right - left, 120) << "no bonus line";
+  EXPECT_EQ(after.Float("levelup"), 0.0f);
+  ASSERT_TRUE(picture.Read(File("after.ppm")));
+  WhiteExtent(picture, 255, 330, &left, &right);
+  EXPECT_LT(right - left, 60) << "the banner stays";
 }
 
 }  // namespace play
