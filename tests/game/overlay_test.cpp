@@ -493,6 +493,7 @@ class PlayRun : public ::testing::Test {
     std::filesystem::create_directories(folder);
     testfiles::WriteFile(folder + "/" + name, text);
   }
+  void FailAndStartAgain(bool byMoves);
   std::string home, log;
 };
 
@@ -591,52 +592,44 @@ TEST_F(PlayRun, APauseHoldsThePuzzleClockAndResumeRunsItAgain) {
   EXPECT_EQ(after.Int("end"), 0);
 }
 
-struct FailCase {
-  const char* what;
-  bool byMoves;
-  const char* line;
-};
-
-TEST_F(PlayRun, AFailedLevelSaysWhyAndStartsAgain) {
-  // Two reds apart and a blue between: a push hops a red onto the blue, a
-  // second push is one more than the limit. Left alone, the time runs out.
-  const std::string level =
-      "PUZZLE1.000000\nCAM 0.150000 2.500000\nDIM 3 1\nSHA 1 1 1\nMOV 1\nTIM 12\nBES 6\n"
-      "BLK 0 0 0 Red\nBLK 1 0 0 Blue\nBLK 2 0 0 Red\nEND\n";
-  const FailCase cases[] = {
-    {"out of moves", true, "T_IGT35"},
-    {"out of time", false, "T_IGT36"},
-  };
-  for (const FailCase& c : cases) {
-    testfiles::RemoveDir(home + "/Harrowfen Studio");
-    CustomLevel("Short.lev", level);
-    Script script;
-    script.ToFirstCustomLevel();
-    int32_t failed = 1236;   // the time runs out, and the danger's countdown after it
-    if (c.byMoves) {
-      script.At(800).DragCell(0, 0, 0, 1, 0);
-      script.Wait(40).DragCell(1, 0, 1, 1, 0);
-      failed = script.Frame();
-    }
-    // Halfway through the end transition the panel stands at full strength.
-    script.At(failed + 95).State(File("failed.txt")).Shot(File("failed.ppm"));
-    script.At(failed + 200).State(File("again.txt")).Quit();
-    Run(script);
-    const GameState failedState = State("failed.txt"), again = State("again.txt");
-    EXPECT_EQ(failedState.Int("end"), 3) << c.what << "\n" << failedState.text;
-    EXPECT_NEAR(failedState.Float("transition"), 0.5f, 0.1f) << c.what;
-    Picture picture;
-    ASSERT_TRUE(picture.Read(File("failed.ppm")));
-    ExpectPanelLine(failedState, picture, c.line);
-    EXPECT_EQ(failedState.Word(std::string("line.") + (c.byMoves ? "T_IGT36" : "T_IGT35")), "") << c.what;
-    // Then the level starts again by itself.
-    EXPECT_EQ(again.Int("mode"), 2) << c.what;
-    EXPECT_EQ(again.Int("end"), 0) << c.what << "\n" << again.text;
-    EXPECT_EQ(again.Int("moves"), 0) << c.what;
-    EXPECT_EQ(again.Float("time"), 12.0f) << c.what;
-    EXPECT_NE(again.At(0, 0, 0), nullptr) << c.what << "\n" << again.text;
+// A level of the player's own fails, its panel says why at the height of
+// the end transition, and the level starts again by itself. Two reds apart
+// and a blue between: a push hops a red onto the blue, a second push is one
+// more than the limit; left alone, the time runs out.
+void PlayRun::FailAndStartAgain(bool byMoves) {
+  const std::string limit = byMoves ? "30" : "10";   // ten seconds, the shortest a level has
+  CustomLevel("Short.lev", "PUZZLE1.000000\nCAM 0.150000 2.500000\nDIM 3 1\nSHA 1 1 1\nMOV 1\nTIM " + limit +
+                               "\nBES 3\nBLK 0 0 0 Red\nBLK 1 0 0 Blue\nBLK 2 0 0 Red\nEND\n");
+  Script script;
+  script.ToFirstCustomLevel();
+  // The time runs out, and the danger's countdown ends the level two seconds after.
+  int32_t failed = 1116;
+  if (byMoves) {
+    script.At(800).DragCell(0, 0, 0, 1, 0);
+    script.Wait(40).DragCell(1, 0, 1, 1, 0);
+    failed = script.Frame();
   }
+  script.At(failed + 95).State(File("failed.txt")).Shot(File("failed.ppm"));
+  script.At(failed + 200).State(File("again.txt")).Quit();
+  Run(script);
+  const GameState failedState = State("failed.txt"), again = State("again.txt");
+  ASSERT_EQ(failedState.Int("end"), 3) << failedState.text;
+  EXPECT_NEAR(failedState.Float("transition"), 0.5f, 0.1f);
+  EXPECT_EQ(failedState.Int("moves"), byMoves ? 2 : 0);
+  Picture picture;
+  ASSERT_TRUE(picture.Read(File("failed.ppm")));
+  ExpectPanelLine(failedState, picture, byMoves ? "T_IGT35" : "T_IGT36");
+  EXPECT_EQ(failedState.Word(byMoves ? "line.T_IGT36" : "line.T_IGT35"), "");
+  EXPECT_EQ(again.Int("mode"), 2);
+  EXPECT_EQ(again.Int("end"), 0) << again.text;
+  EXPECT_EQ(again.Int("moves"), 0);
+  EXPECT_EQ(again.Float("time"), byMoves ? 30.0f : 10.0f);
+  EXPECT_NE(again.At(0, 0, 0), nullptr) << again.text;
 }
+
+TEST_F(PlayRun, ALevelOutOfMovesSaysSoAndStartsAgain) { FailAndStartAgain(true); }
+
+TEST_F(PlayRun, ALevelOutOfTimeSaysSoAndStartsAgain) { FailAndStartAgain(false); }
 
 TEST_F(PlayRun, AnArcadeGameReachingItsNextLevelShowsTheBanner) {
   Script script;
