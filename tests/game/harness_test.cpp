@@ -18,6 +18,7 @@
 
 #include "support/files.h"
 #include "support/replay.h"
+#include "support/scripted_run.h"
 
 namespace {
 
@@ -25,24 +26,7 @@ using replay::GameState;
 using replay::Picture;
 using replay::Script;
 
-class HarnessRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    home = testfiles::MakeTempDir("replay").string();
-    ASSERT_FALSE(home.empty());
-  }
-  void TearDown() override {
-    if (!home.empty()) testfiles::RemoveDir(home);
-  }
-  std::string File(const std::string& name) const { return home + "/" + name; }
-  GameState State(const std::string& name) const {
-    GameState state;
-    EXPECT_TRUE(state.Read(File(name))) << "no state file " << name;
-    return state;
-  }
-  std::string home;
-};
+using HarnessRun = replay::ScriptedRun;
 
 // How many of 25 pixels round a point show the red of a red block, lit or
 // in the shade of the puzzle room (green and blue alike and well below it,

@@ -33,6 +33,7 @@
 #include "shell/utf.h"
 #include "support/files.h"
 #include "support/replay.h"
+#include "support/scripted_run.h"
 #include "ui/widget.h"
 
 namespace {
@@ -464,22 +465,8 @@ using replay::GameState;
 using replay::Picture;
 using replay::Script;
 
-class PlayRun : public ::testing::Test {
+class PlayRun : public replay::ScriptedRun {
  protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    home = testfiles::MakeTempDir("play").string();
-    ASSERT_FALSE(home.empty());
-  }
-  void TearDown() override {
-    if (!home.empty()) testfiles::RemoveDir(home);
-  }
-  std::string File(const std::string& name) const { return home + "/" + name; }
-  GameState State(const std::string& name) const {
-    GameState state;
-    EXPECT_TRUE(state.Read(File(name))) << "no state file " << name;
-    return state;
-  }
   void Run(const Script& script) {
     const gamerun::RunResult run = replay::Play(home, script);
     ASSERT_TRUE(run.finished) << "the scripted run did not end by itself";
@@ -494,7 +481,7 @@ class PlayRun : public ::testing::Test {
     testfiles::WriteFile(folder + "/" + name, text);
   }
   void FailAndStartAgain(bool byMoves);
-  std::string home, log;
+  std::string log;
 };
 
 bool White(const std::array<int32_t, 3>& p) { return p[0] > 215 && p[1] > 215 && p[2] > 215; }
