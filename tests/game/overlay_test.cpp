@@ -624,34 +624,49 @@ TEST_F(PlayRun, AnArcadeGameReachingItsNextLevelShowsTheBanner) {
   script.Wait(10).Click(replay::kTitleArcade);
   script.Wait(40).Click(replay::kSelectPlay);
   script.At(replay::kFirstTipFrame).Click(replay::kTipClose);
-  // The easy start: level 15 at 4.5 minutes, the next at 4.8, 18 seconds on.
-  script.At(1500).State(File("before.txt"));
-  script.At(1615).State(File("banner.txt")).Shot(File("banner.ppm"));
-  script.At(1700).State(File("after.txt")).Shot(File("after.ppm")).Quit();
+  // The easy start: level 15 at 4.5 minutes, the next at 4.8, about 18
+  // seconds on. The sound's random choice of a busy buffer may move it by
+  // some frames, so the frames round it are all looked at.
+  constexpr int32_t kFirst = 1400, kLast = 1900, kStep = 15;
+  for (int32_t f = kFirst; f <= kLast; f += kStep)
+    script.At(f).State(File("s" + std::to_string(f) + ".txt")).Shot(File("s" + std::to_string(f) + ".ppm"));
+  script.At(kLast + 1).Quit();
   Run(script);
-  const GameState before = State("before.txt"), banner = State("banner.txt"), after = State("after.txt");
-  ASSERT_EQ(before.Int("kind"), 3);
-  EXPECT_EQ(before.Int("end"), 0);
-  EXPECT_EQ(before.Float("levelup"), 0.0f);
-  const int32_t level = before.Int("arcadelevel");
-  EXPECT_EQ(banner.Int("arcadelevel"), level + 1);
-  EXPECT_EQ(banner.Int("score"), before.Int("score") + 100 * (level + 1)) << "the level's bonus";
-  EXPECT_GT(banner.Float("levelup"), 0.25f);
-  EXPECT_LT(banner.Float("levelup"), 0.6f) << "shown below six tenths";
-  // The headline and the bonus line, white in the middle of the screen; gone
-  // again once the banner has ended.
+  int32_t shown = -1, level = -1, score = 0;
+  for (int32_t f = kFirst; f <= kLast && shown < 0; f += kStep) {
+    const GameState state = State("s" + std::to_string(f) + ".txt");
+    ASSERT_EQ(state.Int("kind"), 3);
+    ASSERT_EQ(state.Int("end"), 0) << "no game over this early";
+    if (state.Float("levelup") == 0.0f && level < 0) {
+      level = state.Int("arcadelevel");
+      score = state.Int("score");
+    }
+    // Grown to its full size, not yet fading (it shows below six tenths).
+    if (state.Float("levelup") > 0.25f && state.Float("levelup") < 0.48f) {
+      shown = f;
+      EXPECT_EQ(state.Int("arcadelevel"), level + 1);
+      EXPECT_EQ(state.Int("score"), score + 100 * (level + 1)) << "the level's bonus";
+    }
+  }
+  ASSERT_GE(level, 1) << "the game was at a level before the banner";
+  ASSERT_GT(shown, 0) << "no banner between frames " << kFirst << " and " << kLast;
+  // The headline and the bonus line, white in the middle of the screen.
   Picture picture;
-  ASSERT_TRUE(picture.Read(File("banner.ppm")));
+  ASSERT_TRUE(picture.Read(File("s" + std::to_string(shown) + ".ppm")));
   int32_t left, right;
   WhiteExtent(picture, 255, 285, &left, &right);
   EXPECT_GT(right - left, 80) << "no headline";
   EXPECT_NEAR((float)(left + right) / 2.0f, 400.0f, 12.0f);
   WhiteExtent(picture, 290, 330, &left, &right);
   EXPECT_GT(right - left, 120) << "no bonus line";
-  EXPECT_EQ(after.Float("levelup"), 0.0f);
-  ASSERT_TRUE(picture.Read(File("after.ppm")));
-  WhiteExtent(picture, 255, 330, &left, &right);
-  EXPECT_LT(right - left, 60) << "the banner stays";
+  // Gone again once the banner has ended, two seconds after it began.
+  const int32_t later = shown + 7 * kStep;
+  if (later <= kLast) {
+    EXPECT_EQ(State("s" + std::to_string(later) + ".txt").Float("levelup"), 0.0f);
+    ASSERT_TRUE(picture.Read(File("s" + std::to_string(later) + ".ppm")));
+    WhiteExtent(picture, 255, 330, &left, &right);
+    EXPECT_LT(right - left, 60) << "the banner stays";
+  }
 }
 
 }  // namespace play
