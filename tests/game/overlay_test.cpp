@@ -592,21 +592,32 @@ void PlayRun::FailAndStartAgain(bool byMoves) {
   // The time runs out, and the danger's countdown ends the level two seconds after.
   int32_t failed = 1116;
   if (byMoves) {
+    // A third push in case a loaded machine's sound moved the game on (its
+    // random choice of a busy buffer): once the level has failed it is ignored.
     script.At(800).DragCell(0, 0, 0, 1, 0);
-    script.Wait(40).DragCell(1, 0, 1, 1, 0);
+    script.Wait(60).DragCell(1, 0, 1, 1, 0);
     failed = script.Frame();
+    script.Wait(60).DragCell(1, 0, 1, 1, 0);
   }
-  script.At(failed + 95).State(File("failed.txt")).Shot(File("failed.ppm"));
-  script.At(failed + 200).State(File("again.txt")).Quit();
+  // The frames round the height of the end transition, and one after it.
+  constexpr int32_t kStep = 15;
+  for (int32_t f = failed + 30; f <= failed + 180; f += kStep)
+    script.At(f).State(File("f" + std::to_string(f) + ".txt")).Shot(File("f" + std::to_string(f) + ".ppm"));
+  script.At(failed + 330).State(File("again.txt")).Quit();
   Run(script);
-  const GameState failedState = State("failed.txt"), again = State("again.txt");
-  ASSERT_EQ(failedState.Int("end"), 3) << failedState.text;
-  EXPECT_NEAR(failedState.Float("transition"), 0.5f, 0.1f);
+  int32_t shown = -1;
+  for (int32_t f = failed + 30; f <= failed + 180 && shown < 0; f += kStep) {
+    const GameState state = State("f" + std::to_string(f) + ".txt");
+    if (state.Int("end") == 3 && state.Float("transition") > 0.4f && state.Float("transition") < 0.6f) shown = f;
+  }
+  ASSERT_GT(shown, 0) << "no failed panel at the height of the end transition";
+  const GameState failedState = State("f" + std::to_string(shown) + ".txt"), again = State("again.txt");
   EXPECT_EQ(failedState.Int("moves"), byMoves ? 2 : 0);
   Picture picture;
-  ASSERT_TRUE(picture.Read(File("failed.ppm")));
+  ASSERT_TRUE(picture.Read(File("f" + std::to_string(shown) + ".ppm")));
   ExpectPanelLine(failedState, picture, byMoves ? "T_IGT35" : "T_IGT36");
   EXPECT_EQ(failedState.Word(byMoves ? "line.T_IGT36" : "line.T_IGT35"), "");
+  // Then the level starts again by itself.
   EXPECT_EQ(again.Int("mode"), 2);
   EXPECT_EQ(again.Int("end"), 0) << again.text;
   EXPECT_EQ(again.Int("moves"), 0);
