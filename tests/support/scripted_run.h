@@ -1,6 +1,6 @@
-// A suite of scripted runs of the real game: each test gets a home of its
-// own for the game's data and what the run leaves behind, and reads its
-// state files back by name. Without a display the tests are skipped.
+// The fixture of the suites that play the whole game from a script: a home
+// of the test's own for the game's data and the files the script asks for,
+// and those files read back.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,10 +14,9 @@ namespace replay {
 
 class ScriptedRun : public ::testing::Test {
  protected:
-  explicit ScriptedRun(const char* folder = "replay") : folder_(folder) {}
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    home = testfiles::MakeTempDir(folder_).string();
+    home = testfiles::MakeTempDir("replay").string();
     ASSERT_FALSE(home.empty());
   }
   void TearDown() override {
@@ -30,9 +29,6 @@ class ScriptedRun : public ::testing::Test {
     return state;
   }
   std::string home;
-
- private:
-  const char* folder_;
 };
 
 }  // namespace replay
