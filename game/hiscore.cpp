@@ -72,8 +72,12 @@ void HISCORE_Add(const char* name, int32_t score, const char* level) {
   HiscoreLine& line = HiscoreState.lines[HiscoreState.count++];
   HISCORE_CopyText(line.name, name);
   HISCORE_CopyText(line.level, level && level[0] ? level : "---");
+  // One text line a score: a line end or other control code inside a name
+  // or level (both come from files) would start a line of its own.
+  for (char* c = line.name; *c; c++)
+    if ((uint8_t)*c < 0x20) *c = '-';
   for (char* c = line.level; *c; c++)
-    if (*c == ' ') *c = '-';
+    if ((uint8_t)*c <= 0x20) *c = '-';
   line.score = score;
 }
 

@@ -36,7 +36,8 @@ constexpr uint8_t HISCORE_FORMAT_MARKER = 0x01;
 
 void HISCORE_Clear();
 // A new line (an eleventh is dropped): the name and the level text cut to 63
-// characters, the level text "---" when none or empty, its blanks as '-'.
+// characters, the level text "---" when none or empty, its blanks as '-';
+// control codes in either as '-'.
 void HISCORE_Add(const char* name, int32_t score, const char* level);
 // The query value of a plain text: check byte, marker, the scrambled bytes,
 // "00", all as upper-case hex digits.

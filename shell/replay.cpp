@@ -108,6 +108,8 @@ bool KeyCode(std::string_view word, uint32_t* code) {
 }
 
 bool Parse(std::string_view line) {
+  // A text line holds no NUL: a name cut short by one would name another file.
+  if (line.find('\0') != std::string_view::npos) return false;
   const size_t hash = line.find('#');
   if (hash != std::string_view::npos) line = line.substr(0, hash);
   const std::vector<std::string_view> w = Words(line);
@@ -137,13 +139,16 @@ bool Parse(std::string_view line) {
       replayEvents.push_back(e);
       return true;
     }
-  if (what == "move" && args == 2 && floats(2)) {
+  // Client pixels as the window's messages carry them.
+  auto pixels = [&] { return e.x >= -32768.0f && e.x <= 32767.0f && e.y >= -32768.0f && e.y <= 32767.0f; };
+  if (what == "move" && args == 2 && floats(2) && pixels()) {
     e.kind = Kind::Move;
   } else if (what == "point" && args == 3 && floats(3)) {
     e.kind = Kind::Point;
   } else if (what == "wheel" && args == 1 && floats(1) && e.x != 0.0f) {
     e.kind = Kind::Wheel;
-  } else if ((what == "keydown" || what == "keyup" || what == "key") && args == 1 && KeyCode(w[2], &e.code)) {
+  } else if ((what == "keydown" || what == "keyup" || what == "key") && args == 1 && KeyCode(w[2], &e.code) &&
+             !(what == "key" && e.frame == INT32_MAX)) {   // its release would need a frame after the last
     e.kind = what == "keyup" ? Kind::KeyUp : Kind::KeyDown;
     if (what == "key") {
       replayEvents.push_back(e);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "board/level.h"
+#include "board/start.h"
 #include "platform/os.h"
 #include "shell/err.h"
 #include "shell/file.h"
@@ -36,6 +37,9 @@ bool FILE_Save(const char16_t*, const char16_t*, const void*, int32_t) { return 
 void FILE_CreateDir(const char16_t*, const char16_t*) {}
 uint8_t* LMO_LoadCID(const char*, bool) { return nullptr; }
 void LMO_ReleaseCID() {}
+// Starting a level by name is not fuzzed here.
+void BOARD_Clear() {}
+void BOARD_StartLevel(int32_t, bool) {}
 
 static void Check(bool ok) {
   if (!ok) std::abort();

@@ -1,10 +1,10 @@
 // libFuzzer target for the archive reader: any file bytes, opened as an
-// archive, then every item read, kept and streamed. An input whose header is
+// archive, then items read, kept and streamed. An input whose header is
 // not scrambled with our key is scrambled first, so the fuzzer reaches the
 // directory checks instead of stopping at the header; real archives serve as
 // seeds as they are.
 // fuzz-sources: shell/lmo.cpp shell/utf.cpp platform/text.cpp
-// fuzz-seeds: build/Zembrola.lmo
+// fuzz-seeds: build-fuzz/seeds/lmo/*
 // fuzz-cover: LMO_CheckHeader LMO_OpenArchive LMO_CheckEntries LMO_FindCID LMO_ReadCID LMO_ReadItem LMO_LoadCID LMO_ResetCID LMO_ReleaseCID LMO_OpenCID LMO_ResolvePath LMO_StreamRead LMO_StreamSeek LMO_StreamClose
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/fuzz/fuzz_support.h"
 #include "shell/app.h"
 #include "shell/err.h"
 #include "shell/lmo.h"
@@ -40,13 +41,8 @@ bool ERR_Fatal(const char*, ...) {
 void LOG_Write(const char*, ...) {}
 
 static std::string ArchivePath() {
-  static std::string path;
-  if (path.empty()) {
-    char templ[] = "/tmp/lmo_fuzz_XXXXXX";
-    if (!mkdtemp(templ)) std::abort();
-    path = std::string(templ) + "/fuzz.lmo";
-  }
-  return path;
+  static const char* const files[] = {"fuzz.lmo", nullptr};
+  return FUZZ_ScratchFolder("lmo_fuzz", files) + "/fuzz.lmo";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LMO_Shutdown();
   if (LMO_OpenArchive(path.c_str(), true) && LmoArchiveCount == 1) {
     LmoArchive& a = LmoArchives[0];
-    for (int32_t i = 0; i < a.count; i++) {
+    // Every entry is checked on opening; the first few and the last are
+    // read, so that a directory of thousands of entries stays quick.
+    for (int32_t i = 0; i < a.count; i = (i == 7 && a.count > 9) ? a.count - 1 : i + 1) {
       char cid[LMO_CID_SIZE];
       std::memcpy(cid, a.entries[i].cid, LMO_CID_SIZE);
       uint8_t* item = LMO_ReadCID(&a, &a.entries[i], false);

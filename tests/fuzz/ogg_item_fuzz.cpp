@@ -1,11 +1,11 @@
 // libFuzzer target for the Ogg item path: any bytes, registered as an
 // archive's OGG item and played one-shot and looping through real
-// vorbisfile while the play cursor runs round the ring. Bytes that are no
-// Ogg stream give 0; nothing reads outside the item or the ring, and
+// vorbisfile while the play cursor runs round the ring. Bytes that hold no
+// Ogg page give 0; nothing reads outside the item or the ring, and
 // nothing hangs.
 // fuzz-sources: sound/ogg.cpp
 // fuzz-libs: -lvorbisfile -lvorbis -logg
-// fuzz-seeds: build/content/gen/music/ls_loop1.ogg
+// fuzz-seeds: build-fuzz/seeds/ogg/*
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -112,10 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OGG_LoadItem("OGG_FUZZ", item, (int32_t)size);
   for (bool loop : {false, true}) {
     const int32_t id = OGG_Play("SND_FUZZ", loop, 1);
-    if (size < 4 || std::memcmp(data, "OggS", 4) != 0) Check(id == 0);
+    // vorbisfile passes over bytes before the first page, as it would in a file.
+    if (!memmem(data, size, "OggS", 4)) Check(id == 0);
     if (!id) continue;
-    // The cursor goes round the ring twice: every refill and the end cue run.
-    for (uint32_t step = 0; step < 16 && OGG_Stream(id); ++step) {
+    // The cursor goes round the ring: once and a half when looping (each
+    // half refilled and the wrap, every refill decoding a half's worth),
+    // twice when not (the end cue and the close).
+    const uint32_t steps = loop ? 6 : 8;
+    for (uint32_t step = 0; step < steps && OGG_Stream(id); ++step) {
       static_cast<RingBuffer*>(OGG_Stream(id)->buffer)->cursor = (step * (OGG_HALF_BYTES / 2)) % OGG_BUFFER_BYTES;
       OGG_UpdateAll();
     }

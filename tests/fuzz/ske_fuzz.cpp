@@ -3,6 +3,7 @@
 // with each animation. Tables stay within their limits, every index the
 // records hold points inside them, and entering sub-skeletons always ends.
 // fuzz-sources: ui/ske.cpp render/vec.cpp render/quad.cpp shell/maths.cpp
+// fuzz-seeds: build-fuzz/seeds/ske/*
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>

@@ -92,6 +92,18 @@ TEST_F(HiscoreTest, SubmittingOpensTheScorePage) {
   EXPECT_NE(Log().find("Opening URL = \"" + url + "\""), std::string::npos);
 }
 
+// Names and level titles come from files: a line end inside one must not
+// make a score line of its own.
+TEST_F(HiscoreTest, ControlCodesInNamesAndLevelsStayInTheirLine) {
+  HISCORE_Add("Bo\nMallory 999999 Puzzle", 10, "Sym\r\nmetry\t1");
+  EXPECT_STREQ(HiscoreState.lines[0].name, "Bo-Mallory 999999 Puzzle");
+  EXPECT_STREQ(HiscoreState.lines[0].level, "Sym--metry-1");
+  const std::string url = HISCORE_Address();
+  const std::string query = kPage + "?submit=";
+  ASSERT_EQ(url.rfind(query, 0), 0u) << url;
+  EXPECT_EQ(Decode(url.substr(query.size())), "Zembrola\nBo-Mallory 999999 Puzzle 10 Sym--metry-1\n");
+}
+
 TEST_F(HiscoreTest, LongSubmissionsLeaveWholeLinesOut) {
   for (int i = 0; i < HISCORE_LINES; i++) HISCORE_Add(std::string(63, 'a' + i).c_str(), 1000000 + i, std::string(63, 'z').c_str());
   int32_t sent = -1;

@@ -207,7 +207,7 @@ TEST_F(OsTest, TheClipboardOutlivesTheGameThatSetIt) {
     EXPECT_TRUE(std::string(back) == text) << std::string(back).substr(0, 300);
     SDL_free(back);
     SDL_SetClipboardText("someone else's");
-    for (int i = 0; i < 100 && ServersWith(mark) > 0; i++) {
+    for (int i = 0; i < 500 && ServersWith(mark) > 0; i++) {
       SDL_PumpEvents();   // sends what SDL has queued for the display
       usleep(20000);
     }

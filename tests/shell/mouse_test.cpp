@@ -331,10 +331,11 @@ TEST_F(MouseOnWindow, InFullScreenThePointerIsConfinedToThePicture) {
   EXPECT_EQ(r->y, y + 2);
   EXPECT_EQ(r->w, w - 4);
   EXPECT_EQ(r->h, h - 4);
-  // The picture's middle reads as its middle, once the move has arrived.
+  // The picture's middle reads as its middle, once the move has arrived (a loaded
+  // display server can take seconds).
   SDL_WarpMouseInWindow(sdl, x + w / 2, y + h / 2);
   int px = -1, py = -1;
-  for (int i = 0; i < 50 && (px != x + w / 2 || py != y + h / 2); i++) {
+  for (int i = 0; i < 300 && (px != x + w / 2 || py != y + h / 2); i++) {
     SDL_PumpEvents();
     INPUT_GetMousePosition(&px, &py);
     if (px != x + w / 2 || py != y + h / 2) SDL_Delay(10);

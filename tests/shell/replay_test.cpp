@@ -129,6 +129,12 @@ TEST_F(ReplayTest, LinesAreEventsOrRefused) {
       {"5 char 70000", false, 0},
       {"5 shot", false, 0},
       {"5 quit now", false, 0},
+      {"5 move -32768 32767", true, 1},   // the pixel range a message carries
+      {"5 move 40000 1", false, 0},
+      {"5 move 1 1e20", false, 0},
+      {"5 move nan 1", false, 0},
+      {"2147483647 keydown A", true, 1},
+      {"2147483647 key A", false, 0},     // no frame after it for the release
   };
   for (const Case& c : cases) {
     REPLAY_Reset();
@@ -136,6 +142,15 @@ TEST_F(ReplayTest, LinesAreEventsOrRefused) {
     EXPECT_EQ(REPLAY_EventCount(), c.events) << c.line;
   }
   EXPECT_FALSE(REPLAY_AddLine(nullptr));
+}
+
+// A NUL inside a line would cut a file name short: such lines are no events.
+TEST_F(ReplayTest, LinesHoldingANulAreSkipped) {
+  ASSERT_TRUE(Start(std::string("1 shot a\0b.ppm\n1 state \0x.txt\n1 move 1\0 2\n1 state s.txt\n", 56)));
+  EXPECT_EQ(REPLAY_EventCount(), 1);
+  Frame();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], "state s.txt 1");
 }
 
 TEST_F(ReplayTest, EachFramesEventsReachTheWindowProcedureBeforeItRuns) {
