@@ -16,18 +16,15 @@
 //       xvfb-run -a -s "-screen 0 1280x1024x24" /tmp/frame_bench [frames] [rounds]
 // (frames a round, 600 by default, and rounds, 3 by default; each round is a
 // fresh game on the board, its first 300 frames not counted).
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
+#include "bench/full_board.h"
 #include "board/block.h"
 #include "board/board.h"
-#include "board/level.h"
 #include "board/rules.h"
 #include "board/start.h"
 #include "effects/disco.h"
@@ -65,15 +62,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double ThreadMs() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
-}
+using bench::Clock;
+using bench::Ms;
+using bench::ThreadMs;
 
 struct Figures {
   std::vector<double> frame, cpu, library, ours;
@@ -84,15 +75,6 @@ void Print(const char* what, std::vector<double> v) {
   std::sort(v.begin(), v.end());
   std::printf("%-34s median %.3f ms, best %.3f ms, 90th percentile %.3f ms, 99th %.3f ms\n", what, v[v.size() / 2],
               v.front(), v[v.size() * 9 / 10], v[v.size() * 99 / 100]);
-}
-
-// The largest stock board is 8 x 8: the game's limit of 10 x 10 instead,
-// under the first stock board's name.
-void ReadBoard() {
-  std::string text = "ARCADE1.000000 CAM 0.15 2.5 DIM 10 10 SHA";
-  for (int i = 0; i < 100; i++) text += " 1";
-  text += " MOV 0 TIM 60 BES 18 END";
-  LEVEL_ReadText(text.data(), text.size(), false, LevelSource::Game, "bench board");
 }
 
 int Count(ObjectProcess process) {
@@ -213,7 +195,7 @@ int main(int argc, char** argv) {
   GFX_TimeLibrary(true);
   // The cursor over the middle of the board, as while playing.
   MOUSE_SetScriptedPointer(true);
-  BOARD_StartHooks.readArcadeLevel = ReadBoard;
+  BOARD_StartHooks.readArcadeLevel = bench::ReadFullBoard;
   BOARD_StartHooks.startLayers = [] { return 5; };
   Figures all;
   for (int round = 0; round < rounds; round++) {
