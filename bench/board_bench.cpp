@@ -106,13 +106,7 @@ void Frame(bool draw, Figures* f) {
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : FRAMES;
-  APP_SetGameEntry(GAME_LoopCall);
-  if (!WND_InitSystem()) return std::printf("no display\n"), 1;
-  REG_Init("Software\\HarrowfenStudio\\ZembrolaBench");
-  if (!SYS_InitPaths() || !WIN_CreateWindow(nullptr)) return std::printf("no window\n"), 1;
-  GAME_InitSystems();
-  GAME_Start();
-  if (AppState.quit || !DEV_Device) return std::printf("the game did not start\n"), 1;
+  if (!bench::StartTheGame()) return 1;
   // Play of the arcade board instead of the title, filled five layers deep.
   GameMode = GAME_MODE_PLAY;
   BOARD_StartHooks.readArcadeLevel = bench::ReadFullBoard;

@@ -185,13 +185,7 @@ void SectionedFrame(Sections* s) {
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 600;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  APP_SetGameEntry(GAME_LoopCall);
-  if (!WND_InitSystem()) return std::printf("no display\n"), 1;
-  REG_Init("Software\\HarrowfenStudio\\ZembrolaBench");
-  if (!SYS_InitPaths() || !WIN_CreateWindow(nullptr)) return std::printf("no window\n"), 1;
-  GAME_InitSystems();
-  GAME_Start();
-  if (AppState.quit || !DEV_Device) return std::printf("the game did not start\n"), 1;
+  if (!bench::StartTheGame()) return 1;
   GFX_TimeLibrary(true);
   // The cursor over the middle of the board, as while playing.
   MOUSE_SetScriptedPointer(true);

@@ -3,9 +3,16 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "board/level.h"
+#include "game/game.h"
+#include "platform/window.h"
+#include "render/dev.h"
+#include "shell/app.h"
+#include "shell/reg.h"
+#include "shell/sys.h"
 
 namespace bench {
 
@@ -31,6 +38,18 @@ inline void ReadFullBoard() {
   for (int i = 0; i < 100; i++) text += " 1";
   text += " MOV 0 TIM 60 BES 18 END";
   LEVEL_ReadText(text.data(), text.size(), false, LevelSource::Game, "bench board");
+}
+
+// The game's real start-up, as far as the title; false, said, when it fails.
+inline bool StartTheGame() {
+  APP_SetGameEntry(GAME_LoopCall);
+  if (!WND_InitSystem()) return std::printf("no display\n"), false;
+  REG_Init("Software\\HarrowfenStudio\\ZembrolaBench");
+  if (!SYS_InitPaths() || !WIN_CreateWindow(nullptr)) return std::printf("no window\n"), false;
+  GAME_InitSystems();
+  GAME_Start();
+  if (AppState.quit || !DEV_Device) return std::printf("the game did not start\n"), false;
+  return true;
 }
 
 }  // namespace bench
