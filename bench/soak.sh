@@ -119,8 +119,15 @@ trap - EXIT
 frames=$(grep -o "Replay : [0-9]* events" "$log" | head -1 || true)
 echo "log: $log ($frames)"
 grep -c "FATAL" "$log" | sed 's/^/FATAL lines: /' || true
-# Flatness: every sample from the second minute on against the first of them
-# (the first minute holds the first level's loading).
-awk -F, 'NR > 1 && $1 >= 60 { if (!n++) first = $2; if ($2 < lo || lo == "") lo = $2; if ($2 > hi) hi = $2; last = $2; games = $3 }
-  END { if (n) printf "samples %d: first %d kB, min %d, max %d, last %d; spread %.2f %% of the first, last %+.2f %%; games ended %d\n",
-          n, first, lo, hi, last, 100 * (hi - lo) / first, 100 * (last - first) / first, games }' "$out/rss.csv"
+# Flatness: the samples from the given second on, once that many games have
+# ended, against the first of them.
+summary() {
+  awk -F, -v from="$1" -v games="$2" '
+    NR > 1 && $1 >= from && $3 >= games { if (!n++) first = $2; if (lo == "" || $2 < lo) lo = $2; if ($2 > hi) hi = $2; last = $2; ended = $3 }
+    END { if (n) printf "samples %d: first %d kB, min %d, max %d, last %d; spread %.2f %% of the first, last %+.2f %%; games ended %d\n",
+            n, first, lo, hi, last, 100 * (hi - lo) / first, 100 * (last - first) / first, ended }' "$out/rss.csv"
+}
+# From the second minute on (the first holds the first level's loading),
+# and from the end of the first round on (each board played once).
+summary 60 0
+summary 0 2 | sed 's/^/after the first round: /'
