@@ -11,8 +11,8 @@
 # samples go to <out>/rss.csv (seconds, kB, games ended so far, load, and
 # the frame, mode and blocks of the last state the game wrote); the summary
 # is printed at the end. SOAK_DRAGS (60) is how many of a Classic game's 60
-# turns drag a block; the others only wait. A scripted run draws as fast as it can on a fixed
-# frame time, so the frame count says how much was played.
+# turns drag a block; the others only wait. A scripted run draws as fast as
+# it can on a fixed frame time, so the frame count says how much was played.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
@@ -24,7 +24,8 @@ if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$build" "$minutes" "$every" "$out"
 fi
 
-rm -rf "$out"
+# Only what an earlier soak left there goes.
+rm -rf "$out/home" "$out/rss.csv" "$out/state.txt" "$out/replay.txt"
 mkdir -p "$out/home"
 script=$out/replay.txt
 log="$out/home/Harrowfen Studio/Zembrola/Log.txt"
@@ -116,8 +117,8 @@ kill $pid 2>/dev/null || true
 wait $pid 2>/dev/null || true
 trap - EXIT
 
-frames=$(grep -o "Replay : [0-9]* events" "$log" | head -1 || true)
-echo "log: $log ($frames)"
+events=$(grep -o "Replay : [0-9]* events" "$log" | head -1 || true)
+echo "log: $log ($events)"
 grep -c "FATAL" "$log" | sed 's/^/FATAL lines: /' || true
 # Flatness: the samples from the given second on, once that many games have
 # ended, against the first of them.
