@@ -141,6 +141,9 @@ void BOARD_StartLevel(int32_t selector, bool restart) {
   BOARD_ResetPlayState();
   // Ending a test play returns to the editor with the level it captured.
   if (GameKind == 1) GameKind = 0;
+  // The editor never fades: a test play that ended by a restart or a
+  // failure left the end transition at 1, where the rules would wait.
+  if (GameKind == 0) PlayState.transitionLevel = 0.0f;
   START_ReadLevel(selector);
   if (!restart) {
     START_Call(h.setUpRoom);

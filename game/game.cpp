@@ -36,6 +36,7 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/view.h"
+#include "scenery/edit.h"
 #include "scenery/mascot.h"
 #include "scenery/room.h"
 #include "scenery/sceneryhooks.h"
@@ -287,6 +288,13 @@ void GAME_ConnectModules() {
   start.startLayers = TITLE_StartLayers;
   // The editor's scenery presets are stock levels of the "Puzzle" pack.
   SCENERY_Hooks.loadPresetLevel = GAME_LoadPresetLevel;
+  // In the editor the board waits for the editor's welcome page to close;
+  // the editor's panel opens its dialogs as game modes.
+  BOARD_Services.editorIntroClosed = EDIT_IntroClosed;
+  EDIT_Hooks.setMode = GAME_SetMode;
+  // Until the HUD keeps the calm setting, the room and the backgrounds see
+  // the editor's.
+  SCENERY_Hooks.calm = EDIT_Hooks.calm;
   // The options page shows and keeps the current player's volumes and tips.
   OPTIONS_SetPlayerHook(PLAYER_OptionsPlayer);
   // The dialog window's pattern drifts with the game modes' scroll.
@@ -322,7 +330,7 @@ void GAME_Init() {
     PLAYER_SetWelcome();
   }
   GAME_MakeEffectVariants();
-  GAME_Hooks.editorSetIntro();
+  EDIT_Init();   // the editor's welcome shows the first time it opens
   GameKind = 0;
   GAME_SetMode(GAME_MODE_TITLE);
 }

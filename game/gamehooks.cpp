@@ -9,7 +9,7 @@ namespace {
 void StandInNothing() {}
 
 const GameHooks GAME_StandIns = {
-    MINIHUD_PlayScreen, MINIHUD_ArcadeResult, MINIHUD_EditorDialog, MINIHUD_Paused, StandInNothing, StandInNothing,
+    MINIHUD_PlayScreen, MINIHUD_ArcadeResult, MINIHUD_EditorDialog, MINIHUD_Paused, StandInNothing,
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The game flow's calls into the play screen, which is not part of the game
 // yet: the HUD with its pause and level-end overlays, the arcade result, the
-// editor's dialogs and its intro. Each entry starts as the stand-in in
+// editor's dialogs. Each entry starts as the stand-in in
 // minihud.cpp; the owning module's function replaces the entry's use when
 // that module exists. Tests swap entries to record calls, and
 // GAME_ResetHooks puts the stand-ins back.
@@ -13,7 +13,6 @@ struct GameHooks {
   void (*editorDialog)();      // GameModes 9 to 14: the editor's dialogs
   bool (*hudPaused)();         // the pause overlay holds the game
   void (*hudDrawMoveHint)();   // HUD_DrawMoveHint
-  void (*editorSetIntro)();    // the editor's intro page shows at its first entry
 };
 
 extern GameHooks GAME_Hooks;

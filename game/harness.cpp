@@ -16,6 +16,7 @@
 #include "platform/gfx.h"
 #include "render/dev.h"
 #include "render/view.h"
+#include "scenery/bg.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/file.h"
@@ -110,6 +111,11 @@ std::string HARNESS_StateText() {
   Line(out, "moves %d", (int)PlayState.movesMade);
   Line(out, "limit %d", (int)PlayState.moveLimit);
   Line(out, "time %.3f", PlayState.timeLeft);
+  Line(out, "timelimit %d", (int)PlayState.timeLimit);
+  Line(out, "best %d", (int)PlayState.bestTime);
+  Line(out, "palette %d", (int)BOARD_PaletteType);
+  Line(out, "background %s %s %d %d", BgLayers[0].texture, BgLayers[1].texture, (int)BgMergeMode,
+       BgEdited == &BgLayers[1] ? 1 : 0);
   Line(out, "score %d", (int)PlayState.score);
   Line(out, "board %d %d", (int)BOARD_Size.width, (int)BOARD_Size.height);
   // Which camera shows the frame: the player's own, or one a scene or the level placed.

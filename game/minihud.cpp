@@ -16,6 +16,7 @@
 #include "game/player.h"
 #include "game/title.h"
 #include "render/dev.h"
+#include "scenery/edit.h"
 #include "scenery/danger.h"
 #include "scenery/mascot.h"
 #include "shell/app.h"
@@ -214,10 +215,12 @@ void MINIHUD_PlayScreen() {
   DEV_SetClamp(DEV_CLAMP_U | DEV_CLAMP_V);
   LevelEnd();
   if (GameMode == GAME_MODE_PLAY) {
-    DrawPanel();
+    // The editor has its own panel.
+    if (GameKind != 0) DrawPanel();
     DrawEnd();
   }
   Pause();
+  EDIT_Panel();
   DEV_SetClamp(0);
 }
 

@@ -115,7 +115,8 @@ void MODE_SetUp(int32_t mode, int32_t old) {
       GameSavedBoardMap = BOARD_Map;
       break;
     case GAME_MODE_EDIT_BACKGROUND:
-      MODE_SetTyped(BgLayers[0].texture);
+      // The dialog opens from the edited layer's row: it names that layer's texture.
+      MODE_SetTyped(BgEdited->texture);
       break;
     default:
       break;

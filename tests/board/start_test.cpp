@@ -244,6 +244,15 @@ TEST_F(StartLevel, TheEditorStartsTheEmptyDefaultLevel) {
   BOARD_StartLevel(-1, false);
   EXPECT_EQ(steps.front(), "set up room");
   EXPECT_EQ(Living(), 1);
+  // A test play restarted after a failure comes back with its end transition over.
+  GameKind = 1;
+  LevelEndState = 3;
+  PlayState.transitionLevel = 1.0f;
+  BOARD_StartLevel(-1, true);
+  EXPECT_EQ(GameKind, 0);
+  EXPECT_EQ(LevelEndState, 0);
+  EXPECT_EQ(PlayState.transitionLevel, 0.0f);
+  EXPECT_EQ(Living(), 1);
 }
 
 TEST_F(StartLevel, ArcadeBoardsStartFilled) {

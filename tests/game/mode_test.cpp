@@ -22,6 +22,7 @@
 #include "game/player.h"
 #include "game/title.h"
 #include "render/render_fixture.h"
+#include "scenery/bg.h"
 #include "shell/app.h"
 #include "shell/mouse.h"
 #include "shell/utf.h"
@@ -282,6 +283,14 @@ TEST_F(ModeTest, TheEditorDialogsStartFromWhatTheyEdit) {
   GAME_SetMode(GAME_MODE_EDIT_SHAPE);
   EXPECT_EQ(GameSavedLevelKind, 3);
   EXPECT_EQ(GameSavedBoardMap.width, 7);
+  // The background dialog names the texture of the layer the editor edits.
+  GameMode = GAME_MODE_PLAY;
+  BG_Reset();
+  BG_SetTextureName(&BgLayers[1], "NEBULA");
+  BgEdited = &BgLayers[1];
+  GAME_SetMode(GAME_MODE_EDIT_BACKGROUND);
+  EXPECT_STREQ(GameTypedText, "NEBULA");
+  BG_Reset();
   GAME_SetMode(GAME_MODE_ARCADE_RESULT);
   EXPECT_EQ(GameTypedLength, 0);
   GAME_SetMode(GAME_MODE_QUIT);
