@@ -23,7 +23,6 @@
 #include <string>
 
 #include "game/game.h"
-#include "game/gamehooks.h"
 #include "game/mode.h"
 #include "game/player.h"
 #include "game/title.h"
@@ -31,6 +30,7 @@
 #include "platform/window.h"
 #include "render/dev.h"
 #include "render/tex.h"
+#include "scenery/edit.h"
 #include "shell/app.h"
 #include "shell/cur.h"
 #include "shell/err.h"
@@ -123,7 +123,7 @@ int main(int argc, char**) {
     PLAYER_SetWelcome();
   }
   GAME_MakeEffectVariants();
-  GAME_Hooks.editorSetIntro();
+  EDIT_Init();
   GameKind = 0;
   GAME_SetMode(GAME_MODE_TITLE);
   ITEM_Reset();
