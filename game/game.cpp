@@ -23,9 +23,9 @@
 #include "effects/pup.h"
 #include "effects/streamer.h"
 #include "game/harness.h"
+#include "game/overlay.h"
 #include "game/pack.h"
 #include "game/player.h"
-#include "game/gamehooks.h"
 #include "game/mode.h"
 #include "game/title.h"
 #include "platform/gfx.h"
@@ -37,6 +37,7 @@
 #include "render/tex.h"
 #include "render/view.h"
 #include "scenery/edit.h"
+#include "scenery/hud.h"
 #include "scenery/mascot.h"
 #include "scenery/room.h"
 #include "scenery/sceneryhooks.h"
@@ -265,14 +266,14 @@ void GAME_ConnectModules() {
   // What the cameras read of the game: the mode, the pause, the selection
   // swing; the title's tumbling blocks run the front end's process.
   WORLD_Hooks.gameMode = GAME_GetMode;
-  WORLD_Hooks.paused = GAME_Hooks.hudPaused;
+  WORLD_Hooks.paused = HUD_Paused;
   WORLD_Hooks.selectView = TITLE_SelectView;
   WORLD_Hooks.titleBlockProcess = TITLE_BlockProcess;
   // The board's services: sound, effects, blocks, the camera and the
   // measure of the board; the rules ask the mode, its clock and the pause.
   BOARD_ConnectServices(ROOM_MeasureBoard);
   BOARD_Services.gameMode = GAME_GetMode;
-  BOARD_Services.paused = GAME_Hooks.hudPaused;
+  BOARD_Services.paused = HUD_Paused;
   BOARD_Services.modeSeconds = GAME_GetModeClock;
   // A solved level goes to the player's record, or to its custom pack's progress.
   BOARD_Services.recordResult = PLAYER_RecordResult;
@@ -292,11 +293,12 @@ void GAME_ConnectModules() {
   // the editor's panel opens its dialogs as game modes.
   BOARD_Services.editorIntroClosed = EDIT_IntroClosed;
   EDIT_Hooks.setMode = GAME_SetMode;
-  // Until the HUD keeps the calm setting, the room and the backgrounds see
-  // the editor's.
-  SCENERY_Hooks.calm = EDIT_Hooks.calm;
   // The options page shows and keeps the current player's volumes and tips.
   OPTIONS_SetPlayerHook(PLAYER_OptionsPlayer);
+  // The HUD starts through the effects' start-up and asks the game flow,
+  // the players and the catalogue through its entries.
+  FX_Hooks.hudInit = HUD_Init;
+  GAME_ConnectHud();
   // The dialog window's pattern drifts with the game modes' scroll.
   UI_SetWindowScrollHook(GAME_GetWindowScroll);
 }

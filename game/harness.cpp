@@ -9,7 +9,7 @@
 #include "board/block.h"
 #include "board/board.h"
 #include "effects/fx.h"
-#include "game/gamehooks.h"
+#include "game/overlay.h"
 #include "game/mode.h"
 #include "game/pack.h"
 #include "game/player.h"
@@ -17,6 +17,7 @@
 #include "render/dev.h"
 #include "render/view.h"
 #include "scenery/bg.h"
+#include "scenery/hud.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/file.h"
@@ -101,7 +102,7 @@ std::string HARNESS_StateText() {
   Line(out, "darkness %.3f", FxFade.darkness);
   Line(out, "kind %d", (int)GameKind);
   Line(out, "player %s", CurrentPlayer ? UTF_ToUtf8(CurrentPlayer->name).c_str() : "-");
-  Line(out, "paused %d", GAME_Hooks.hudPaused() ? 1 : 0);
+  Line(out, "paused %d", HUD_Paused() ? 1 : 0);
   Line(out, "timescale %.3f", FrameTimer.timeScale);
   const LevelEntry* level = GameKind == 3 ? PACK_CurrentArcadeLevel() : PACK_CurrentLevel();
   Line(out, "level %s", level->file.empty() ? "-" : level->file.c_str());
@@ -118,6 +119,26 @@ std::string HARNESS_StateText() {
        BgEdited == &BgLayers[1] ? 1 : 0);
   Line(out, "score %d", (int)PlayState.score);
   Line(out, "board %d %d", (int)BOARD_Size.width, (int)BOARD_Size.height);
+  // The HUD: the pause fade, the tip, the GO sign, the arcade banner, the
+  // current level's record as the solved panel shows it, and the panel's
+  // lines of this frame with their measured widths.
+  Line(out, "pausefade %.3f", HudState.pauseFade);
+  Line(out, "tip %s", GAME_TipShowing() ? OverlayState.tipPage : "-");
+  Line(out, "go %.3f", HudState.goTimer);
+  Line(out, "levelup %.3f", PlayState.levelUpBanner);
+  Line(out, "arcadelevel %d", (int)PlayState.arcadeLevel);
+  // Published for this line alone: what the pages were given stays.
+  const PlayerLevelRecordRec published = PlayerLevelRecord;
+  PLAYER_GetLevelRecord();
+  const PlayerLevelRecordRec record = PlayerLevelRecord;
+  PlayerLevelRecord = published;
+  Line(out, "stars %d", (int)record.stars);
+  Line(out, "besttime %d", (int)(record.minutes * 6000 + record.seconds * 100 + record.hundredths));
+  Line(out, "bestscore %d", (int)record.bestScore);
+  for (int32_t i = 0; i < HudPanelLineCount; i++) {
+    const HudPanelLineRec& line = HudPanelLines[i];
+    Line(out, "line.%s %.4f %.4f", line.id, line.top, line.width);
+  }
   // Which camera shows the frame: the player's own, or one a scene or the level placed.
   const int32_t current = CamState.current;
   const int32_t type = current > 0 && current < CamState.count ? Cameras[current].type : CAM_TYPE_NULL;

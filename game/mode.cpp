@@ -10,7 +10,7 @@
 #include "board/start.h"
 #include "effects/fx.h"
 #include "game/game.h"
-#include "game/gamehooks.h"
+#include "game/overlay.h"
 #include "game/pack.h"
 #include "game/player.h"
 #include "game/title.h"
@@ -42,12 +42,6 @@ constexpr const char* kEditorPreset = "Symmetry";
 constexpr const char* kEditorPresetCategory = "Every Move Counts";
 
 void MODE_FadeIn() { FX_StartFade(0.0f, 1.0f, GAME_FADE_SECONDS); }
-
-// The typed text of a dialog starts from the value it edits.
-void MODE_SetTyped(const char* text) {
-  std::snprintf(GameTypedText, sizeof GameTypedText, "%s", text ? text : "");
-  GameTypedLength = (int32_t)std::strlen(GameTypedText);
-}
 
 void MODE_SetUpPlay() {
   switch (GameKind) {
@@ -105,10 +99,10 @@ void MODE_SetUp(int32_t mode, int32_t old) {
       break;
     case GAME_MODE_EDIT_SAVE:
     case GAME_MODE_EDIT_LOAD:
-      MODE_SetTyped(TEXT_ToNarrowTemp(LevelName));
+      GAME_SetTypedText(TEXT_ToNarrowTemp(LevelName));
       break;
     case GAME_MODE_EDIT_FOLDER:
-      MODE_SetTyped(GameEditorFolder);
+      GAME_SetTypedText(GameEditorFolder);
       break;
     case GAME_MODE_EDIT_SHAPE:
       GameSavedLevelKind = LevelKind;
@@ -116,7 +110,7 @@ void MODE_SetUp(int32_t mode, int32_t old) {
       break;
     case GAME_MODE_EDIT_BACKGROUND:
       // The dialog opens from the edited layer's row: it names that layer's texture.
-      MODE_SetTyped(BgEdited->texture);
+      GAME_SetTypedText(BgEdited->texture);
       break;
     default:
       break;

@@ -16,9 +16,9 @@
 #include "board/start.h"
 #include "effects/fx.h"
 #include "game/game.h"
-#include "game/gamehooks.h"
 #include "game/hiscore.h"
 #include "game/mode.h"
+#include "game/overlay.h"
 #include "game/pack.h"
 #include "game/player.h"
 #include "platform/gfx.h"
@@ -27,6 +27,7 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/vec.h"
+#include "scenery/hudbanner.h"
 #include "scenery/room.h"
 #include "scenery/setpiece.h"
 #include "shell/app.h"
@@ -638,7 +639,7 @@ void GAME_UpdateMenus() {
       TITLE_TitleScreen();
       break;
     case GAME_MODE_PLAY:
-      GAME_Hooks.playScreen();
+      GAME_UpdatePlayScreen();
       break;
     case GAME_MODE_ARCADE_SELECT:
       TITLE_ArcadeSelect();
@@ -653,7 +654,7 @@ void GAME_UpdateMenus() {
       TITLE_PackSelect(true);
       break;
     case GAME_MODE_ARCADE_RESULT:
-      GAME_Hooks.arcadeResult();
+      GAME_ArcadeResult();
       break;
     case GAME_MODE_EDIT_SAVE:
     case GAME_MODE_EDIT_LOAD:
@@ -661,7 +662,7 @@ void GAME_UpdateMenus() {
     case GAME_MODE_EDIT_SHAPE:
     case GAME_MODE_EDIT_BACKGROUND:
     case GAME_MODE_EDIT_CLEAR:
-      GAME_Hooks.editorDialog();
+      GAME_EditorDialogs();
       break;
     case GAME_MODE_INSTRUCTIONS:
       TITLE_Instructions();
@@ -682,5 +683,5 @@ void GAME_UpdateMenus() {
   FX_DrawScreenEffects();
   ERR_CheckSupportKey();
   DBGMENU_Draw();
-  GAME_Hooks.hudDrawMoveHint();
+  HUD_DrawMoveHint();
 }

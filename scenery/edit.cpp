@@ -17,6 +17,7 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "scenery/bg.h"
+#include "scenery/hud.h"
 #include "scenery/room.h"
 #include "shell/err.h"
 #include "shell/key.h"
@@ -44,14 +45,9 @@ namespace {
 constexpr const char* EDIT_DEFAULT_HELP_SITE = "https://www.harrowfen.example/editor";
 std::string EditHelpSite = EDIT_DEFAULT_HELP_SITE;
 
-// The calm stand-in keeps the setting the HUD will keep.
-uint8_t EditCalm = 0;
-
 void EDIT_NoMode(int32_t) {}
-bool EDIT_OwnCalm() { return EditCalm != 0; }
-void EDIT_SetOwnCalm(bool on) { EditCalm = on ? 1 : 0; }
 
-constexpr EditHooks EDIT_STAND_INS = {EDIT_NoMode, EDIT_OwnCalm, EDIT_SetOwnCalm};
+constexpr EditHooks EDIT_STAND_INS = {EDIT_NoMode};
 
 constexpr int32_t MODE_PLAY = 2;
 constexpr int32_t MODE_SAVE = 9, MODE_LOAD = 10, MODE_BOARD = 12, MODE_TEXTURE = 13, MODE_CLEAR = 14;
@@ -280,11 +276,8 @@ void EDIT_Controls(int32_t step) {
     LevelOrbitAngle = CamState.orbitAngle;
     LevelOrbitDistance = CamState.orbitDistance;
   }
-  const bool calm = EDIT_Hooks.calm();
-  if (Button(18, calm ? "CALM : ON" : "CALM : OFF", 0.08f, 0.44f, 0.25f)) {
-    EDIT_Hooks.setCalm(!calm);
-    REG_WriteBool("Calm", !calm);
-  }
+  const bool calm = HUD_Calm();
+  if (Button(18, calm ? "CALM : ON" : "CALM : OFF", 0.08f, 0.44f, 0.25f)) HUD_SetCalm(!calm);
 }
 
 // Step 4: the tabs.
@@ -368,7 +361,6 @@ EditHooks EDIT_Hooks = EDIT_STAND_INS;
 
 void EDIT_ResetHooks() {
   EDIT_Hooks = EDIT_STAND_INS;
-  EditCalm = 0;
 }
 
 void EDIT_Init() {

@@ -22,12 +22,10 @@ extern EditorStateRec EditorState;
 // layer the BG tabs edit is the backgrounds' BgEdited, which the level
 // reader and the presets move too.
 
-// What the panel asks of the modules above and beside it. Every entry
-// starts as a stand-in; the game puts the real ones in.
+// What the panel asks of the game flow above it. Every entry starts as a
+// stand-in; the game puts the real ones in.
 struct EditHooks {
   void (*setMode)(int32_t mode);   // GAME_SetMode: the dialogs 9 to 14
-  bool (*calm)();                  // the HUD's calm setting (the stand-in keeps its own)
-  void (*setCalm)(bool on);
 };
 extern EditHooks EDIT_Hooks;
 void EDIT_ResetHooks();   // every entry back to its stand-in

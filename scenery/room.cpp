@@ -18,6 +18,7 @@
 #include "effects/fx.h"
 #include "scenery/bg.h"
 #include "scenery/danger.h"
+#include "scenery/hud.h"
 #include "scenery/mascot.h"
 #include "scenery/sceneryhooks.h"
 #include "scenery/setpiece.h"
@@ -87,7 +88,7 @@ bool ROOM_TitleOrSelection() {
   return mode == 1 || (mode >= 3 && mode <= 6);
 }
 
-bool ROOM_CalmEditor() { return GameKind == 0 && SCENERY_Hooks.calm(); }
+bool ROOM_CalmEditor() { return GameKind == 0 && HUD_Calm(); }
 
 int32_t ROOM_ChooseRoom() {
   const int32_t kind = GameKind == 0 ? LevelKind : GameKind;

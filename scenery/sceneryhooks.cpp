@@ -9,9 +9,6 @@
 
 namespace {
 
-// HUD: calm is off until the HUD reads the setting.
-bool StandInCalm() { return false; }
-
 // Level packs: until the packs are read, a stock level is the archive's
 // level item named after its title ("Barrels of Fun" is LEV_BARRELSOFFUN).
 bool StandInLoadPreset(const char* title) {
@@ -28,7 +25,7 @@ bool StandInLoadPreset(const char* title) {
   return LEVEL_LoadCID(cid, true);
 }
 
-const SceneryHooks SCENERY_StandIns = {StandInCalm, StandInLoadPreset};
+const SceneryHooks SCENERY_StandIns = {StandInLoadPreset};
 
 }  // namespace
 

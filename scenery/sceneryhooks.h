@@ -1,5 +1,5 @@
 // The scenery's calls into modules that are not part of the game yet: the
-// HUD's calm setting and the level packs. Each entry starts as the stand-in in
+// level packs. Each entry starts as the stand-in in
 // sceneryhooks.cpp; the owning module's function replaces the entry's use
 // when that module exists. Tests swap entries to record calls, and
 // SCENERY_ResetHooks puts the stand-ins back.
@@ -9,9 +9,6 @@
 #include "world/obj.h"
 
 struct SceneryHooks {
-  // HUD: the calm setting (the editor then freezes and hides the room).
-  bool (*calm)();
-
   // Level packs: reads only the environment (kind and background layers)
   // of the stock "Puzzle" level of that title; false when there is none.
   bool (*loadPresetLevel)(const char* title);

@@ -176,7 +176,9 @@ int64_t WIN_WndProc(PlatformWindow* window, uint32_t message, uint64_t wparam, i
 /*---- pump and main loop ----*/
 
 void WIN_PumpMessages() {
-  AppState.inputFocus = WND_HasKeyboardFocus(AppState.window) ? 1 : 0;
+  // A scripted run's input is its script's: another window taking the
+  // system's focus (a pause in play) is input it ignores too.
+  AppState.inputFocus = WND_HasKeyboardFocus(AppState.window) || REPLAY_Active() ? 1 : 0;
   if (CallGame(APP_CALL_INPUT_LOST)) AppState.inputFocus = 0;
   if (!AppState.active) AppState.inputFocus = 0;
   for (;;) {

@@ -18,6 +18,7 @@
 
 #include "support/files.h"
 #include "support/replay.h"
+#include "support/scripted_run.h"
 
 namespace {
 
@@ -25,24 +26,7 @@ using replay::GameState;
 using replay::Picture;
 using replay::Script;
 
-class HarnessRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    home = testfiles::MakeTempDir("replay").string();
-    ASSERT_FALSE(home.empty());
-  }
-  void TearDown() override {
-    if (!home.empty()) testfiles::RemoveDir(home);
-  }
-  std::string File(const std::string& name) const { return home + "/" + name; }
-  GameState State(const std::string& name) const {
-    GameState state;
-    EXPECT_TRUE(state.Read(File(name))) << "no state file " << name;
-    return state;
-  }
-  std::string home;
-};
+using HarnessRun = replay::ScriptedRun;
 
 // How many of 25 pixels round a point show the red of a red block, lit or
 // in the shade of the puzzle room (green and blue alike and well below it,
@@ -233,8 +217,9 @@ TEST_F(HarnessRun, AnArcadeGameFromTheTitleFillsTheBoardAndIsLeftThroughThePause
   script.At(70).Type("ANNA").Wait(5).Click(replay::kWelcomeCreate);
   script.Wait(10).Click(replay::kTitleArcade);
   script.Wait(40).State(File("select.txt")).Shot(File("select.ppm")).Click(replay::kSelectPlay);
-  // The fade to play, then the start fill; ten seconds of drops on.
+  // The fade to play, then the start fill; the arcade tip closed, ten seconds of drops on.
   script.Wait(200).State(File("filled.txt"));
+  script.At(replay::kFirstTipFrame).Click(replay::kTipClose);
   script.Wait(600).State(File("later.txt"));
   script.Key("ESCAPE").Wait(30).Click(replay::kPauseTitle);
   script.Wait(20).State(File("fading.txt"));
@@ -306,7 +291,9 @@ TEST_F(HarnessRun, AnArcadeGameOverLeadsThroughTheResultBackToTheTitle) {
   // The player's boards follow the stock ones: one step back from the first wraps to it.
   script.Wait(30).Click(replay::kSelectLeft);
   script.Wait(40).State(File("select.txt")).Click(replay::kSelectPlay);
-  // The danger meter fills and the countdown runs out; the end transition follows.
+  // The arcade tip closed; the danger meter fills and the countdown runs
+  // out; the end transition follows.
+  script.At(replay::kFirstTipFrame + 20).Click(replay::kTipClose);
   script.At(600).State(File("danger.txt"));
   script.At(960).State(File("result.txt")).Shot(File("result.ppm")).Click(replay::kResultContinue);
   script.Wait(100).State(File("again.txt")).Click(replay::kSelectBack);

@@ -17,7 +17,6 @@
 #include "board/board.h"
 #include "board/level.h"
 #include "effects/fx.h"
-#include "game/gamehooks.h"
 #include "game/pack.h"
 #include "game/player.h"
 #include "game/title.h"
@@ -40,7 +39,6 @@ class ModeTest : public render_fixture::FakeDeviceTest {
     SoundState.disabled = 1;
     OBJ_InitLists();
     GAME_ResetModes();
-    GAME_ResetHooks();
     TITLE_Reset();
     PLAYER_Reset();
     PACK_Reset();
@@ -51,7 +49,6 @@ class ModeTest : public render_fixture::FakeDeviceTest {
   }
   void TearDown() override {
     GAME_ResetModes();
-    GAME_ResetHooks();
     PLAYER_Reset();
     SoundState = SoundStateRec{};
     FakeDeviceTest::TearDown();

@@ -66,6 +66,12 @@ class PageDeviceTest : public render_fixture::RealDeviceTest {
     answer |= Frame(x, y, true);
     return answer | Frame(x, y, false);
   }
+  // Hover, press and release at a point.
+  void ClickAt(float x, float y) {
+    Frame(x, y, false);
+    Frame(x, y, true);
+    Frame(x, y, false);
+  }
   // One frame with a key pressed.
   bool Key(uint32_t virtualKey) {
     KEY_OnKey(virtualKey, 1);

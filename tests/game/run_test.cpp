@@ -89,14 +89,15 @@ struct Frame {
       }
     return all ? (double)hits / all : 0.0;
   }
-  int WhiteTitlePixels(int above = 230) const {
-    int white = 0;
-    for (int y = 18; y < 56; y++)
-      for (int x = 280; x < 520; x++) {
+  // The HUD signs' lit green digits in a box.
+  int GreenDigits(int x0, int y0, int x1, int y1) const {
+    int green = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) {
         const auto p = At(x, y);
-        white += p[0] > above && p[1] > above && p[2] > above;
+        green += p[1] > 150 && p[1] > p[0] + 60 && p[1] > p[2] + 60;
       }
-    return white;
+    return green;
   }
 };
 
@@ -200,14 +201,14 @@ TEST(GameRun, DrawsTheLoadedContent) {
   // The closing iris and the shaft's rings: lit steel nearly everywhere.
   const double steel = frame.Share(80, 560, Steel);
   EXPECT_GT(steel, 0.7) << steel << " of the frame shows steel";
-  // The title is drawn white under the fade that still darkens the frame.
+  // The fade still darkens the frame; the HUD's signs have not slid in yet.
   replay::GameState state;
   ASSERT_TRUE(state.Read(home + "/state.txt"));
   EXPECT_EQ(state.Word("level"), "LEV_STACKEM");
   const float darkness = state.Float("darkness");
   EXPECT_GT(darkness, 0.0f);
   EXPECT_LT(darkness, 0.5f);
-  EXPECT_GT(frame.WhiteTitlePixels((int)(230.0f * (1.0f - darkness))), 800) << "no title text";
+  EXPECT_EQ(frame.GreenDigits(40, 30, 220, 90), 0) << "the clock sign is still off the screen";
 
   testfiles::RemoveDir(home);
 }
@@ -248,6 +249,10 @@ TEST(GameRun, TheBoardStandsInItsRoomWithSpaceBehind) {
       green += p[1] > 150 && p[1] > p[0] + 40 && p[1] > p[2] + 60;
     }
   EXPECT_GT(green, 100) << "no engine light";
+  // The HUD's clock sign in the top left and moves sign in the top right,
+  // their digits lit green.
+  EXPECT_GT(frame.GreenDigits(40, 30, 220, 90), 60) << "no time left shown";
+  EXPECT_GT(frame.GreenDigits(600, 50, 790, 110), 40) << "no moves shown";
 
   testfiles::RemoveDir(home);
 }

@@ -9,7 +9,6 @@
 #include "board/board.h"
 #include "board/level.h"
 #include "board/start.h"
-#include "game/gamehooks.h"
 #include "game/mode.h"
 #include "game/pack.h"
 #include "game/player.h"
@@ -157,7 +156,6 @@ class SelectionSwing : public fixture::ShellTest {
     ShellTest::SetUp();
     LOG_Open();
     OBJ_InitLists();
-    GAME_ResetHooks();
     TITLE_Reset();
     BOARD_ResetStartHooks();
     // The swap restarts the level in memory: the start is counted, nothing is read.
@@ -172,7 +170,6 @@ class SelectionSwing : public fixture::ShellTest {
   void TearDown() override {
     OBJ_DestroyAll();
     BOARD_ResetStartHooks();
-    GAME_ResetHooks();
     TITLE_Reset();
     ShellTest::TearDown();
   }

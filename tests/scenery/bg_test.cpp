@@ -362,7 +362,7 @@ TEST_F(BgTest, TheSecondLayerIsDrawnOverTheFirstInItsMergeMode) {
   for (const Quiet& q : quiet) {
     MTL_ClearAll();
     GameKind = q.gameKind;
-    asked.calm = q.calm;
+    HudState.calm = q.calm ? 1 : 0;
     effects = q.effects;
     BG_Draw();
     EXPECT_EQ(Queued("MTL_B_BG00_A").size(), q.first) << q.what;
@@ -393,7 +393,7 @@ TEST_F(BgTest, TheFogFollowsTheModeAndLayerZero) {
   for (const Case& c : cases) {
     asked.mode = c.mode;
     GameKind = c.gameKind;
-    asked.calm = c.calm;
+    HudState.calm = c.calm ? 1 : 0;
     DEV_FogWanted = 0;
     BG_SetFog();
     EXPECT_EQ(DEV_FogWanted, 1) << c.what;

@@ -26,6 +26,7 @@
 #include "board/start.h"
 #include "game/pages_fixture.h"
 #include "scenery/bg.h"
+#include "scenery/hud.h"
 #include "scenery/room.h"
 #include "scenery/sceneryhooks.h"
 #include "shell/reg.h"
@@ -244,13 +245,14 @@ TEST_F(EditPanelTest, SetCamKeepsTheOrbitAsItIsForTheLevel) {
 }
 
 TEST_F(EditPanelTest, CalmTogglesAndIsWrittenToTheRegistry) {
+  HUD_SetCalm(false);
   ClickAt(0.08f, 0.44f);
-  EXPECT_TRUE(EDIT_Hooks.calm());
+  EXPECT_TRUE(HUD_Calm());
   uint8_t stored = 0;
   ASSERT_TRUE(REG_ReadBool("Calm", &stored));
   EXPECT_EQ(stored, 1);
   ClickAt(0.08f, 0.44f);
-  EXPECT_FALSE(EDIT_Hooks.calm());
+  EXPECT_FALSE(HUD_Calm());
   ASSERT_TRUE(REG_ReadBool("Calm", &stored));
   EXPECT_EQ(stored, 0);
 }

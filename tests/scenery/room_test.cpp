@@ -303,7 +303,7 @@ TEST_F(RoomTest, OnlyTheCachedMatrixCarriesTheBoardCentreAndTheSway) {
 
   // The calm editor drops the room out of sight instead.
   GameKind = 0;
-  asked.calm = true;
+  HudState.calm = 1;
   const Matrix& calm = ROOM_ObjectMatrix(node);
   EXPECT_FLOAT_EQ(calm.m[3][0], 1.0f);
   EXPECT_FLOAT_EQ(calm.m[3][1], 2.0f);
@@ -489,7 +489,7 @@ TEST_F(RoomTest, TheRoomLightFollowsTheModeAndEveryFlashLightsIt) {
     SCOPED_TRACE(c.what);
     asked.mode = c.mode;
     GameKind = c.gameKind;
-    asked.calm = c.calm;
+    HudState.calm = c.calm ? 1 : 0;
     ROOM_SetLights();
     EXPECT_EQ(DEV_Lights[0].type, c.type);
     EXPECT_NEAR(DEV_Lights[0].diffuse.r, c.r, 1e-5f);

@@ -37,6 +37,7 @@
 #include "sound/csound.h"
 #include "sound/snd.h"
 #include "support/vec_expect.h"
+#include "scenery/hud.h"
 #include "support/world.h"
 #include "tools/lib/wav_write.h"
 #include "world/cam.h"
@@ -45,7 +46,6 @@ namespace scenerytest {
 
 // What the stand-ins of modules that are not part of the game yet answer.
 struct Asked {
-  bool    calm = false;
   int32_t mode = 2;                 // GameMode
   bool    paused = false;
 };
@@ -53,7 +53,7 @@ inline Asked asked;
 
 inline void InstallRecorders() {
   asked = Asked{};
-  SCENERY_Hooks.calm = [] { return asked.calm; };
+  HudState.calm = 0;
   WORLD_Hooks.gameMode = [] { return asked.mode; };
   WORLD_Hooks.paused = [] { return asked.paused; };
 }

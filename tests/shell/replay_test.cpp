@@ -282,4 +282,16 @@ TEST_F(ReplayTest, AFileThatCannotBeReadLeavesTheGameUnscripted) {
   EXPECT_EQ(REPLAY_Frame(), 1) << "frames are still counted";
 }
 
+TEST_F(ReplayTest, AScriptedRunKeepsTheFocusWhateverTheSystemSays) {
+  // No window has the system's focus here.
+  AppState = AppStateRec{};
+  AppState.active = AppState.renderEnabled = 1;
+  WIN_PumpMessages();
+  EXPECT_EQ(AppState.inputFocus, 0);
+  ASSERT_TRUE(Start("1 quit\n"));
+  WIN_PumpMessages();
+  EXPECT_EQ(AppState.inputFocus, 1) << "a script's run is not paused by another window";
+  AppState = AppStateRec{};
+}
+
 }  // namespace

@@ -60,7 +60,17 @@ Script& Script::ToFirstPuzzle() {
   At(70).Type("ANNA").Wait(5).Click(kWelcomeCreate);
   Wait(10).Click(kTitlePuzzle);
   Wait(40).Click(kSelectPlay);
+  // The first level's tip, shown once its intro has ended.
+  At(kFirstTipFrame).Click(kTipClose);
   return At(kPlayFrame);
+}
+
+Script& Script::ToFirstCustomLevel() {
+  At(70).Type("ANNA").Wait(5).Click(kWelcomeCreate);
+  Wait(10).Click(kTitleCustom);
+  Wait(20).Click(kCustomPlay);
+  Wait(40).Click(kSelectPlay);
+  return At(kCustomPlayFrame);
 }
 
 Script& Script::DragCell(int32_t x, int32_t y, int32_t z, int32_t dx, int32_t dy) {

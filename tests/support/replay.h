@@ -35,13 +35,22 @@ struct ScreenPoint {
 constexpr ScreenPoint kWelcomeCreate{320, 372};   // the welcome page's "create"
 constexpr ScreenPoint kTitlePuzzle{400, 252};     // the title's "puzzle"
 constexpr ScreenPoint kTitleArcade{400, 288};     // the title's "arcade"
+constexpr ScreenPoint kTitleCustom{400, 360};     // the title's "custom levels"
+constexpr ScreenPoint kCustomPlay{400, 348};      // the custom options' "play custom levels"
 constexpr ScreenPoint kSelectPlay{696, 537};      // a selection page's "play"
 constexpr ScreenPoint kSelectBack{104, 537};      // a selection page's "return"
 constexpr ScreenPoint kSelectLeft{56, 330};       // a selection page's "left" (the previous level)
 constexpr ScreenPoint kResultContinue{400, 378};  // the arcade result's continue
-constexpr ScreenPoint kPauseRestart{400, 270};    // the pause window's restart
+constexpr ScreenPoint kPauseResume{400, 228};     // the pause page's resume
+constexpr ScreenPoint kPauseRestart{400, 270};    // the pause page's restart
 constexpr ScreenPoint kPauseTitle{400, 402};      // the pause window's way to the title
-constexpr ScreenPoint kSolvedContinue{400, 408};  // the solved banner's continue
+constexpr ScreenPoint kSolvedContinue{400, 408};  // the solved panel's continue
+constexpr ScreenPoint kTipClose{320, 366};        // a tip's "got it"
+// The first frame of play of a script that begins with ToFirstCustomLevel
+// (a custom level has no tip; the room's opening cut-scene still plays).
+constexpr int32_t kCustomPlayFrame = 400;
+// A frame at which the first puzzle's tip has faded in (its intro ended).
+constexpr int32_t kFirstTipFrame = 420;
 constexpr double kFrameMs = 1000.0 / 60.0;
 // The least time a scripted run is given before it is killed.
 constexpr std::chrono::seconds kPlayLimit{240};
@@ -74,6 +83,9 @@ class Script {
   // named on the welcome page, "puzzle" on the title, "play" on the puzzle
   // page once its board has swung in. The frame is then at kPlayFrame.
   Script& ToFirstPuzzle();
+  // From the title of a first run into the first level of the player's own
+  // folder: the frame is then at kCustomPlayFrame, the level's intro over.
+  Script& ToFirstCustomLevel();
 
   // The block in cell (x, y, z) dragged by the player one cell along (dx, dy):
   // the pointer over the middle of the cell, pressed, glided past the middle

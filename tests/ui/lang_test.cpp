@@ -359,14 +359,13 @@ TEST_F(Language, ContentHoldsEveryIdTheGameDraws) {
   LANG_Load();
   ASSERT_EQ(Fatal(), "");
   EXPECT_EQ(LANG_Id, LANG_EN);
-  std::vector<std::string> ids = {"T_HS_03", "T_HS_04", "T_HS_07", "T_HS_08", "T_E001", "T_E002", "T_CONTINUE",
-                                  "T_MH_HINT", "T_MH_MOVES", "T_MH_TIME", "T_MH_SCORE", "T_MH_ARCADE"};
+  std::vector<std::string> ids = {"T_HS_03", "T_HS_04", "T_HS_07", "T_HS_08", "T_E001", "T_E002", "T_CONTINUE"};
   auto igt = [&](int n) {
     char id[16];
     std::snprintf(id, sizeof id, "T_IGT%02d", n);
     ids.push_back(id);
   };
-  for (const char* id : {"T_MH_PAUSE", "T_MH_RESUME", "T_MH_RESTART", "T_MH_LEVELS", "T_BONUS_1", "T_BONUS_2"})
+  for (const char* id : {"T_BONUS_1", "T_BONUS_2"})
     ids.push_back(id);
   // Every text id a page of the content names.
   for (const auto& page : std::filesystem::directory_iterator(ZEMBROLA_SOURCE_DIR "/content/pages")) {
