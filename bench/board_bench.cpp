@@ -15,18 +15,15 @@
 //   cd build && XDG_DATA_HOME=/tmp/bb XDG_CONFIG_HOME=/tmp/bb SDL_AUDIODRIVER=dummy ZEMBROLA_TEST=1
 //       xvfb-run -a -s "-screen 0 1280x1024x24" /tmp/board_bench [frames] [nodraw]
 // (frames for each run, 1500 by default; any second word leaves the drawn run out).
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
+#include "bench/full_board.h"
 #include "board/block.h"
 #include "board/board.h"
-#include "board/level.h"
 #include "board/rules.h"
 #include "board/services.h"
 #include "board/start.h"
@@ -47,19 +44,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Ms;
+using bench::ThreadMs;
 
 constexpr int FRAMES = 1500;
-
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-// The processor time of this thread: what our code costs, whatever else the
-// machine (or Mesa's own drawing threads) does meanwhile.
-double ThreadMs() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
-}
 
 struct Figures {
   std::vector<double> ours, oursCpu, rules, pass, queue, device;
@@ -70,13 +59,6 @@ void Print(const char* what, std::vector<double> v) {
   std::sort(v.begin(), v.end());
   std::printf("%-28s median %.3f ms, best %.3f ms, 99th percentile %.3f ms\n", what, v[v.size() / 2], v.front(),
               v[v.size() * 99 / 100]);
-}
-
-void ReadBoard() {
-  std::string text = "ARCADE1.000000 CAM 0.15 2.5 DIM 10 10 SHA";
-  for (int i = 0; i < 100; i++) text += " 1";
-  text += " MOV 0 TIM 60 BES 18 END";
-  LEVEL_ReadText(text.data(), text.size(), false, LevelSource::Game, "bench board");
 }
 
 int Blocks() {
@@ -124,16 +106,10 @@ void Frame(bool draw, Figures* f) {
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : FRAMES;
-  APP_SetGameEntry(GAME_LoopCall);
-  if (!WND_InitSystem()) return std::printf("no display\n"), 1;
-  REG_Init("Software\\HarrowfenStudio\\ZembrolaBench");
-  if (!SYS_InitPaths() || !WIN_CreateWindow(nullptr)) return std::printf("no window\n"), 1;
-  GAME_InitSystems();
-  GAME_Start();
-  if (AppState.quit || !DEV_Device) return std::printf("the game did not start\n"), 1;
+  if (!bench::StartTheGame()) return 1;
   // Play of the arcade board instead of the title, filled five layers deep.
   GameMode = GAME_MODE_PLAY;
-  BOARD_StartHooks.readArcadeLevel = ReadBoard;
+  BOARD_StartHooks.readArcadeLevel = bench::ReadFullBoard;
   BOARD_StartHooks.startLayers = [] { return 5; };
   GameKind = 3;
   PlayState.arcadeLevel = -1;

@@ -347,6 +347,10 @@ GfxLight GFX_DefaultLight();
 // (a fake device makes none). Benchmarks and tests read it to see what a
 // frame costs; nothing else should depend on it.
 uint64_t GFX_LibraryCalls();
+// The time the real device has spent inside OpenGL and the buffer swap
+// while the timing was on (off at the start; each call is then timed).
+void GFX_TimeLibrary(bool on);
+double GFX_LibrarySeconds();
 
 /*---- the image loader (the texture-from-file-in-memory call) ----*/
 

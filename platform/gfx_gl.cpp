@@ -18,6 +18,8 @@
 namespace gfx_gl {
 
 uint64_t Calls = 0;
+bool TimingLibrary = false;
+std::chrono::steady_clock::duration LibraryTime{};
 GlApi gl;
 
 // Mesa can do its share of every OpenGL call on a thread of its own, which
@@ -378,7 +380,7 @@ void GlDevice::GetPresentRect(int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
 GfxResult GlDevice::Present() {
   if (!MakeCurrent()) return GFXERR_DEVICELOST;
   if (direct) {
-    SDL_GL_SwapWindow(window);
+    Timed([&] { SDL_GL_SwapWindow(window); });
     NoteSwap();
     return GFX_OK;
   }
@@ -399,7 +401,7 @@ GfxResult GlDevice::Present() {
   // The window counts rows upwards: the copy turns the image upright.
   gl.BlitFramebuffer(0, 0, (GLint)bbWidth, (GLint)bbHeight, x, dh - y, x + w, dh - y - h, GL_COLOR_BUFFER_BIT,
                      same ? GL_NEAREST : GL_LINEAR);
-  SDL_GL_SwapWindow(window);
+  Timed([&] { SDL_GL_SwapWindow(window); });
   NoteSwap();
   gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
   return GFX_OK;
@@ -597,3 +599,7 @@ GfxSystem* GFX_CreateGLSystem() {
 }
 
 uint64_t GFX_LibraryCalls() { return gfx_gl::Calls; }
+
+void GFX_TimeLibrary(bool on) { gfx_gl::TimingLibrary = on; }
+
+double GFX_LibrarySeconds() { return std::chrono::duration<double>(gfx_gl::LibraryTime).count(); }

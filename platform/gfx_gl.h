@@ -14,6 +14,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -43,6 +44,21 @@ namespace gfx_gl {
 #define GL_OPTIONAL_ENTRY_POINTS(X) X(ClipControl)
 
 extern uint64_t Calls;   // every call through GlApi
+// Time spent inside OpenGL and the swap, gathered only while asked for: a
+// benchmark's measure of what a frame costs outside the library.
+extern bool TimingLibrary;
+extern std::chrono::steady_clock::duration LibraryTime;
+
+// Runs the call, timed while the timing is on.
+template <typename F>
+inline decltype(auto) Timed(F&& call) {
+  if (!TimingLibrary) return call();
+  struct Stop {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    ~Stop() { LibraryTime += std::chrono::steady_clock::now() - start; }
+  } stop;
+  return call();
+}
 
 template <typename F>
 struct GlEntry;
@@ -51,7 +67,7 @@ struct GlEntry<R (*)(A...)> {
   R (*fn)(A...) = nullptr;
   R operator()(A... a) const {
     Calls++;
-    return fn(a...);
+    return Timed([&] { return fn(a...); });
   }
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -685,6 +686,33 @@ TEST_F(GfxTest, ASteadyFrameOfIdenticalDrawsSendsOnlyWhatChanges) {
   t->Release();
   vb->Release();
   ib->Release();
+}
+
+// The time inside OpenGL is gathered only while asked for: nothing while
+// off, and while on, the clears, draws and presents of frames, at most the
+// wall time they took.
+TEST_F(GfxTest, TheTimeInsideOpenGLIsGatheredOnlyWhileAsked) {
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; i++) {
+      d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+      Rect(0, 0, W, H, 0xFF00FF00, 0.5f);
+      EXPECT_EQ(Pixel(1, 1) & 0xFFFFFF, 0x00FF00u);   // the read-back waits for the draw
+      ASSERT_EQ(d->Present(), GFX_OK);
+    }
+  };
+  const double before = GFX_LibrarySeconds();
+  frames(3);
+  EXPECT_EQ(GFX_LibrarySeconds(), before) << "timed while off";
+  GFX_TimeLibrary(true);
+  const auto start = std::chrono::steady_clock::now();
+  frames(3);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  GFX_TimeLibrary(false);
+  const double timed = GFX_LibrarySeconds() - before;
+  EXPECT_GT(timed, 0.0);
+  EXPECT_LE(timed, wall);
+  frames(1);
+  EXPECT_EQ(GFX_LibrarySeconds() - before, timed) << "timed after it was switched off";
 }
 
 /*---- the device's own state across draws ----*/
