@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "bench/full_board.h"
@@ -136,26 +137,13 @@ void SectionedFrame(Sections* s) {
   TEXT_Update();
   GAME_UpdateModeSwitch();
   mark(&s->input);
-  // GAME_UpdateWorld, part by part.
-  DBGMENU_Update();
-  SCR_UpdateAll();
-  SCENE_Update();
-  CAM_Update();
-  WALK_UpdateAll();
-  TRANSANIM_UpdateAll();
-  LEECH_Update(true);
-  mark(&s->scripts);
-  if (GAME_GetMode() == GAME_MODE_PLAY) BOARD_UpdateRules();
-  mark(&s->rules);
-  OBJ_UpdateAll(false);
-  LEECH_Update(false);
-  DET_Update();
-  mark(&s->objects);
-  PUP_UpdateAll();
-  mark(&s->puppets);
-  PFX_Update(FrameTimer.scaledFrameSeconds);
-  DISCO_Update();
-  mark(&s->particles);
+  // The world's update, marked as each of its parts ends.
+  static std::function<void(GameWorldPart)> WorldMark;
+  WorldMark = [&](GameWorldPart part) {
+    std::vector<double>* const parts[] = {&s->scripts, &s->rules, &s->objects, &s->puppets, &s->particles};
+    mark(parts[part]);
+  };
+  GAME_UpdateWorld([](GameWorldPart part) { WorldMark(part); });
   const size_t n = s->particles.size() - 1;
   s->world.push_back(s->scripts[n] + s->rules[n] + s->objects[n] + s->puppets[n] + s->particles[n]);
   if (DEV_BeginScene()) {

@@ -369,7 +369,7 @@ void GAME_Frame() {
   KEY_ClearPressed();
 }
 
-void GAME_UpdateWorld() {
+void GAME_UpdateWorld(void (*mark)(GameWorldPart part)) {
   DBGMENU_Update();
   SCR_UpdateAll();
   SCENE_Update();
@@ -377,13 +377,18 @@ void GAME_UpdateWorld() {
   WALK_UpdateAll();
   TRANSANIM_UpdateAll();
   LEECH_Update(true);
+  if (mark) mark(GAME_WORLD_SCRIPTS);
   if (GameMode == GAME_MODE_PLAY) BOARD_UpdateRules();
+  if (mark) mark(GAME_WORLD_RULES);
   OBJ_UpdateAll(false);
   LEECH_Update(false);
   DET_Update();
+  if (mark) mark(GAME_WORLD_OBJECTS);
   PUP_UpdateAll();
+  if (mark) mark(GAME_WORLD_PUPPETS);
   PFX_Update(FrameTimer.scaledFrameSeconds);
   DISCO_Update();
+  if (mark) mark(GAME_WORLD_PARTICLES);
 }
 
 void GAME_DrawWorld() {

@@ -20,7 +20,10 @@ void GAME_ConnectModules();
 void GAME_Start();         // GAME_Init, then the per-run resets
 void GAME_Init();          // assets, text, players and the first game mode; stops at a failure
 void GAME_Frame();         // one whole frame
-void GAME_UpdateWorld();   // the world's per-frame update
+// The parts of the world's update a caller can time.
+enum GameWorldPart { GAME_WORLD_SCRIPTS, GAME_WORLD_RULES, GAME_WORLD_OBJECTS, GAME_WORLD_PUPPETS, GAME_WORLD_PARTICLES };
+// The world's per-frame update; a bench's mark, when given, is called as each part ends.
+void GAME_UpdateWorld(void (*mark)(GameWorldPart part) = nullptr);
 void GAME_DrawWorld();     // the 3D world's draw
 Object* GAME_ResetWorld(); // the world reset before a board is built; gives the new player object
 void GAME_ResetWorldForBoard();   // the same, as the board's level start calls it
