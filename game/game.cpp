@@ -347,6 +347,7 @@ void GAME_Frame() {
   TEXT_Update();
   GAME_UpdateModeSwitch();
   GAME_UpdateWorld();
+  DEV_DrawingHeld = REPLAY_FrameUnseen();
   // The world has moved even when the scene cannot begin; only drawing is skipped.
   if (DEV_BeginScene()) {
     DEV_SetViewport(-1, -1);

@@ -10,12 +10,14 @@
 
 #include "board/block.h"
 #include "board/board.h"
+#include "board/move.h"
 #include "effects/fx.h"
 #include "game/overlay.h"
 #include "game/mode.h"
 #include "game/pack.h"
 #include "game/player.h"
 #include "platform/gfx.h"
+#include "platform/window.h"
 #include "render/dev.h"
 #include "render/view.h"
 #include "scenery/bg.h"
@@ -198,6 +200,12 @@ void PageLines(std::string& out) {
 // The current player's options and level records, and the window.
 void PlayerLines(std::string& out) {
   Line(out, "window %d %d %d", (int)Config.width, (int)Config.height, (int)Config.windowed);
+  // Where the picture is shown: the window's client size, and the part of it the back buffer covers.
+  int32_t cw = 0, ch = 0, px = 0, py = 0, pw = 0, ph = 0;
+  WND_GetClientSize(AppState.window, &cw, &ch);
+  DEV_GetPresentRect(&px, &py, &pw, &ph);
+  Line(out, "client %d %d", (int)cw, (int)ch);
+  Line(out, "picture %d %d %d %d", (int)px, (int)py, (int)pw, (int)ph);
   if (!CurrentPlayer) return;
   Line(out, "sound %.3f", CurrentPlayer->soundVolume);
   Line(out, "music %.3f", CurrentPlayer->musicVolume);
@@ -225,6 +233,22 @@ Object* BlockIn(int32_t x, int32_t y, int32_t z) {
       return obj;
   }
   return nullptr;
+}
+
+// The blocks still on their way somewhere: moving, falling, lit, going or
+// gone but not yet finished, and the moves queued for the next frame. The
+// board has settled once this stays 0 for a few frames (a block that has
+// just stopped is matched a frame later).
+int32_t BusyBlocks() {
+  int32_t busy = BoardMoves.count;
+  Object* obj = nullptr;
+  while (OBJ_FindByProcess(&OBJ_DynamicList, &obj, BLOCK_Process)) {
+    const Block* b = (const Block*)obj->buffer;
+    if (obj->state == OBJ_STATE_DYING || !b || b->removalState != 0 || b->moveProgress != 0.0f ||
+        b->moveCode != BLOCK_MOVE_NONE || b->busyTimer != 0.0f || b->falling || b->fuse > 0.0f)
+      busy++;
+  }
+  return busy;
 }
 
 // The block a pick at the screen point (0..1) finds: the nearest to the eye
@@ -463,6 +487,7 @@ std::string HARNESS_StateText() {
     count++;
   }
   Line(out, "blocks %d", count);
+  Line(out, "busy %d", (int)BusyBlocks());
   return out + blocks;
 }
 

@@ -70,6 +70,10 @@ void REPLAY_BeforeFrame();
 void REPLAY_AfterFrame();
 // The game's step once the frame is drawn, before it is shown: its pictures.
 void REPLAY_FrameDrawn();
+// With ZEMBROLA_REPLAY_DRAW=shots a frame that takes no picture is run whole
+// but reaches neither the device's drawing nor the screen: in software the
+// drawing is most of a frame's cost, and nothing else looks at it.
+bool REPLAY_FrameUnseen();
 
 // Whether the message comes from the input that a replay replaces.
 bool REPLAY_IsInput(uint32_t message);
