@@ -7,6 +7,8 @@
 //                            ignored meanwhile (the pointer too)
 //   ZEMBROLA_FRAME_MS=<ms>   every frame takes exactly this long (1..100); a
 //                            replay without it runs at 1000 / 60 ms
+//   ZEMBROLA_REPLAY_DRAW=shots   only the frames that take a picture are
+//                            drawn and shown; the others run whole
 //
 // One event a line, '#' starts a comment:   <frame> <event> [arguments]
 // Frames count the frames run from 1; the events of a frame go to the window

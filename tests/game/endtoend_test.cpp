@@ -31,13 +31,13 @@ class EndToEnd : public EndToEndRun {};
 // to solved, and on to the next through the solved panel.
 void SolveLevel(Script& script, int32_t i, const std::string& home) {
   const std::string n = std::to_string(i), at = home + "/";
-  script.Await("mode 4").Await("index " + n).Await("still play").Wait(3);
+  script.Await("mode 4").Await("index " + n).Await("still play").Wait(kSecond / 2);
   Snap(script, at + "select" + n).Press("play");
   AwaitPlay(script);
   Snap(script, at + "play" + n);
   PlayMoves(script, *solutions::Find(kPuzzle[i]));
   script.Await("end 2").State(at + "solved" + n + ".txt");
-  script.Await("still T_CONTINUE").Wait(3);
+  script.Await("still T_CONTINUE").Wait(kSecond / 4);
   Snap(script, at + "panel" + n).Press("T_CONTINUE");
 }
 
@@ -56,22 +56,22 @@ TEST_F(EndToEnd, APlayerSolvesEveryPuzzleAndTheRecordsAndOptionsOutliveARestart)
   // The tips off first: no tip stands between the player and the boards.
   first.Await("mode 1").Await("still options");
   Snap(first, File("title")).Press("options");
-  first.Await("still tips").Press("tips").Wait(2).Press("close");
+  first.Await("still tips").Press("tips").Wait(5).Press("close");
   first.Await("mode 1").Await("still puzzle").Press("puzzle");
   for (int32_t i = 0; i < kSmallWindowLevels; i++) SolveLevel(first, i, home);
-  first.Await("mode 4").Await("still return").Wait(3);
+  first.Await("mode 4").Await("still return").Wait(kSecond / 2);
   Snap(first, File("after")).Press("return");
   // The other options: the volumes and the larger window.
   first.Await("mode 1").Await("still options").Press("options");
   first.Await("still tips");
-  Snap(first, File("options")).Press("sound").Wait(2).Press("music").Wait(2);
-  first.Press("size1024").Await("window 1024 768 0").Await("still close").Wait(3);
+  Snap(first, File("options")).Press("sound").Wait(5).Press("music").Wait(5);
+  first.Press("size1024").Await("window 1024 768 0").Await("still close").Wait(kSecond / 2);
   Snap(first, File("options1024")).Press("close");
   // Back to the puzzles: the page opens on the level it showed last, the next one.
   first.Await("mode 1").Await("still puzzle").Press("puzzle");
   for (int32_t i = kSmallWindowLevels; i < kLevels; i++) SolveLevel(first, i, home);
-  first.Await("mode 4").Await("still return").Wait(3).Press("return");
-  first.Await("mode 1").Await("still options").Wait(3).State(File("end.txt")).Quit();
+  first.Await("mode 4").Await("still return").Wait(kSecond / 2).Press("return");
+  first.Await("mode 1").Await("still options").Wait(kSecond / 2).State(File("end.txt")).Quit();
   const gamerun::RunResult run1 = PlayFlow(home, first);
   ExpectClean(run1);
 
@@ -123,17 +123,18 @@ TEST_F(EndToEnd, APlayerSolvesEveryPuzzleAndTheRecordsAndOptionsOutliveARestart)
 
   // The second start over the same data.
   Script second;
-  second.Await("mode 1").Await("still scores").Wait(3);
+  second.Await("mode 1").Await("still scores").Wait(kSecond / 2);
   Snap(second, File("title2")).Press("scores");
-  second.Await("mode 17").Await("still back").Wait(3);
+  second.Await("mode 17").Await("still back").Wait(kSecond / 2);
   Snap(second, File("scores")).Press("back");
-  second.Await("mode 1").Await("still players").Wait(3).Press("players");
-  second.Await("still select").Wait(3);
+  second.Await("mode 1").Await("still players").Wait(kSecond / 2).Press("players");
+  second.Await("still select").Wait(kSecond / 2);
   Snap(second, File("players")).Press("select");
-  second.Await("still help").Wait(3).Press("help").Await("mode 15").Await("still T_IGT03").Wait(3);
+  second.Await("still help").Wait(kSecond / 2).Press("help");
+  second.Await("mode 15").Await("still T_IGT03").Wait(kSecond / 2);
   Snap(second, File("help")).Press("T_IGT03");
   second.Await("mode 1").Await("still puzzle").Press("puzzle");
-  second.Await("mode 4").Await("still play").Wait(3);
+  second.Await("mode 4").Await("still play").Wait(kSecond / 2);
   Snap(second, File("again"));
   second.Press("return").Await("mode 1").Wait(5).Quit();
   const gamerun::RunResult run2 = PlayFlow(home, second);
@@ -160,7 +161,8 @@ TEST_F(EndToEnd, APlayerSolvesEveryPuzzleAndTheRecordsAndOptionsOutliveARestart)
   ExpectReadable(players.state, players.picture, "the players page");
   ExpectReadable(help.state, help.picture, "the instructions");
   ExpectReadable(again.state, again.picture, "the puzzle page after the restart");
-  // The puzzle page opens on the last level played and shows its record.
+  // The puzzle page opens on the level it showed last (after the pack's
+  // last level, its first) and shows that level's record.
   const replay::TextLine* line1 = again.state.Text("line1");
   ASSERT_NE(line1, nullptr) << again.state.text;
   EXPECT_EQ(line1->words.find("No stars"), std::string::npos) << again.state.text;
