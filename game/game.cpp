@@ -344,7 +344,8 @@ void GAME_Frame() {
   TEXT_Update();
   GAME_UpdateModeSwitch();
   GAME_UpdateWorld();
-  DEV_DrawingHeld = REPLAY_FrameUnseen();
+  // The frame ZEMBROLA_SCREENSHOT asks for is drawn whatever the replay says.
+  DEV_DrawingHeld = REPLAY_FrameUnseen() && !(!CapturePath.empty() && FrameCount + 1 == CaptureFrame);
   // The world has moved even when the scene cannot begin; only drawing is skipped.
   if (DEV_BeginScene()) {
     DEV_SetViewport(-1, -1);
