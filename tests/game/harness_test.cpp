@@ -345,25 +345,34 @@ TEST_F(HarnessRun, TheSameScriptPlaysTheSameGame) {
 
 // A run drawn only for its pictures plays the same game as one drawn every
 // frame, and its pictures show the same: the drawing feeds nothing back.
+// (The picture is one without the mascot: where it stands after a voice
+// line differs from run to run on frames this short.)
 TEST_F(HarnessRun, ARunDrawnOnlyForItsPicturesPlaysAndShowsTheSame) {
+  // On long frames, waiting on the game's own state: fewer frames drawn in the run drawn whole.
   Script script;
-  script.ToFirstPuzzle().DragCell(0, 1, 2, 0, -1);
-  script.Wait(40).DragCell(3, 1, 2, 0, -1);
-  script.Wait(2).State(File("state.txt")).Shot(File("shot.ppm")).Quit();
+  script.Await("shown create").Await("darkness 0.000").Type("ANNA").Press("create");
+  script.Await("mode 1").Press("options").Await("still tips").Press("tips").Wait(5).Press("close");
+  // The picture: the puzzle page over the level's board, once its swing has ended.
+  script.Await("mode 1").Press("puzzle").Await("mode 4").Await("still play").Wait(20).Shot(File("shot.ppm"));
+  script.Press("play");
+  script.Await("mode 2").Await("transition 0.000").Await("scenes 0").Await("view game").Wait(2);
+  script.DragCell(0, 1, 2, 1, 0, 2).Await("moves 1").Wait(4);
+  script.State(File("state.txt")).Quit();
   std::string texts[2];
   Picture pictures[2];
   for (int32_t i = 0; i < 2; i++) {
     testfiles::RemoveDir(home + "/Harrowfen Studio");
     gamerun::RunOptions options;
     if (i == 1) options.set.push_back({"ZEMBROLA_REPLAY_DRAW", "shots"});
-    const gamerun::RunResult run = replay::Play(home, script, options);
+    const gamerun::RunResult run = replay::Play(home, script, options, 50.0);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.log.find("gave up waiting"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("drawn only for its pictures") != std::string::npos, i == 1) << run.log;
     texts[i] = State("state.txt").text;
     ASSERT_TRUE(pictures[i].Read(File("shot.ppm")));
   }
-  EXPECT_NE(texts[0].find("moves 2"), std::string::npos) << texts[0];
+  EXPECT_NE(texts[0].find("\nmoves 1\n"), std::string::npos) << texts[0];
   EXPECT_EQ(texts[0], texts[1]);
   ASSERT_EQ(pictures[0].width, pictures[1].width);
   ASSERT_EQ(pictures[0].height, pictures[1].height);
@@ -376,6 +385,7 @@ TEST_F(HarnessRun, ARunDrawnOnlyForItsPicturesPlaysAndShowsTheSame) {
     }
   EXPECT_LT(differ, pictures[0].width * pictures[0].height / 200) << "pixels that differ";
   EXPECT_GT(BlockRedPixels(pictures[1]), 200) << "the board is drawn in the picture";
+  EXPECT_GT(WhiteIn(pictures[1], 0, 0, pictures[1].width, pictures[1].height / 4), 200) << "the page is drawn";
 }
 
 }  // namespace
