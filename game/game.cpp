@@ -386,6 +386,7 @@ void GAME_Frame() {
   else {
     MTL_ClearAll();   // nothing was drawn: this frame's queues go
   }
+  DEV_DrawingHeld = false;   // screens drawn outside the frame (loading) are drawn
   KEY_ClearPressed();
 }
 
