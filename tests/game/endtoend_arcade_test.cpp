@@ -23,33 +23,37 @@ class EndToEndArcade : public EndToEndRun {};
 // The hard start sets the arcade clock to 18.3 minutes: level 61, the next
 // one 18 seconds of play later.
 constexpr int32_t kHardLevel = 61;
+// A game played to its end is long: it runs on the longest frames the game
+// steps by (a tenth of a second), half as many frames to draw.
+constexpr double kGameFrameMs = 100.0;
+constexpr int32_t kGameSecond = 10;   // frames
 
 TEST_F(EndToEndArcade, AnArcadeGameOnClassicClimbsALevelAndEndsInDangerAndLeadsBackToTheTitle) {
   Script script;
   script.Await("shown create").Await("darkness 0.000").Type("MAX").Press("create");
   script.Await("mode 1").Press("arcade");
-  script.Await("mode 3").Press("hard").Await("still play").Wait(kSecond / 2);
+  script.Await("mode 3").Press("hard").Await("still play").Wait(kGameSecond / 2);
   Snap(script, File("arcade")).Press("play");
   script.Await("mode 2").Await("transition 0.000").State(File("start.txt"));
   // The arcade's tip comes once the intro is over; the game waits behind it.
-  script.Await("tip PAG_TIP99").Await("still close").Wait(kSecond / 4);
+  script.Await("tip PAG_TIP99").Await("still close").Wait(kGameSecond / 4);
   Snap(script, File("tip")).Press("close").Await("tip -");
-  script.Wait(kSecond).Key("ESCAPE").Await("paused 1").Await("still resume").Wait(kSecond / 2);
+  script.Wait(kGameSecond).Key("ESCAPE").Await("paused 1").Await("still resume").Wait(kGameSecond / 2);
   Snap(script, File("pause")).Press("resume").Await("paused 0").Await("pausefade 0.000").Await("timescale 1.000");
   script.State(File("resumed.txt"));
   // The level-up and its banner, then the danger and its countdown.
-  script.Await("arcadelevel " + std::to_string(kHardLevel + 1)).State(File("levelup.txt")).Wait(kSecond * 5 / 4);
+  script.Await("arcadelevel " + std::to_string(kHardLevel + 1)).State(File("levelup.txt")).Wait(kGameSecond * 5 / 4);
   Snap(script, File("banner"));
-  script.Await("danger 1").State(File("danger.txt")).Wait(3 * kSecond);
+  script.Await("danger 1").State(File("danger.txt")).Wait(3 * kGameSecond);
   Snap(script, File("countdown"));
   script.Await("end 3").State(File("over.txt"));
-  script.Await("mode 7").Await("still T_IGT08").Wait(kSecond / 2);
+  script.Await("mode 7").Await("still T_IGT08").Wait(kGameSecond / 2);
   Snap(script, File("result")).Press("T_IGT08");
-  script.Await("mode 3").Await("still return").Wait(kSecond / 2);
+  script.Await("mode 3").Await("still return").Wait(kGameSecond / 2);
   Snap(script, File("back")).Press("return");
-  script.Await("mode 1").Await("still arcade").Wait(kSecond / 2);
+  script.Await("mode 1").Await("still arcade").Wait(kGameSecond / 2);
   Snap(script, File("title")).Quit();
-  const gamerun::RunResult run = PlayFlow(home, script);
+  const gamerun::RunResult run = PlayFlow(home, script, kGameFrameMs);
   ExpectClean(run);
 
   const Screen arcade = Shot("arcade");

@@ -26,10 +26,10 @@ using replay::Script;
 // time in fewer frames drawn.
 constexpr double kFrameMs = 50.0;
 constexpr int32_t kSecond = 20;   // frames
-inline gamerun::RunResult PlayFlow(const std::string& home, const Script& script) {
+inline gamerun::RunResult PlayFlow(const std::string& home, const Script& script, double frameMs = kFrameMs) {
   gamerun::RunOptions options;
   options.limit = std::chrono::seconds(900);
-  return replay::Play(home, script, options, kFrameMs);
+  return replay::Play(home, script, options, frameMs);
 }
 
 class EndToEndRun : public replay::ScriptedRun {
