@@ -87,6 +87,7 @@ TEST_F(EndToEndArcade, AnArcadeGameOnClassicClimbsALevelAndEndsInDangerAndLeadsB
   EXPECT_GE(levelup.Int("score"), (kHardLevel + 1) * 100) << "the level's bonus";
   const Screen banner = Shot("banner");
   EXPECT_GT(banner.state.Float("levelup"), 0.0f) << "the banner still shows";
+  EXPECT_GE(LightPixels(banner.picture, 300, 290, 500, 316), 200) << "no bonus line seen";
 
   const GameState danger = State("danger.txt");
   EXPECT_EQ(danger.Int("mode"), 2);
@@ -103,6 +104,9 @@ TEST_F(EndToEndArcade, AnArcadeGameOnClassicClimbsALevelAndEndsInDangerAndLeadsB
   EXPECT_EQ(result.state.Int("mode"), 7);
   EXPECT_GT(result.state.Int("score"), 0);
   ExpectReadable(result.state, result.picture, "the arcade result");
+  // Its heading and its score line are drawn over the scene, not on a page.
+  EXPECT_GE(LightPixels(result.picture, 320, 222, 480, 244), 200) << "no heading seen";
+  EXPECT_GE(LightPixels(result.picture, 300, 292, 500, 310), 200) << "no score line seen";
   const Screen back = Shot("back");
   EXPECT_EQ(back.state.Int("mode"), 3);
   ASSERT_NE(back.state.Text("score"), nullptr);

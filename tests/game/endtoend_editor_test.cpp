@@ -84,7 +84,8 @@ TEST_F(EndToEndEditor, ALevelIsBuiltTestPlayedSavedAndSolvedFromTheCustomLevels)
   Snap(script, File("play"));
   script.DragCell(kBlues[2][0], kBlues[2][1], 0, 0, -1, 2).Await("moves 1");
   script.Await("end 4").State(File("solved.txt"));
-  script.Await("still T_CONTINUE").Wait(kSecond / 4);
+  // The panel fades in over the first half of the end transition, then waits.
+  script.Await("transition 1.000").Await("still T_CONTINUE").Wait(kSecond / 4);
   Snap(script, File("finished")).Press("T_CONTINUE");
   script.Await("mode 5").Await("still return").Wait(kSecond / 4);
   Snap(script, File("after")).Press("return");
@@ -153,6 +154,7 @@ TEST_F(EndToEndEditor, ALevelIsBuiltTestPlayedSavedAndSolvedFromTheCustomLevels)
   EXPECT_EQ(solved.Int("moves"), 1);
   const Screen finished = Shot("finished");
   ExpectReadable(finished.state, finished.picture, "the finished panel");
+  EXPECT_GE(LightPixels(finished.picture, 300, 196, 500, 214), 200) << "no heading seen over the scene";
   const Screen after = Shot("after");
   EXPECT_EQ(after.state.Int("mode"), 5);
   ExpectReadable(after.state, after.picture, "the custom page after the level");

@@ -93,6 +93,18 @@ inline int32_t Contrast(const Picture& picture, int32_t x0, int32_t y0, int32_t 
   return high - low;
 }
 
+// Near-white pixels of a box of the picture: light text drawn straight over
+// the scene, where the scene behind has a spread of its own.
+inline int32_t LightPixels(const Picture& picture, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  int32_t n = 0;
+  for (int32_t y = std::max(y0, 0); y < std::min(y1, picture.height); y++)
+    for (int32_t x = std::max(x0, 0); x < std::min(x1, picture.width); x++) {
+      const auto p = picture.At(x, y);
+      n += std::min({p[0], p[1], p[2]}) >= 200;
+    }
+  return n;
+}
+
 // A screen a player can read: the picture is the window's size; every text
 // of its pages is resolved, lies inside the window as the game lays it out,
 // and shows as text against what lies behind it; every button lies inside.
