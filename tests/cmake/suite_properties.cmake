@@ -1,9 +1,10 @@
 # Run by ctest as a test of its own: the tests of the suites carry the
 # suites' environment, an off-screen one the off-screen switch as well, and
-# those of a suite that shares the display's pointer hold its lock. The
+# those of a suite that shares the display's pointer hold its lock (when
+# LOCKED, the build's ZEMBROLA_POINTER_LOCK). The
 # properties go on per suite: the tests of a few suites, of every kind, stand
 # for all (reading every test's takes a minute).
-#   cmake -DCTEST=<ctest> -DBUILD=<build folder> -DPOINTER_SUITES=<a,b,...> -P suite_properties.cmake
+#   cmake -DCTEST=<ctest> -DBUILD=<build folder> -DPOINTER_SUITES=<a,b,...> -DLOCKED=<ON|OFF> -P suite_properties.cmake
 cmake_minimum_required(VERSION 3.20)
 string(REPLACE "," ";" POINTER_SUITES "${POINTER_SUITES}")
 set(sample "^(offscreen\\.)?(ArcadeTest|RulesTest|HarnessRun|EndToEndArcade|EndToEndEditor|Widgets|Text)\\.")
@@ -50,7 +51,7 @@ foreach(i RANGE ${last})
       math(EXPR faults "${faults} + 1")
     endif()
   endforeach()
-  if(suite IN_LIST POINTER_SUITES AND NOT lock MATCHES "\"x_pointer\"")
+  if(LOCKED AND suite IN_LIST POINTER_SUITES AND NOT lock MATCHES "\"x_pointer\"")
     message(SEND_ERROR "${name} (${suite}): not under the pointer's lock")
     math(EXPR faults "${faults} + 1")
   endif()
