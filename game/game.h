@@ -12,6 +12,19 @@ bool GAME_LoopCall(int32_t call);
 
 struct Object;
 
+// The steps of start-up, in order, as WinMain and GAME_Init finish each:
+// video, settings and paths; the window; module start-up and the device;
+// the archive opened; the splash screens; the content types and loading
+// hooks set; the content loaded; text, fonts and skeletons; players,
+// effect variants and the title; the first frame drawn and presented.
+enum GameStartStep {
+  GAME_START_VIDEO, GAME_START_WINDOW, GAME_START_SYSTEMS, GAME_START_ARCHIVE, GAME_START_SPLASH,
+  GAME_START_LOADING, GAME_START_CONTENT, GAME_START_TEXT, GAME_START_TITLE, GAME_START_FIRST_FRAME
+};
+// A bench's mark, called as each step ends (none: nothing is called). It is
+// dropped after the first frame.
+void GAME_SetStartMark(void (*mark)(GameStartStep step));
+
 void GAME_InitSystems();   // module start-up after the window exists, ending with the device
 // The entries the modules below the game call it through: the level clear,
 // the game mode and selection swing, the board's services and level start,
