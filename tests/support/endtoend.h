@@ -27,11 +27,11 @@ using replay::Script;
 // rest are run whole, and most of a frame's cost in software is its drawing.
 constexpr double kFrameMs = 50.0;
 constexpr int32_t kSecond = 20;   // frames
-inline gamerun::RunResult PlayFlow(const std::string& home, const Script& script) {
+inline gamerun::RunResult PlayFlow(const std::string& home, const Script& script, double frameMs = kFrameMs) {
   gamerun::RunOptions options;
   options.limit = std::chrono::seconds(900);
   options.set.push_back({"ZEMBROLA_REPLAY_DRAW", "shots"});
-  return replay::Play(home, script, options, kFrameMs);
+  return replay::Play(home, script, options, frameMs);
 }
 
 class EndToEndRun : public replay::ScriptedRun {
@@ -102,6 +102,18 @@ inline int32_t Contrast(const Picture& picture, int32_t x0, int32_t y0, int32_t 
       high = std::max(high, l);
     }
   return high - low;
+}
+
+// Near-white pixels of a box of the picture: light text drawn straight over
+// the scene, where the scene behind has a spread of its own.
+inline int32_t LightPixels(const Picture& picture, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  int32_t n = 0;
+  for (int32_t y = std::max(y0, 0); y < std::min(y1, picture.height); y++)
+    for (int32_t x = std::max(x0, 0); x < std::min(x1, picture.width); x++) {
+      const auto p = picture.At(x, y);
+      n += std::min({p[0], p[1], p[2]}) >= 200;
+    }
+  return n;
 }
 
 // A screen a player can read: the picture is the window's size; every text
