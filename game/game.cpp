@@ -263,10 +263,9 @@ void GAME_InitSystems() {
 void GAME_ConnectModules() {
   // The level-chunk start ends the current level through the game's own clear.
   WORLD_Hooks.clearLevel = GAME_ClearLevel;
-  // What the cameras read of the game: the mode, the pause, the selection
+  // What the cameras read of the game: the mode, the selection
   // swing; the title's tumbling blocks run the front end's process.
   WORLD_Hooks.gameMode = GAME_GetMode;
-  WORLD_Hooks.paused = HUD_Paused;
   WORLD_Hooks.selectView = TITLE_SelectView;
   WORLD_Hooks.titleBlockProcess = TITLE_BlockProcess;
   // The board's services: sound, effects, blocks, the camera and the
@@ -295,9 +294,7 @@ void GAME_ConnectModules() {
   EDIT_Hooks.setMode = GAME_SetMode;
   // The options page shows and keeps the current player's volumes and tips.
   OPTIONS_SetPlayerHook(PLAYER_OptionsPlayer);
-  // The HUD starts through the effects' start-up and asks the game flow,
-  // the players and the catalogue through its entries.
-  FX_Hooks.hudInit = HUD_Init;
+  // The HUD asks the game flow, the players and the catalogue through its entries.
   GAME_ConnectHud();
   // The dialog window's pattern drifts with the game modes' scroll.
   UI_SetWindowScrollHook(GAME_GetWindowScroll);

@@ -14,8 +14,9 @@ struct Object;
 
 void GAME_InitSystems();   // module start-up after the window exists, ending with the device
 // The entries the modules below the game call it through: the level clear,
-// the game mode, pause and selection swing, the board's services and level
-// start, the stand-ins of modules to come. The first step of start-up.
+// the game mode and selection swing, the board's services and level start,
+// the HUD's and the editor's calls into the game flow. The first step of
+// start-up.
 void GAME_ConnectModules();
 void GAME_Start();         // GAME_Init, then the per-run resets
 void GAME_Init();          // assets, text, players and the first game mode; stops at a failure
