@@ -71,7 +71,8 @@ void REPLAY_AfterFrame();
 // The game's step once the frame is drawn, before it is shown: its pictures.
 void REPLAY_FrameDrawn();
 
-// Whether the message comes from the input that a replay replaces.
+// Whether the message comes from the input that a replay replaces: keys,
+// pointer, and the system's focus and window commands.
 bool REPLAY_IsInput(uint32_t message);
 
 // Parses one event line into the replay's list (tests); false for a line
