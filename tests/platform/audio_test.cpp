@@ -536,6 +536,46 @@ TEST(AudioOutput, DummyDriverAdvancesTheCursorInRealTime) {
   delete device;
 }
 
+// Paced, the output's own clock moves no voice: a one-shot plays while the
+// output runs on for longer than the sound lasts, and ends after the caller
+// has rendered its frames, as many as a frame-by-frame run counts.
+TEST(AudioOutput, APacedOutputMovesItsVoicesOnlyByTheFramesRendered) {
+  EnvGuard driver("SDL_AUDIODRIVER", "dummy");
+  AudioDevice* device = nullptr;
+  ASSERT_EQ(AUD_Create(&device), AUDIO_OK) << AUD_ErrorText();
+  ASSERT_TRUE(AUD_SetPaced(device, true));
+  const AudioFormat f = AUD_MakeFormat(1, 44100, 16);
+  AudioBufferDesc d;
+  d.bytes = 2 * 2205;   // 50 ms
+  d.format = &f;
+  AudioBuffer* b = nullptr;
+  ASSERT_EQ(device->CreateBuffer(d, &b), AUDIO_OK);
+  b->Play(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  uint32_t status = 0, play = 1;
+  b->GetStatus(&status);
+  b->GetCurrentPosition(&play, nullptr);
+  EXPECT_EQ(status & AUDIO_STATUS_PLAYING, AUDIO_STATUS_PLAYING) << "ended by the output's clock";
+  EXPECT_EQ(play, 0u);
+  ASSERT_TRUE(AUD_Render(device, nullptr, 1000));
+  b->GetCurrentPosition(&play, nullptr);
+  EXPECT_EQ(play, 2000u);
+  ASSERT_TRUE(AUD_Render(device, nullptr, 1205));
+  b->GetStatus(&status);
+  EXPECT_EQ(status, 0u) << "the one-shot's frames are all rendered";
+  // Unpaced again: the output's clock runs the voices, and the caller cannot.
+  ASSERT_TRUE(AUD_SetPaced(device, false));
+  EXPECT_FALSE(AUD_Render(device, nullptr, 10));
+  b->Play(0);
+  EXPECT_TRUE(WaitFor([&] {
+    uint32_t s = 1;
+    b->GetStatus(&s);
+    return s == 0;
+  }));
+  delete b;
+  delete device;
+}
+
 TEST(AudioOutput, MissingDriverGivesNoDriver) {
   EnvGuard driver("SDL_AUDIODRIVER", "no_such_driver");
   AudioDevice* device = reinterpret_cast<AudioDevice*>(1);
