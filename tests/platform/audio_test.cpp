@@ -507,6 +507,15 @@ bool WaitFor(F done, int ms = 3000) {
   return done();
 }
 
+// Whether the buffer stops playing within the wait.
+bool Ends(AudioBuffer* b) {
+  return WaitFor([&] {
+    uint32_t s = 1;
+    b->GetStatus(&s);
+    return s == 0;
+  });
+}
+
 TEST(AudioOutput, DummyDriverAdvancesTheCursorInRealTime) {
   EnvGuard driver("SDL_AUDIODRIVER", "dummy");
   AudioDevice* device = nullptr;
@@ -567,11 +576,7 @@ TEST(AudioOutput, APacedOutputMovesItsVoicesOnlyByTheFramesRendered) {
   ASSERT_TRUE(AUD_SetPaced(device, false));
   EXPECT_FALSE(AUD_Render(device, nullptr, 10));
   b->Play(0);
-  EXPECT_TRUE(WaitFor([&] {
-    uint32_t s = 1;
-    b->GetStatus(&s);
-    return s == 0;
-  }));
+  EXPECT_TRUE(Ends(b));
   delete b;
   delete device;
 }
@@ -609,11 +614,7 @@ TEST(AudioOutput, DiskDriverWritesTheMixedSamples) {
     b->SetVolume(-600);
     b->SetPan(-10000);
     b->Play(0);
-    EXPECT_TRUE(WaitFor([&] {
-      uint32_t s = 1;
-      b->GetStatus(&s);
-      return s == 0;
-    }));
+    EXPECT_TRUE(Ends(b));
     delete b;
     delete device;
   }
