@@ -184,6 +184,14 @@ void GAME_MakeEffectVariants() {
   }
 }
 
+static void (*StartMark)(GameStartStep step) = nullptr;
+
+void GAME_SetStartMark(void (*mark)(GameStartStep step)) { StartMark = mark; }
+
+static void Mark(GameStartStep step) {
+  if (StartMark) StartMark(step);
+}
+
 int WinMain(void* instance) {
   APP_SetGameEntry(GAME_LoopCall);
   // Nobody answers a box in a scripted run: they are logged and answered.
@@ -198,9 +206,12 @@ int WinMain(void* instance) {
   REG_Init(REGISTRY_KEY);
   if (!SYS_InitPaths()) return 0;
   OPTIONS_ClearOpen();
+  Mark(GAME_START_VIDEO);
   if (!WIN_CreateWindow(instance)) return 0;
+  Mark(GAME_START_WINDOW);
   GAME_InitSystems();
   if (AppState.quit) return 0;
+  Mark(GAME_START_SYSTEMS);
   GAME_Start();
   if (AppState.quit) return 0;
   AppState.accelerators = WND_LoadAccelerators(WND_ACCEL_GAME);
@@ -210,10 +221,19 @@ int WinMain(void* instance) {
   return result;
 }
 
+static void (*game_frameMark)(GameFramePart part);
+
+void GAME_SetFrameMark(void (*mark)(GameFramePart part)) { game_frameMark = mark; }
+
+static void GAME_Mark(GameFramePart part) {
+  if (game_frameMark) game_frameMark(part);
+}
+
 bool GAME_LoopCall(int32_t call) {
   switch (call) {
     case APP_CALL_FRAME:
       SND_Update();
+      GAME_Mark(GAME_PART_SOUND);
       if (!TestRestore()) return false;
       GAME_Frame();
       return true;
@@ -313,16 +333,21 @@ void GAME_Init() {
   TEX_AddPointFiltered("TEX_SCREEN01");
   TEX_AddPointFiltered("TEX_SELECTION01");
   if (!LMO_Init()) return;
+  Mark(GAME_START_ARCHIVE);
   if (!SPLASH_Run()) return;
+  Mark(GAME_START_SPLASH);
   LMO_AddFileType("LED", GAME_OnLedChunk, 1);
   LMO_AddFileType("PFX", GAME_OnPfxChunk, 1);
   LMO_AddFileType("LVL", GAME_OnLvlChunk, 1);
   LMO_SetLoadingHooks(LOADING_OnStart, LOADING_OnProgress);
+  Mark(GAME_START_LOADING);
   if (!LMO_LoadAll()) return;
+  Mark(GAME_START_CONTENT);
   SYS_LogSupportInfo();
   UI_SetSounds("SND_UI_SELECT", "SND_UI_CLICK", nullptr);
   TEXT_Init();
   SKE_LoadCID(SKE_CONTENT_ID);   // the page figures' skeletons, when the archive has them
+  Mark(GAME_START_TEXT);
   PLAYER_LoadAll("Players");
   if (!PLAYER_Any() || !PLAYER_Find(nullptr)) {
     TitleState.playersWanted = 1;
@@ -332,6 +357,7 @@ void GAME_Init() {
   EDIT_Init();   // the editor's welcome shows the first time it opens
   GameKind = 0;
   GAME_SetMode(GAME_MODE_TITLE);
+  Mark(GAME_START_TITLE);
 }
 
 void GAME_Frame() {
@@ -343,7 +369,10 @@ void GAME_Frame() {
   KEY_UpdateModifiers();
   TEXT_Update();
   GAME_UpdateModeSwitch();
+  GAME_Mark(GAME_PART_INPUT);
   GAME_UpdateWorld();
+  // The frame ZEMBROLA_SCREENSHOT asks for is drawn whatever the replay says.
+  DEV_DrawingHeld = REPLAY_FrameUnseen() && !(!CapturePath.empty() && FrameCount + 1 == CaptureFrame);
   // The world has moved even when the scene cannot begin; only drawing is skipped.
   if (DEV_BeginScene()) {
     DEV_SetViewport(-1, -1);
@@ -351,22 +380,31 @@ void GAME_Frame() {
     VIEW_Apply();
     DEV_SetDefaultStates();
     ROOM_SetLights();
+    GAME_Mark(GAME_PART_SCENE);
     GAME_DrawWorld();
+    GAME_Mark(GAME_PART_QUEUE);
     GAME_UpdateMenus();   // flushes the material queues before its pages
     CODE_Update();
+    GAME_Mark(GAME_PART_SCREEN);
     DEV_EndScene();
     FrameCount++;
     GAME_CaptureIfAsked();
     REPLAY_FrameDrawn();
     DEV_Present();
+    if (StartMark) {
+      StartMark(GAME_START_FIRST_FRAME);
+      StartMark = nullptr;   // start-up is over
+    }
   }
   else {
     MTL_ClearAll();   // nothing was drawn: this frame's queues go
   }
+  DEV_DrawingHeld = false;   // screens drawn outside the frame (loading) are drawn
   KEY_ClearPressed();
+  GAME_Mark(GAME_PART_PRESENT);
 }
 
-void GAME_UpdateWorld(void (*mark)(GameWorldPart part)) {
+void GAME_UpdateWorld() {
   DBGMENU_Update();
   SCR_UpdateAll();
   SCENE_Update();
@@ -374,18 +412,18 @@ void GAME_UpdateWorld(void (*mark)(GameWorldPart part)) {
   WALK_UpdateAll();
   TRANSANIM_UpdateAll();
   LEECH_Update(true);
-  if (mark) mark(GAME_WORLD_SCRIPTS);
+  GAME_Mark(GAME_PART_SCRIPTS);
   if (GameMode == GAME_MODE_PLAY) BOARD_UpdateRules();
-  if (mark) mark(GAME_WORLD_RULES);
+  GAME_Mark(GAME_PART_RULES);
   OBJ_UpdateAll(false);
   LEECH_Update(false);
   DET_Update();
-  if (mark) mark(GAME_WORLD_OBJECTS);
+  GAME_Mark(GAME_PART_OBJECTS);
   PUP_UpdateAll();
-  if (mark) mark(GAME_WORLD_PUPPETS);
+  GAME_Mark(GAME_PART_PUPPETS);
   PFX_Update(FrameTimer.scaledFrameSeconds);
   DISCO_Update();
-  if (mark) mark(GAME_WORLD_PARTICLES);
+  GAME_Mark(GAME_PART_PARTICLES);
 }
 
 void GAME_DrawWorld() {

@@ -368,7 +368,7 @@ void DEV_SetViewport(int32_t width, int32_t height) {
 }
 
 void DEV_Clear(bool depth, int32_t r, int32_t g, int32_t b) {
-  if (!DEV_Device) return;
+  if (!DEV_Device || DEV_DrawingHeld) return;
   if (r == -1 || g == -1 || b == -1) {
     if (depth) DEV_Device->Clear(GFXCLEAR_ZBUFFER, 0, 1.0f, 0);
     return;
@@ -384,8 +384,10 @@ void DEV_Clear(bool depth, int32_t r, int32_t g, int32_t b) {
   DEV_Device->Clear(GFXCLEAR_TARGET | (depth ? (uint32_t)GFXCLEAR_ZBUFFER : 0u), colour, 1.0f, 0);
 }
 
+bool DEV_DrawingHeld = false;
+
 void DEV_Present() {
-  if (DEV_Device) DEV_Device->Present();
+  if (DEV_Device && !DEV_DrawingHeld) DEV_Device->Present();
 }
 
 bool DEV_BeginScene() {

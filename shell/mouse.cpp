@@ -120,6 +120,8 @@ void MOUSE_UnitToClient(float x, float y, int32_t* px, int32_t* py) {
   *py = oy + (int32_t)std::lround(y * (float)h);
 }
 
+void MOUSE_ClientToUnit(int32_t px, int32_t py, float* x, float* y) { ToUnit(px, py, x, y); }
+
 void MOUSE_Update() {
   MouseStateRec& m = MouseState;
   CUR_Update();

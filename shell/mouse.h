@@ -46,6 +46,8 @@ void MOUSE_WarpPointer(int32_t x, int32_t y);
 // Client pixels of a position in 0..1 of the back buffer (the inverse of
 // what the messages' positions go through).
 void MOUSE_UnitToClient(float x, float y, int32_t* px, int32_t* py);
+// The position in 0..1 of the back buffer a message's client pixels give.
+void MOUSE_ClientToUnit(int32_t px, int32_t py, float* x, float* y);
 
 void MOUSE_Update();   // once per frame, before anything reads input
 void MOUSE_Reset();    // clears buttons, edges, double click and wheel; releases the capture
