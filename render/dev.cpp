@@ -294,7 +294,7 @@ void DEV_PlaceWindow(bool centre) {
     WND_SetClientSize(window, Config.width, Config.height);
     WND_SetClientPos(window, AppState.clientX, AppState.clientY);
     WND_Show(window);
-    INPUT_WarpMouse(Config.width / 2, Config.height / 2);
+    MOUSE_WarpPointer(Config.width / 2, Config.height / 2);
   } else {
     // The window is not moved: the full-screen device covers the display.
     WND_SetStyle(window, WND_STYLE_POPUP);
@@ -303,7 +303,7 @@ void DEV_PlaceWindow(bool centre) {
     WND_Show(window);
     // The display is covered, the back buffer centred in it.
     int ww = 0, wh = 0;
-    if (INPUT_GetWindowSize(&ww, &wh)) INPUT_WarpMouse(ww / 2, wh / 2);
+    if (INPUT_GetWindowSize(&ww, &wh)) MOUSE_WarpPointer(ww / 2, wh / 2);
   }
   // The cursor image goes; the next mouse update sets it again.
   CUR_Set(nullptr);

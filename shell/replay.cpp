@@ -398,6 +398,11 @@ bool REPLAY_IsInput(uint32_t message) {
     case MSG_KEYDOWN: case MSG_KEYUP: case MSG_SYSKEYDOWN: case MSG_SYSKEYUP: case MSG_CHAR: case MSG_SYSCHAR:
     case MSG_LBUTTONDOWN: case MSG_LBUTTONUP: case MSG_RBUTTONDOWN: case MSG_RBUTTONUP: case MSG_MBUTTONDOWN:
     case MSG_MBUTTONUP: case MSG_MOUSEWHEEL: case MSG_MOUSEMOVE:
+    // The system's focus and its window commands come when the display's
+    // other windows and its pointer say, not when the script does: another
+    // window taking the focus would pause play and let go of the keys the
+    // script holds, at a frame no script can know.
+    case MSG_KILLFOCUS: case MSG_SETFOCUS: case MSG_ENTERSIZEMOVE: case MSG_SYSCOMMAND:
       return true;
     default:
       return false;

@@ -77,7 +77,8 @@ void REPLAY_FrameDrawn();
 // drawing is most of a frame's cost, and nothing else looks at it.
 bool REPLAY_FrameUnseen();
 
-// Whether the message comes from the input that a replay replaces.
+// Whether the message comes from the input that a replay replaces: keys,
+// pointer, and the system's focus and window commands.
 bool REPLAY_IsInput(uint32_t message);
 
 // Parses one event line into the replay's list (tests); false for a line

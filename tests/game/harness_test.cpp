@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -389,3 +394,63 @@ TEST_F(HarnessRun, ARunDrawnOnlyForItsPicturesPlaysAndShowsTheSame) {
 }
 
 }  // namespace
+
+// The same script again while another window on the display keeps taking
+// the focus and the pointer from the game (as a second game or a test's own
+// window does when it opens): the run is the script's alone, frame for frame.
+TEST_F(HarnessRun, AnotherWindowTakingTheFocusChangesNothingOfTheGame) {
+  Script script;
+  script.ToFirstPuzzle().Wait(20).State(File("s0.txt"));
+  script.DragCell(0, 1, 2, 0, -1).Wait(20).State(File("s1.txt"));
+  script.Wait(20).DragCell(3, 1, 2, 0, -1).Wait(2).State(File("s2.txt"));
+  script.Wait(60).State(File("s3.txt")).Quit();
+  std::string texts[2];
+  int taken = 0;
+  for (int i = 0; i < 2; i++) {
+    testfiles::RemoveDir(home + "/Harrowfen Studio");
+    const bool steal = i == 1;
+    SDL_Window* other = nullptr;
+    if (steal) {
+      ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+      other = SDL_CreateWindow("other", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600, SDL_WINDOW_HIDDEN);
+      ASSERT_NE(other, nullptr) << SDL_GetError();
+    }
+    std::atomic<bool> done{false};
+    gamerun::RunResult run;
+    std::thread game([&] {
+      run = replay::Play(home, script);
+      done = true;
+    });
+    // Over the game's window and back off it, a few times a second.
+    while (!done) {
+      if (steal) {
+        SDL_ShowWindow(other);
+        SDL_RaiseWindow(other);
+        SDL_WarpMouseInWindow(other, 400, 300);
+      }
+      for (int wait = 0; wait < 15 && !done; wait++) {
+        if (steal) {
+          SDL_PumpEvents();
+          taken += (SDL_GetWindowFlags(other) & SDL_WINDOW_INPUT_FOCUS) != 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (steal) {
+        SDL_HideWindow(other);
+        SDL_PumpEvents();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    game.join();
+    if (other) {
+      SDL_DestroyWindow(other);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    for (const char* name : {"s0.txt", "s1.txt", "s2.txt", "s3.txt"}) texts[i] += State(name).text;
+  }
+  EXPECT_GT(taken, 0) << "the other window never had the focus";
+  EXPECT_EQ(State("s3.txt").Int("paused"), 0);
+  EXPECT_EQ(texts[0], texts[1]);
+}
