@@ -7,7 +7,7 @@
 #   cmake -DCTEST=<ctest> -DBUILD=<build folder> -DPOINTER_SUITES=<a,b,...> -DLOCKED=<ON|OFF> -P suite_properties.cmake
 cmake_minimum_required(VERSION 3.20)
 string(REPLACE "," ";" POINTER_SUITES "${POINTER_SUITES}")
-set(sample "^(offscreen\\.)?(ArcadeTest|RulesTest|HarnessRun|EndToEndArcade|EndToEndEditor|Widgets|Text)\\.")
+set(sample "^(offscreen\\.)?(ArcadeTest|RulesTest|HarnessRun|EndToEndArcade|EndToEndEditor|Widgets|Text|MouseOnWindow|OsTest)\\.")
 execute_process(COMMAND ${CTEST} --show-only=json-v1 -R "${sample}" WORKING_DIRECTORY ${BUILD}
                 OUTPUT_VARIABLE json RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
