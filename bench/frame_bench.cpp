@@ -60,6 +60,7 @@
 #include "shell/code.h"
 #include "shell/err.h"
 #include "shell/key.h"
+#include "shell/maths.h"
 #include "shell/mem.h"
 #include "shell/mouse.h"
 #include "shell/reg.h"
@@ -297,7 +298,10 @@ int main(int argc, char** argv) {
   BOARD_StartHooks.startLayers = [] { return 5; };
   Figures all;
   for (int round = 0; round < rounds; round++) {
-    // An arcade game, as the arcade page's "play" starts it.
+    // An arcade game, as the arcade page's "play" starts it. For a picture
+    // to compare, each run plays the same game: the start-up's draws of
+    // random numbers depend on how fast it went.
+    if (std::getenv("ZEMBROLA_SCREENSHOT")) MATH_TestSetRandState(1);
     GAME_SetMode(GAME_MODE_TITLE);
     GameKind = 3;
     PACK_CurrentArcadeIndex = 0;

@@ -166,19 +166,27 @@ enum : uint32_t {
 
 class GlDevice;
 
-// Triangles drawn from memory one after another with nothing changed between
-// them, gathered as one triangle list and sent as one draw when anything
-// else comes: OpenGL draws them in the same order with the same state.
+// Triangles drawn one after another with nothing changed between them,
+// gathered as one triangle list and sent as one draw when anything else
+// comes: OpenGL draws them in the same order with the same state. Draws
+// from memory are gathered as they are (under one world matrix); small
+// models drawn from their buffers, each under its own world matrix, are
+// moved into the world on the processor and gathered with their indices.
 struct GatheredDraws {
   uint32_t fvf = 0;
   Layout layout;
   bool direct = false;                 // the caller's vertices as they are, else rebuilt
+  bool indexed = false;                // models in world space, drawn under the view alone
   uint32_t vertices = 0;
-  uint64_t serial = 0;                 // the state it was drawn with
+  uint64_t serial = 0, worldSerial = 0;   // the state it was drawn with
   std::vector<uint8_t> raw;
   std::vector<ScratchVertex> rebuilt;
+  std::vector<uint16_t> indices;
 };
 constexpr uint32_t GATHER_MAX_VERTICES = 12288;
+constexpr uint32_t GATHER_MAX_INDICES = 49152;
+constexpr uint32_t GATHER_MODEL_VERTICES = 512;   // larger models are drawn from their buffers
+constexpr uint32_t GATHER_MODEL_BYTES = 64u << 10;
 
 /*---- device objects ----*/
 
@@ -279,7 +287,8 @@ public:
   bool lightsDirty = true;
   std::vector<ScratchVertex> scratch;
   GatheredDraws gathered;
-  uint64_t stateSerial = 1;        // moves on with every change a draw could see
+  uint64_t stateSerial = 1;        // moves on with every change a draw could see but the world matrix
+  uint64_t worldSerial = 1;        // moves on with the world matrix
   std::vector<uint8_t> readBack;
   std::vector<uint16_t> scratchIndices;
 
@@ -337,6 +346,8 @@ public:
   // Sends the gathered draws; before anything else reaches OpenGL.
   void Flush();
   GfxResult Gather(uint32_t type, uint32_t n, const uint8_t* src);
+  // True when it took the draw of a model (count indices from startIndex).
+  bool GatherMesh(uint32_t minIndex, uint32_t numVertices, uint32_t startIndex, uint32_t count, GfxResult* result);
   const uint8_t* StreamBytes(uint32_t offset, uint32_t size);
   void ForgetBuffer(GLuint id, const void* object);
 

@@ -214,9 +214,92 @@ void GlDevice::Flush() {
   if (!g.vertices) return;
   if (g.direct) PointAtVertices(g.layout, 0, (uintptr_t)g.raw.data());
   else PointAtScratch(g.layout, g.rebuilt.data());
-  gl.DrawArrays(GL_TRIANGLES, 0, (GLsizei)g.vertices);
+  if (g.indexed) {
+    BindElementBuffer(0);
+    gl.DrawRangeElements(GL_TRIANGLES, 0, g.vertices - 1, (GLsizei)g.indices.size(), GL_UNSIGNED_SHORT,
+                         g.indices.data());
+  } else {
+    gl.DrawArrays(GL_TRIANGLES, 0, (GLsizei)g.vertices);
+  }
   SentDraws++;
   g.vertices = 0;
+  g.indices.clear();
+}
+
+namespace {
+
+// The inverse transpose of a matrix's upper 3 x 3 (row vectors: a normal
+// n becomes n x it), from its cofactors; false when it has no inverse.
+bool NormalMatrix(const float* m, float out[9]) {
+  const float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
+  const float cof[9] = {e * i - f * h, f * g - d * i, d * h - e * g,
+                        c * h - b * i, a * i - c * g, b * g - a * h,
+                        b * f - c * e, c * d - a * f, a * e - b * d};
+  const float det = a * cof[0] + b * cof[1] + c * cof[2];
+  if (!(std::fabs(det) > 1e-20f) || !std::isfinite(det)) return false;
+  for (int k = 0; k < 9; k++) out[k] = cof[k] / det;
+  return true;
+}
+
+}  // namespace
+
+// A small model's triangle list from its buffer, moved into the world on
+// the processor and gathered with the models drawn before it under other
+// world matrices: one draw for a board of blocks. The vertices go as the
+// fixed-function pipeline would move them, so the picture is the same to
+// the rounding of the products.
+bool GlDevice::GatherMesh(uint32_t minIndex, uint32_t numVertices, uint32_t startIndex, uint32_t count,
+                          GfxResult* result) {
+  const Layout& l = layout;
+  if (l.rhw || !Direct(l) || l.normal < 0 || !stream->keepCopy || numVertices > GATHER_MODEL_VERTICES) return false;
+  // Only affine world matrices: a projective one cannot be folded into the vertices.
+  if (world[3] != 0 || world[7] != 0 || world[11] != 0 || world[15] != 1) return false;
+  float normal[9];
+  if (!NormalMatrix(world, normal)) return false;
+  GatheredDraws& g = gathered;
+  if (!g.vertices || !g.indexed || g.serial != stateSerial || g.fvf != fvf ||
+      g.vertices + numVertices > 65535 || g.indices.size() + count > GATHER_MAX_INDICES) {
+    Flush();
+    if (!PrepareDraw(false)) {
+      *result = GFXERR_DEVICELOST;
+      return true;
+    }
+    LoadModelview(GlMatrix::View);
+    g.fvf = fvf;
+    g.layout = l;
+    g.direct = true;
+    g.indexed = true;
+    g.serial = stateSerial;
+  }
+  const uint32_t stride = l.stride;
+  const uint8_t* src = stream->copy.data() + (size_t)(baseVertex + minIndex) * stride;
+  g.raw.resize((size_t)(g.vertices + numVertices) * stride);
+  uint8_t* out = g.raw.data() + (size_t)g.vertices * stride;
+  std::memcpy(out, src, (size_t)numVertices * stride);
+  const float* m = world;
+  for (uint32_t k = 0; k < numVertices; k++, out += stride) {
+    float p[3], n[3];
+    std::memcpy(p, out, 12);
+    std::memcpy(n, out + l.normal, 12);
+    const float q[3] = {p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12], p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13],
+                        p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14]};
+    const float r[3] = {n[0] * normal[0] + n[1] * normal[3] + n[2] * normal[6],
+                        n[0] * normal[1] + n[1] * normal[4] + n[2] * normal[7],
+                        n[0] * normal[2] + n[1] * normal[5] + n[2] * normal[8]};
+    std::memcpy(out, q, 12);
+    std::memcpy(out + l.normal, r, 12);
+  }
+  const uint8_t* idx = indices->copy.data() + (size_t)startIndex * 2;
+  const size_t at = g.indices.size();
+  g.indices.resize(at + count);
+  for (uint32_t k = 0; k < count; k++) {
+    uint16_t v;
+    std::memcpy(&v, idx + (size_t)k * 2, 2);
+    g.indices[at + k] = (uint16_t)(v - minIndex + g.vertices);
+  }
+  g.vertices += numVertices;
+  *result = GFX_OK;
+  return true;
 }
 
 // Adds a draw of n vertices from memory to the gathered triangles, sending
@@ -226,13 +309,16 @@ GfxResult GlDevice::Gather(uint32_t type, uint32_t n, const uint8_t* src) {
   GatheredDraws& g = gathered;
   const uint32_t triangles = type == GFXPT_TRIANGLELIST ? n / 3 : n - 2;
   const uint32_t add = triangles * 3;
-  if (!g.vertices || g.serial != stateSerial || g.fvf != fvf || g.vertices + add > GATHER_MAX_VERTICES) {
+  if (!g.vertices || g.indexed || g.serial != stateSerial || g.fvf != fvf || g.vertices + add > GATHER_MAX_VERTICES ||
+      (!l.rhw && g.worldSerial != worldSerial)) {
     Flush();
     if (!PrepareDraw(l.rhw)) return GFXERR_DEVICELOST;
     g.fvf = fvf;
     g.layout = l;
     g.direct = Direct(l);
+    g.indexed = false;
     g.serial = stateSerial;
+    g.worldSerial = worldSerial;
   }
   if (g.direct) {
     g.raw.resize((size_t)(g.vertices + add) * l.stride);
@@ -297,6 +383,11 @@ GfxResult GlDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint3
   const IndexSpan span = indices->Span(startIndex, n);
   if (span.lowest < minIndex || span.highest >= (uint64_t)minIndex + numVertices) return GFXERR_INVALIDCALL;
   Draws++;
+  GfxResult result = GFX_OK;
+  if (type == GFXPT_TRIANGLELIST && context && targetChosen && GatherMesh(minIndex, numVertices, startIndex, n, &result)) {
+    stream->drawnFrom = indices->drawnFrom = true;
+    return result;
+  }
   Flush();
   if (!PrepareDraw(l.rhw)) return GFXERR_DEVICELOST;
   stream->drawnFrom = indices->drawnFrom = true;

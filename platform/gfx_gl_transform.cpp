@@ -36,7 +36,7 @@ GfxResult GlDevice::SetTransform(GfxTransformType type, const float m[16]) {
     case GFXTS_WORLD:
       if (std::memcmp(world, m, sizeof world) == 0) return GFX_OK;
       std::memcpy(world, m, sizeof world);
-      StateChanged();
+      worldSerial++;
       if (gls.modelview == GlMatrix::WorldView) gls.modelview = GlMatrix::Unknown;
       return GFX_OK;
     case GFXTS_VIEW:
