@@ -171,20 +171,18 @@ class GlDevice;
 // comes: OpenGL draws them in the same order with the same state. Draws
 // from memory are gathered as they are (under one world matrix); small
 // models drawn from their buffers, each under its own world matrix, are
-// moved into the world on the processor and gathered with their indices.
+// moved into the world on the processor and gathered triangle by triangle.
 struct GatheredDraws {
   uint32_t fvf = 0;
   Layout layout;
   bool direct = false;                 // the caller's vertices as they are, else rebuilt
-  bool indexed = false;                // models in world space, drawn under the view alone
+  bool inWorld = false;                // models moved into the world, drawn under the view alone
   uint32_t vertices = 0;
   uint64_t serial = 0, worldSerial = 0;   // the state it was drawn with
   std::vector<uint8_t> raw;
   std::vector<ScratchVertex> rebuilt;
-  std::vector<uint16_t> indices;
 };
-constexpr uint32_t GATHER_MAX_VERTICES = 12288;
-constexpr uint32_t GATHER_MAX_INDICES = 49152;
+constexpr uint32_t GATHER_MAX_VERTICES = 65536;
 constexpr uint32_t GATHER_MODEL_VERTICES = 512;   // larger models are drawn from their buffers
 constexpr uint32_t GATHER_MODEL_BYTES = 64u << 10;
 
@@ -287,6 +285,7 @@ public:
   bool lightsDirty = true;
   std::vector<ScratchVertex> scratch;
   GatheredDraws gathered;
+  std::vector<uint8_t> moved;      // one model's vertices moved into the world
   uint64_t stateSerial = 1;        // moves on with every change a draw could see but the world matrix
   uint64_t worldSerial = 1;        // moves on with the world matrix
   std::vector<uint8_t> readBack;

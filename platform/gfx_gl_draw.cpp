@@ -214,16 +214,9 @@ void GlDevice::Flush() {
   if (!g.vertices) return;
   if (g.direct) PointAtVertices(g.layout, 0, (uintptr_t)g.raw.data());
   else PointAtScratch(g.layout, g.rebuilt.data());
-  if (g.indexed) {
-    BindElementBuffer(0);
-    gl.DrawRangeElements(GL_TRIANGLES, 0, g.vertices - 1, (GLsizei)g.indices.size(), GL_UNSIGNED_SHORT,
-                         g.indices.data());
-  } else {
-    gl.DrawArrays(GL_TRIANGLES, 0, (GLsizei)g.vertices);
-  }
+  gl.DrawArrays(GL_TRIANGLES, 0, (GLsizei)g.vertices);
   SentDraws++;
   g.vertices = 0;
-  g.indices.clear();
 }
 
 namespace {
@@ -257,8 +250,7 @@ bool GlDevice::GatherMesh(uint32_t minIndex, uint32_t numVertices, uint32_t star
   float normal[9];
   if (!NormalMatrix(world, normal)) return false;
   GatheredDraws& g = gathered;
-  if (!g.vertices || !g.indexed || g.serial != stateSerial || g.fvf != fvf ||
-      g.vertices + numVertices > 65535 || g.indices.size() + count > GATHER_MAX_INDICES) {
+  if (!g.vertices || !g.inWorld || g.serial != stateSerial || g.fvf != fvf || g.vertices + count > GATHER_MAX_VERTICES) {
     Flush();
     if (!PrepareDraw(false)) {
       *result = GFXERR_DEVICELOST;
@@ -268,36 +260,38 @@ bool GlDevice::GatherMesh(uint32_t minIndex, uint32_t numVertices, uint32_t star
     g.fvf = fvf;
     g.layout = l;
     g.direct = true;
-    g.indexed = true;
+    g.inWorld = true;
     g.serial = stateSerial;
   }
+  // Each model's vertices are moved once, then laid out triangle by
+  // triangle: indices from memory would make Mesa's thread wait.
   const uint32_t stride = l.stride;
   const uint8_t* src = stream->copy.data() + (size_t)(baseVertex + minIndex) * stride;
-  g.raw.resize((size_t)(g.vertices + numVertices) * stride);
-  uint8_t* out = g.raw.data() + (size_t)g.vertices * stride;
-  std::memcpy(out, src, (size_t)numVertices * stride);
+  moved.resize((size_t)numVertices * stride);
+  std::memcpy(moved.data(), src, moved.size());
   const float* m = world;
-  for (uint32_t k = 0; k < numVertices; k++, out += stride) {
+  uint8_t* v = moved.data();
+  for (uint32_t k = 0; k < numVertices; k++, v += stride) {
     float p[3], n[3];
-    std::memcpy(p, out, 12);
-    std::memcpy(n, out + l.normal, 12);
+    std::memcpy(p, v, 12);
+    std::memcpy(n, v + l.normal, 12);
     const float q[3] = {p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12], p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13],
                         p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14]};
     const float r[3] = {n[0] * normal[0] + n[1] * normal[3] + n[2] * normal[6],
                         n[0] * normal[1] + n[1] * normal[4] + n[2] * normal[7],
                         n[0] * normal[2] + n[1] * normal[5] + n[2] * normal[8]};
-    std::memcpy(out, q, 12);
-    std::memcpy(out + l.normal, r, 12);
+    std::memcpy(v, q, 12);
+    std::memcpy(v + l.normal, r, 12);
   }
+  g.raw.resize((size_t)(g.vertices + count) * stride);
+  uint8_t* out = g.raw.data() + (size_t)g.vertices * stride;
   const uint8_t* idx = indices->copy.data() + (size_t)startIndex * 2;
-  const size_t at = g.indices.size();
-  g.indices.resize(at + count);
-  for (uint32_t k = 0; k < count; k++) {
-    uint16_t v;
-    std::memcpy(&v, idx + (size_t)k * 2, 2);
-    g.indices[at + k] = (uint16_t)(v - minIndex + g.vertices);
+  for (uint32_t k = 0; k < count; k++, out += stride) {
+    uint16_t i;
+    std::memcpy(&i, idx + (size_t)k * 2, 2);
+    std::memcpy(out, moved.data() + (size_t)(i - minIndex) * stride, stride);
   }
-  g.vertices += numVertices;
+  g.vertices += count;
   *result = GFX_OK;
   return true;
 }
@@ -309,14 +303,14 @@ GfxResult GlDevice::Gather(uint32_t type, uint32_t n, const uint8_t* src) {
   GatheredDraws& g = gathered;
   const uint32_t triangles = type == GFXPT_TRIANGLELIST ? n / 3 : n - 2;
   const uint32_t add = triangles * 3;
-  if (!g.vertices || g.indexed || g.serial != stateSerial || g.fvf != fvf || g.vertices + add > GATHER_MAX_VERTICES ||
+  if (!g.vertices || g.inWorld || g.serial != stateSerial || g.fvf != fvf || g.vertices + add > GATHER_MAX_VERTICES ||
       (!l.rhw && g.worldSerial != worldSerial)) {
     Flush();
     if (!PrepareDraw(l.rhw)) return GFXERR_DEVICELOST;
     g.fvf = fvf;
     g.layout = l;
     g.direct = Direct(l);
-    g.indexed = false;
+    g.inWorld = false;
     g.serial = stateSerial;
     g.worldSerial = worldSerial;
   }
