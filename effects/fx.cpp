@@ -14,9 +14,11 @@
 #include "render/quad.h"
 #include "render/tex.h"
 #include "render/view.h"
+#include "scenery/hud.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/maths.h"
+#include "world/cam.h"
 
 Flash FxFlashes[FX_FLASHES] = {
   {"BIGBOMB_A", 0.4f, 0.4f, 0.4f, 0.3f, 0.3f, 0, 0, 0.0f, 0},
@@ -33,18 +35,6 @@ FxLetterboxRec FxLetterbox = {0, 0.0f};
 FxFadeRec FxFade = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 GfxVertexBuffer* FxDeviceObjects[FX_DEVICE_OBJECTS] = {nullptr, nullptr};
 
-/*---- calls into modules that are not built yet ----*/
-
-// HUD: reads the calm setting, resets the pause fade and pointer state.
-static void FX_HookHudInit() {}
-// Cameras: whether the camera cut this frame.
-static bool FX_HookCameraCut() { return false; }
-
-static const FxHooks FX_StandIns = {FX_HookHudInit, FX_HookCameraCut};
-FxHooks FX_Hooks = FX_StandIns;
-
-void FX_ResetHooks() { FX_Hooks = FX_StandIns; }
-
 /*---- start-up and resets ----*/
 
 void FX_Init() {
@@ -53,7 +43,7 @@ void FX_Init() {
   STREAMER_ClearAll();
 }
 
-void FX_InitHud() { FX_Hooks.hudInit(); }
+void FX_InitHud() { HUD_Init(); }
 
 static void FX_ResetLetterbox() {
   FxLetterbox.on = 0;
@@ -209,7 +199,7 @@ void FX_SetLetterbox(bool on) { FxLetterbox.on = on ? 1 : 0; }
 
 void FX_DrawLetterbox() {
   const float dt = FrameTimer.smoothedFrameSeconds;
-  const bool cut = FX_Hooks.cameraCut();
+  const bool cut = CamState.cut != 0;
   float& level = FxLetterbox.level;
   if (FxLetterbox.on) {
     level = cut ? FX_LETTERBOX_FULL : level + 2.0f * dt;

@@ -53,20 +53,10 @@ extern FxFadeRec FxFade;
 // Device objects of the effects, released before every device reset.
 extern GfxVertexBuffer* FxDeviceObjects[FX_DEVICE_OBJECTS];
 
-// Calls into the HUD and camera modules. Each entry starts as a stand-in in
-// fx.cpp; the owning module's function goes there when it exists. Tests may
-// swap entries; FX_ResetHooks puts them back.
-struct FxHooks {
-  void (*hudInit)();            // HUD_Init
-  bool (*cameraCut)();          // the camera cut this frame
-};
-extern FxHooks FX_Hooks;
-void FX_ResetHooks();
-
 /*---- start-up and resets ----*/
 
 void FX_Init();                  // game start: cloth, water shading and streamer tables
-void FX_InitHud();               // game start: the HUD's start-up
+void FX_InitHud();               // game start: the HUD's start-up (HUD_Init)
 // Every level start: letterbox, streamers, flashes, device objects, cloth.
 // A running fade is kept: the mode change that started the level fades in.
 void FX_ResetAll();

@@ -184,6 +184,14 @@ void GAME_MakeEffectVariants() {
   }
 }
 
+static void (*StartMark)(GameStartStep step) = nullptr;
+
+void GAME_SetStartMark(void (*mark)(GameStartStep step)) { StartMark = mark; }
+
+static void Mark(GameStartStep step) {
+  if (StartMark) StartMark(step);
+}
+
 int WinMain(void* instance) {
   APP_SetGameEntry(GAME_LoopCall);
   // Nobody answers a box in a scripted run: they are logged and answered.
@@ -198,9 +206,12 @@ int WinMain(void* instance) {
   REG_Init(REGISTRY_KEY);
   if (!SYS_InitPaths()) return 0;
   OPTIONS_ClearOpen();
+  Mark(GAME_START_VIDEO);
   if (!WIN_CreateWindow(instance)) return 0;
+  Mark(GAME_START_WINDOW);
   GAME_InitSystems();
   if (AppState.quit) return 0;
+  Mark(GAME_START_SYSTEMS);
   GAME_Start();
   if (AppState.quit) return 0;
   AppState.accelerators = WND_LoadAccelerators(WND_ACCEL_GAME);
@@ -263,10 +274,9 @@ void GAME_InitSystems() {
 void GAME_ConnectModules() {
   // The level-chunk start ends the current level through the game's own clear.
   WORLD_Hooks.clearLevel = GAME_ClearLevel;
-  // What the cameras read of the game: the mode, the pause, the selection
+  // What the cameras read of the game: the mode, the selection
   // swing; the title's tumbling blocks run the front end's process.
   WORLD_Hooks.gameMode = GAME_GetMode;
-  WORLD_Hooks.paused = HUD_Paused;
   WORLD_Hooks.selectView = TITLE_SelectView;
   WORLD_Hooks.titleBlockProcess = TITLE_BlockProcess;
   // The board's services: sound, effects, blocks, the camera and the
@@ -295,9 +305,7 @@ void GAME_ConnectModules() {
   EDIT_Hooks.setMode = GAME_SetMode;
   // The options page shows and keeps the current player's volumes and tips.
   OPTIONS_SetPlayerHook(PLAYER_OptionsPlayer);
-  // The HUD starts through the effects' start-up and asks the game flow,
-  // the players and the catalogue through its entries.
-  FX_Hooks.hudInit = HUD_Init;
+  // The HUD asks the game flow, the players and the catalogue through its entries.
   GAME_ConnectHud();
   // The dialog window's pattern drifts with the game modes' scroll.
   UI_SetWindowScrollHook(GAME_GetWindowScroll);
@@ -316,16 +324,21 @@ void GAME_Init() {
   TEX_AddPointFiltered("TEX_SCREEN01");
   TEX_AddPointFiltered("TEX_SELECTION01");
   if (!LMO_Init()) return;
+  Mark(GAME_START_ARCHIVE);
   if (!SPLASH_Run()) return;
+  Mark(GAME_START_SPLASH);
   LMO_AddFileType("LED", GAME_OnLedChunk, 1);
   LMO_AddFileType("PFX", GAME_OnPfxChunk, 1);
   LMO_AddFileType("LVL", GAME_OnLvlChunk, 1);
   LMO_SetLoadingHooks(LOADING_OnStart, LOADING_OnProgress);
+  Mark(GAME_START_LOADING);
   if (!LMO_LoadAll()) return;
+  Mark(GAME_START_CONTENT);
   SYS_LogSupportInfo();
   UI_SetSounds("SND_UI_SELECT", "SND_UI_CLICK", nullptr);
   TEXT_Init();
   SKE_LoadCID(SKE_CONTENT_ID);   // the page figures' skeletons, when the archive has them
+  Mark(GAME_START_TEXT);
   PLAYER_LoadAll("Players");
   if (!PLAYER_Any() || !PLAYER_Find(nullptr)) {
     TitleState.playersWanted = 1;
@@ -335,6 +348,7 @@ void GAME_Init() {
   EDIT_Init();   // the editor's welcome shows the first time it opens
   GameKind = 0;
   GAME_SetMode(GAME_MODE_TITLE);
+  Mark(GAME_START_TITLE);
 }
 
 void GAME_Frame() {
@@ -362,6 +376,10 @@ void GAME_Frame() {
     GAME_CaptureIfAsked();
     REPLAY_FrameDrawn();
     DEV_Present();
+    if (StartMark) {
+      StartMark(GAME_START_FIRST_FRAME);
+      StartMark = nullptr;   // start-up is over
+    }
   }
   else {
     MTL_ClearAll();   // nothing was drawn: this frame's queues go

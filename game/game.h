@@ -12,10 +12,24 @@ bool GAME_LoopCall(int32_t call);
 
 struct Object;
 
+// The steps of start-up, in order, as WinMain and GAME_Init finish each:
+// video, settings and paths; the window; module start-up and the device;
+// the archive opened; the splash screens; the content types and loading
+// hooks set; the content loaded; text, fonts and skeletons; players,
+// effect variants and the title; the first frame drawn and presented.
+enum GameStartStep {
+  GAME_START_VIDEO, GAME_START_WINDOW, GAME_START_SYSTEMS, GAME_START_ARCHIVE, GAME_START_SPLASH,
+  GAME_START_LOADING, GAME_START_CONTENT, GAME_START_TEXT, GAME_START_TITLE, GAME_START_FIRST_FRAME
+};
+// A bench's mark, called as each step ends (none: nothing is called). It is
+// dropped after the first frame.
+void GAME_SetStartMark(void (*mark)(GameStartStep step));
+
 void GAME_InitSystems();   // module start-up after the window exists, ending with the device
 // The entries the modules below the game call it through: the level clear,
-// the game mode, pause and selection swing, the board's services and level
-// start, the stand-ins of modules to come. The first step of start-up.
+// the game mode and selection swing, the board's services and level start,
+// the HUD's and the editor's calls into the game flow. The first step of
+// start-up.
 void GAME_ConnectModules();
 void GAME_Start();         // GAME_Init, then the per-run resets
 void GAME_Init();          // assets, text, players and the first game mode; stops at a failure

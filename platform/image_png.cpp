@@ -39,6 +39,9 @@ bool Decode(PngRead& r, Source& src, ImageData* out) {
   if (setjmp(png_jmpbuf(r.png))) return false;
   png_set_read_fn(r.png, &src, ReadFn);
   png_set_user_limits(r.png, IMG_MAX_SIDE, IMG_MAX_SIDE);
+  // Every chunk's CRC still checks the stored bytes; the stream's own sum
+  // over the pixels would only cost a fifth of the decode once more.
+  png_set_option(r.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_read_info(r.png, r.info);
   png_uint_32 w = 0, h = 0;
   int depth = 0, type = 0;

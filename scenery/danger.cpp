@@ -11,6 +11,7 @@
 #include "effects/fx.h"
 #include "effects/pfx.h"
 #include "render/view.h"
+#include "scenery/hud.h"
 #include "scenery/room.h"
 #include "scenery/mascot.h"
 #include "scenery/setpiece.h"
@@ -39,7 +40,7 @@ void DANGER_Play(const char* name, float volume) {
 // 1. The rumble after the explosion.
 void DANGER_Rumble(float dt) {
   DangerStateRec& d = DangerState;
-  if (WORLD_Hooks.paused() || !(d.rumble > 0.0f)) return;
+  if (HUD_Paused() || !(d.rumble > 0.0f)) return;
   d.rumble -= dt;
   if (MATH_Chance(20.0f)) {
     SND_SetNextPitch(MATH_RandFloat(30000.0f, 10000.0f));

@@ -1,5 +1,4 @@
-// The scenery's stand-ins for modules not built yet. Each says which
-// module's function takes its place.
+// The default of the scenery's call into the level catalogue.
 #include "scenery/sceneryhooks.h"
 
 #include <cstdio>
@@ -9,7 +8,7 @@
 
 namespace {
 
-// Level packs: until the packs are read, a stock level is the archive's
+// Without the catalogue a stock level is the archive's
 // level item named after its title ("Barrels of Fun" is LEV_BARRELSOFFUN).
 bool StandInLoadPreset(const char* title) {
   if (!title) return false;

@@ -1,8 +1,8 @@
-// The scenery's calls into modules that are not part of the game yet: the
-// level packs. Each entry starts as the stand-in in
-// sceneryhooks.cpp; the owning module's function replaces the entry's use
-// when that module exists. Tests swap entries to record calls, and
-// SCENERY_ResetHooks puts the stand-ins back.
+// The scenery's call up into the game flow's level catalogue, which no
+// subsystem may include. The game registers its function at start-up; until
+// then, as in the scenery's own tests, the entry reads the archive's stock
+// level item itself. Tests swap entries; SCENERY_ResetHooks puts the default
+// back.
 #pragma once
 #include <cstdint>
 

@@ -389,6 +389,13 @@ bool LMO_LoadAll() {
     }
     if (!LMO_LoadType(row.prefix, row.loader, row.keep)) return false;
   }
+  // Each report gives the share done before its item: once every counted
+  // item is in, the last one says so, and the screen ends on a full bar.
+  LmoProgress& p = LmoLoadProgress;
+  if (p.total > 0 && p.done >= p.total && p.last < 1.0f) {
+    if (LmoOnLoadingProgress) LmoOnLoadingProgress(1.0f, false);
+    p.last = 1.0f;
+  }
   if (LmoMaterialsLogCIDs) LmoMaterialsLogCIDs();
   LOG_Write("LMO : Loaded %d of %d items", (int)LmoLoadProgress.done, (int)LmoLoadProgress.total);
   return true;

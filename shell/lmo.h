@@ -97,7 +97,9 @@ const LmoFileType* LMO_FileTypes();   // the table, ended by an empty prefix
 
 // The start-up load: every row of the table in order ("-M-" builds the
 // materials), each counted archive in order, each entry in order. False when
-// the quit flag stopped it (checked after every entry).
+// the quit flag stopped it (checked after every entry). Progress goes to the
+// loading screen whenever it grew by more than 1 % (the share done before
+// the entry), and as 1 once every counted entry is done.
 bool LMO_LoadAll();
 bool LMO_LoadType(const char* prefix, LmoLoader loader, uint8_t keep);
 

@@ -3,11 +3,14 @@
 #include "ui/loading.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/timer.h"
 #include "render/dev.h"
 #include "render/quad.h"
 #include "render/tex.h"
 #include "shell/app.h"
+#include "shell/cfg.h"
 #include "shell/key.h"
 #include "shell/lmo.h"
 #include "shell/mouse.h"
@@ -18,9 +21,35 @@ constexpr int32_t kBackSlot = TEX_ID_T_00, kBarSlot = TEX_ID_T_00 + 1;
 constexpr float kBarLeft = 0.4f, kBarTop = 0.52f, kBarWidth = 0.2f, kBarBottom = 0.66f;
 constexpr float kBackDepth = 0.9997f, kBarDepth = 0.0003f;
 
+// Seconds on the machine's clock (the millisecond tick without a counter).
+int64_t ClockNow() { return TIMER_HasCounter() ? TIMER_Counter() : (int64_t)TIMER_Ticks(); }
+double ClockSeconds(int64_t from, int64_t to) {
+  const int64_t frequency = TIMER_HasCounter() ? TIMER_Frequency() : 1000;
+  return (double)(to - from) / (double)frequency;
+}
+
+// The first frame, the full bar, and otherwise a bar grown by a pixel or
+// more once a frame's time has passed. Presenting each report would cost
+// the loader's time many times over on a slow renderer.
+bool Due(float progress, int64_t now) {
+  const LoadingStateRec& s = LoadingState;
+  if (s.frames == 0) return true;
+  if (progress >= 1.0f) return s.shown < 1.0f;
+  const float pixels = std::fabs(progress - s.shown) * kBarWidth * (float)Config.width;
+  return pixels >= 1.0f && ClockSeconds(s.shownAt, now) >= LOADING_FRAME_SECONDS;
+}
+
+// One frame; false when the device could not draw it.
+bool DrawFrame(float progress);
+
 }  // namespace
 
-void LOADING_OnStart() { LOADING_LoadTextures(); }
+LoadingStateRec LoadingState;
+
+void LOADING_OnStart() {
+  LoadingState = LoadingStateRec{};
+  LOADING_LoadTextures();
+}
 
 void LOADING_LoadTextures() {
   LMO_LoadTempTexture(kBackSlot, "TEX_LOADINGBACK");
@@ -28,14 +57,29 @@ void LOADING_LoadTextures() {
 }
 
 void LOADING_OnProgress(float progress, bool skip) {
-  if (!skip) LOADING_Draw(progress);
+  if (skip) return;
+  progress = std::clamp(progress, 0.0f, 1.0f);
+  const int64_t now = ClockNow();
+  if (!Due(progress, now)) {
+    // Not drawn, but a closed window still stops the load.
+    WIN_PumpMessages();
+    return;
+  }
+  if (!DrawFrame(progress)) return;
+  LoadingState.frames++;
+  LoadingState.shown = progress;
+  LoadingState.shownAt = now;
 }
 
-void LOADING_Draw(float progress) {
+void LOADING_Draw(float progress) { DrawFrame(progress); }
+
+namespace {
+
+bool DrawFrame(float progress) {
   progress = std::clamp(progress, 0.0f, 1.0f);
   // 1.
   WIN_PumpMessages();
-  if (!TestRestore() || !DEV_BeginScene()) return;
+  if (!TestRestore() || !DEV_BeginScene()) return false;
   // 2.
   MOUSE_Update();
   KEY_UpdateModifiers();
@@ -60,4 +104,7 @@ void LOADING_Draw(float progress) {
   // 5.
   DEV_EndScene();
   DEV_Present();
+  return true;
 }
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "board/block.h"
 #include "board/board.h"
 #include "render/view.h"
+#include "scenery/hud.h"
 #include "scenery/room.h"
 #include "script/scrtext.h"
 #include "shell/app.h"
@@ -185,7 +186,7 @@ void CAM_UpdateFollow() {
   const int32_t mode = WORLD_Hooks.gameMode();
 
   // 1. Input and motion, except while paused and over the overlays.
-  if (!WORLD_Hooks.paused() && mode != 7 && !(mode >= 9 && mode <= 13)) {
+  if (!HUD_Paused() && mode != 7 && !(mode >= 9 && mode <= 13)) {
     float turn = 0.0f, zoom = 0.0f;
     if (t > 0.0f) {
       s.spinPhase += dts * 0.01f * t;

@@ -1,5 +1,5 @@
-// The world modules' calls into modules not built yet. Each stand-in below
-// names the module whose function replaces it.
+// What the world's calls into the game flow answer before the game registers
+// its own: a world with no game around it.
 #include "world/worldhooks.h"
 
 #include <cstring>
@@ -14,8 +14,6 @@
 
 namespace {
 
-/*---- other stand-ins ----*/
-
 // Game flow: the world's own steps of the level clear, in their order.
 void StandInClearLevel() {
   LVL_Reset();
@@ -29,21 +27,19 @@ void StandInClearLevel() {
 
 // Game flow: no game mode yet; the cameras leave the view as it is.
 int32_t StandInGameMode() { return 0; }
-// HUD: never paused.
-bool StandInPaused() { return false; }
 // Front end: no board previewed.
 void StandInSelectView(float* swing, float* centreX, float* centreY, float* across, float* along, float* highest) {
   *swing = *centreX = *centreY = *across = *along = *highest = 0.0f;
 }
 
-// A process of a module to come: the object stays and waits.
+// No front end: the object stays and waits.
 void StandInProcess() {
   for (;;) OBJ_Wait(1);
 }
 
 const WorldHooks WORLD_StandIns = {
     StandInClearLevel,
-    StandInGameMode,     StandInPaused,
+    StandInGameMode,
     StandInSelectView,
     StandInProcess,
 };

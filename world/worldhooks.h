@@ -1,10 +1,8 @@
-// The world modules' calls into modules that sit beside or above them and
-// are not built yet (the blocks, the HUD, the front end, the game flow) and
-// the processes of the process table that belong to them.
-// Each entry starts as the stand-in in worldhooks.cpp; the owning module's
-// function goes there when that module exists (the game registers its level
-// clear at start-up). Tests swap entries to record calls, and
-// WORLD_ResetHooks puts the stand-ins back.
+// The world modules' calls up into the game flow (which no subsystem may
+// include) and the process of the process table that belongs to it. The
+// game registers its functions at start-up; until then, as in the world's
+// own tests, each entry answers as a world without a game would. Tests swap
+// entries; WORLD_ResetHooks puts the defaults back.
 #pragma once
 #include <cstdint>
 
@@ -16,12 +14,11 @@ struct WorldHooks {
 
   // What the cameras read from the game around them.
   int32_t (*gameMode)();   // game flow: the GameMode (1 title, 2 play, 3..6 selection, ...)
-  bool    (*paused)();     // HUD: the pause overlay holds the game
   // Front end: the selection swing (-1..1) and the previewed board's centre,
   // extents and highest block.
   void    (*selectView)(float* swing, float* centreX, float* centreY, float* across, float* along, float* highest);
 
-  // Processes of the process table whose modules come later.
+  // The front end's process of the process table.
   ObjectProcess titleBlockProcess;   // TITLEBLOCK
 };
 

@@ -14,7 +14,9 @@
 #include "effects/streamer.h"
 #include "effects/water.h"
 #include "render/render_fixture.h"
+#include "scenery/hud.h"
 #include "shell/maths.h"
+#include "world/cam.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ protected:
     FakeDeviceTest::SetUp();
     Config.width = 800;
     Config.height = 600;
-    FX_ResetHooks();
+    CamState = CameraStateRec{};
     FX_ResetFlashes();
     FX_ResetScreen();
     FrameTimer.scaledFrameSeconds = 0.1f;
@@ -38,7 +40,8 @@ protected:
     gCalls.clear();
   }
   void TearDown() override {
-    FX_ResetHooks();
+    CamState = CameraStateRec{};
+    HudState = HudStateRec{};
     FX_ResetFlashes();
     FX_ResetScreen();
     FX_ReleaseDeviceObjects();
@@ -186,7 +189,7 @@ TEST_F(FxTest, TheLetterboxOpensInAQuarterAndClosesInHalfASecond) {
   EXPECT_EQ(Draws(), 0);
 
   // A camera cut opens and closes it at once.
-  FX_Hooks.cameraCut = [] { return true; };
+  CamState.cut = 1;
   FX_SetLetterbox(true);
   FX_DrawLetterbox();
   EXPECT_EQ(FxLetterbox.level, 0.5f);
@@ -209,7 +212,8 @@ TEST_F(FxTest, ScreenEffectsDrawTheLetterboxThenTheFade) {
 /*---- resets ----*/
 
 TEST_F(FxTest, StartUpAndLevelStartReachTheirModules) {
-  FX_Hooks.hudInit = [] { gCalls.push_back("hud"); };
+  HudState.pause = 1;
+  HudState.pauseFade = 0.7f;
   WaterAlphaRamp[0] = WaterShadeFlat[7] = 0;
   Streamers[3].active = 1;
   StreamerCurrent = &Streamers[3];
@@ -218,7 +222,8 @@ TEST_F(FxTest, StartUpAndLevelStartReachTheirModules) {
   Cloths[2].points = kept;
   FX_Init();
   FX_InitHud();
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"hud"}));
+  EXPECT_EQ(HudState.pause, 0) << "the HUD starts unpaused";
+  EXPECT_EQ(HudState.pauseFade, 0.0f);
   EXPECT_EQ(WaterAlphaRamp[0], 0xFD000000u) << "255 cubed, bits 16 to 23, in the top byte";
   EXPECT_EQ(WaterAlphaRamp[128], 0x1F000000u) << "127 cubed";
   EXPECT_EQ(WaterAlphaRamp[255], 0u);

@@ -110,6 +110,25 @@ TEST(Image, DamagedBytesNeverReadOutside) {
   }
 }
 
+TEST(Image, APngWhosePixelDataChangedIsRefused) {
+  // Any byte of the compressed pixels changed: the chunk's CRC no longer
+  // matches, whatever the stream itself would still inflate to.
+  for (const Fixture& f : Fixtures()) {
+    if (f.fileFormat != GFXIFF_PNG) continue;
+    const std::string text(f.file.begin(), f.file.end());
+    const size_t idat = text.find("IDAT");
+    ASSERT_NE(idat, std::string::npos) << f.name;
+    const size_t length = ((size_t)f.file[idat - 4] << 24) | ((size_t)f.file[idat - 3] << 16) |
+                          ((size_t)f.file[idat - 2] << 8) | f.file[idat - 1];
+    for (size_t i = idat + 4; i < idat + 4 + length; i++) {
+      std::vector<uint8_t> bad = f.file;
+      bad[i] ^= 0x01;
+      ImageData image;
+      EXPECT_FALSE(IMG_Decode(bad.data(), bad.size(), &image)) << f.name << " byte " << i;
+    }
+  }
+}
+
 TEST(Image, HeadersThatPromiseTooMuchAreRefused) {
   struct Case {
     std::string name;

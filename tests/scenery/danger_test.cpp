@@ -215,11 +215,11 @@ TEST_F(DangerTest, TheGameOverFlingsEveryBlockOnceAndBreaksThePlatform) {
 TEST_F(DangerTest, TheRumblePlaysTheExplosionNowAndThenUntilItRunsOut) {
   DangerState.rumble = 1.5f;
   FrameTimer.scaledFrameSeconds = 0.02f;
-  asked.paused = true;
+  HudState.pause = 1;
   Updates(50);
   EXPECT_EQ(Plays("SND_EXPLO"), 0);
   EXPECT_FLOAT_EQ(DangerState.rumble, 1.5f);
-  asked.paused = false;
+  HudState.pause = 0;
   Updates(75);
   EXPECT_LT(DangerState.rumble, 0.001f);
   const int plays = Plays("SND_EXPLO");

@@ -2,7 +2,7 @@
 // sound on the recording fake (plays are counted by sample), the material
 // and texture tables over the recording device, the disco groups and the
 // mascot, and the room, danger and play state back at a level's start.
-// Hooks into modules that are not part of the game yet answer as told.
+// The game flow's entries answer as told.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -44,18 +44,17 @@
 
 namespace scenerytest {
 
-// What the stand-ins of modules that are not part of the game yet answer.
+// What the game flow's entries answer.
 struct Asked {
   int32_t mode = 2;                 // GameMode
-  bool    paused = false;
 };
 inline Asked asked;
 
 inline void InstallRecorders() {
   asked = Asked{};
   HudState.calm = 0;
+  HudState.pause = 0;
   WORLD_Hooks.gameMode = [] { return asked.mode; };
-  WORLD_Hooks.paused = [] { return asked.paused; };
 }
 
 // A mascot's chunk of one part, so the mascot can be made.

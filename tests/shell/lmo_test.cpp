@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -428,6 +429,22 @@ TEST_F(LmoTest, ProgressRisesByMoreThanOnePercentAndNeverReachesOne) {
   EXPECT_FLOAT_EQ(LmoLoadProgress.last, Progress.back());
 }
 
+TEST_F(LmoTest, ACompleteLoadEndsOnAReportOfOne) {
+  std::vector<LmoWriteItem> items;
+  for (int i = 0; i < 150; i++) items.push_back({"TXT_" + std::to_string(i), Bytes("t")});
+  std::string path = Write("a.lmo", items);
+  ASSERT_TRUE(LMO_OpenArchive(path.c_str(), true));
+  LMO_SetLoadingHooks(RecordStart, RecordProgress);
+  EXPECT_TRUE(LMO_LoadAll());
+  EXPECT_EQ(LmoLoadProgress.done, 150);
+  ASSERT_GE(Progress.size(), 50u);
+  EXPECT_EQ(Progress.back(), 1.0f);
+  EXPECT_EQ(std::count(Progress.begin(), Progress.end(), 1.0f), 1);
+  EXPECT_LT(Progress[Progress.size() - 2], 1.0f);
+  for (size_t i = 1; i < Progress.size(); i++) EXPECT_GT(Progress[i], Progress[i - 1]);
+  EXPECT_EQ(LmoLoadProgress.last, 1.0f);
+}
+
 int QuitAfter = 0;
 void QuitLoader() {
   RecordLoader();
@@ -446,6 +463,7 @@ TEST_F(LmoTest, ALoaderThatSetsQuitStopsTheLoadAfterItsEntry) {
   EXPECT_EQ(Seen, (std::vector<std::string>{"-M-", "LED_1=1", "LED_2=2"}));
   EXPECT_EQ(LmoLoadProgress.done, 2);
   EXPECT_EQ(Marks, (std::vector<std::string>{"start"}));   // the material log is not reached
+  for (float p : Progress) EXPECT_LT(p, 1.0f);             // nor the full bar
 }
 
 TEST_F(LmoTest, TheFortiethFileTypeIsFatal) {

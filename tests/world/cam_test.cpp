@@ -12,6 +12,7 @@
 #include "board/block.h"
 #include "board/board.h"
 #include "render/view.h"
+#include "scenery/hud.h"
 #include "shell/app.h"
 #include "shell/cfg.h"
 #include "shell/key.h"
@@ -24,16 +25,14 @@ namespace {
 using worldtest::RegisterChunk;
 
 int32_t gMode = 2;
-bool gPaused = false;
 
 class CamTest : public worldtest::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
     gMode = 2;
-    gPaused = false;
+    HudState.pause = 0;
     WORLD_Hooks.gameMode = [] { return gMode; };
-    WORLD_Hooks.paused = [] { return gPaused; };
     Config.width = 800;
     Config.height = 600;
     CamState = CameraStateRec{};
@@ -299,7 +298,7 @@ TEST_F(CamTest, TheMouseOrbitsWhileTheRightButtonIsDownOrAnEmptySpotIsDragged) {
   EXPECT_EQ(CamState.drag, 1);
   BLOCK_ClearSelection();
   // Paused: nothing moves.
-  gPaused = true;
+  HudState.pause = 1;
   const float angle = CamState.orbitAngle;
   CAM_Update();
   EXPECT_EQ(CamState.orbitAngle, angle);
