@@ -133,6 +133,7 @@ GlDevice::~GlDevice() {
     SDL_GL_MakeCurrent(window, context);
     DestroyBackBuffer();
     if (whiteTexture) gl.DeleteTextures(1, &whiteTexture);
+    if (streamBuffer) gl.DeleteBuffers(1, &streamBuffer);
     SDL_GL_DeleteContext(context);
   }
 }

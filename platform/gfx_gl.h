@@ -166,25 +166,21 @@ enum : uint32_t {
 
 class GlDevice;
 
-// Triangles drawn one after another with nothing changed between them,
-// gathered as one triangle list and sent as one draw when anything else
-// comes: OpenGL draws them in the same order with the same state. Draws
-// from memory are gathered as they are (under one world matrix); small
-// models drawn from their buffers, each under its own world matrix, are
-// moved into the world on the processor and gathered triangle by triangle.
+// Triangles drawn from memory one after another with nothing changed
+// between them, gathered as one triangle list and sent as one draw when
+// anything else comes: OpenGL draws them in the same order with the same
+// state.
 struct GatheredDraws {
   uint32_t fvf = 0;
   Layout layout;
   bool direct = false;                 // the caller's vertices as they are, else rebuilt
-  bool inWorld = false;                // models moved into the world, drawn under the view alone
   uint32_t vertices = 0;
   uint64_t serial = 0, worldSerial = 0;   // the state it was drawn with
   std::vector<uint8_t> raw;
   std::vector<ScratchVertex> rebuilt;
 };
-constexpr uint32_t GATHER_MAX_VERTICES = 65536;
-constexpr uint32_t GATHER_MODEL_VERTICES = 512;   // larger models are drawn from their buffers
-constexpr uint32_t GATHER_MODEL_BYTES = 64u << 10;
+constexpr uint32_t GATHER_MAX_VERTICES = 16384;
+constexpr size_t STREAM_PIECE_BYTES = 7 * 1024;   // what Mesa's thread copies without waiting
 
 /*---- device objects ----*/
 
@@ -285,7 +281,7 @@ public:
   bool lightsDirty = true;
   std::vector<ScratchVertex> scratch;
   GatheredDraws gathered;
-  std::vector<uint8_t> moved;      // one model's vertices moved into the world
+  GLuint streamBuffer = 0;         // where gathered draws are sent from
   uint64_t stateSerial = 1;        // moves on with every change a draw could see but the world matrix
   uint64_t worldSerial = 1;        // moves on with the world matrix
   std::vector<uint8_t> readBack;
@@ -339,14 +335,12 @@ public:
   void BindElementBuffer(GLuint id);
   void SetArray(GlArrayKind kind, bool on, const void* pointer, GLsizei stride, GLint size);
   void PointAtVertices(const Layout& l, GLuint buffer, uintptr_t base);
-  void PointAtScratch(const Layout& l, const ScratchVertex* s);
+  void PointAtScratch(const Layout& l, GLuint buffer, uintptr_t base);
   void BuildScratch(const Layout& l, const uint8_t* src, uint32_t count);
   void StateChanged() { stateSerial++; }
   // Sends the gathered draws; before anything else reaches OpenGL.
   void Flush();
   GfxResult Gather(uint32_t type, uint32_t n, const uint8_t* src);
-  // True when it took the draw of a model (count indices from startIndex).
-  bool GatherMesh(uint32_t minIndex, uint32_t numVertices, uint32_t startIndex, uint32_t count, GfxResult* result);
   const uint8_t* StreamBytes(uint32_t offset, uint32_t size);
   void ForgetBuffer(GLuint id, const void* object);
 

@@ -163,9 +163,7 @@ GfxResult GlDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t
   // Pre-transformed vertices, and colours OpenGL cannot read, are rebuilt
   // on the processor at every draw. Data rewritten every frame is handed
   // over whole rather than mapped, which would wait for OpenGL's thread.
-  // Small models keep a copy too: their draws are gathered, moved into the
-  // world on the processor (see GlDevice::GatherMesh).
-  const bool keep = !bgraColours || (f & GFXFVF_XYZRHW) || (usage & GFXUSAGE_DYNAMIC) || length <= GATHER_MODEL_BYTES;
+  const bool keep = !bgraColours || (f & GFXFVF_XYZRHW) || (usage & GFXUSAGE_DYNAMIC);
   GlVertexBuffer* b = MakeBuffer<GlVertexBuffer>(this, GL_ARRAY_BUFFER, length, usage, f, pool, keep);
   vertexBuffers.insert(b);
   *out = b;

@@ -7,7 +7,9 @@
 // Triangles from memory drawn one after another with nothing changed in
 // between (screen quads, glyphs, particles) are gathered into one list and
 // sent as one draw.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/gfx_gl.h"
@@ -141,13 +143,13 @@ void GlDevice::PointAtVertices(const Layout& l, GLuint buffer, uintptr_t base) {
   SetArray(ARRAY_UV, l.uv >= 0, At(base, l.uv), stride, 2);
 }
 
-void GlDevice::PointAtScratch(const Layout& l, const ScratchVertex* s) {
-  BindArrayBuffer(0);
+void GlDevice::PointAtScratch(const Layout& l, GLuint buffer, uintptr_t base) {
+  BindArrayBuffer(buffer);
   const GLsizei stride = sizeof(ScratchVertex);
-  SetArray(ARRAY_VERTEX, true, s->pos, stride, 4);
-  SetArray(ARRAY_NORMAL, l.normal >= 0, s->normal, stride, 3);
-  SetArray(ARRAY_COLOUR, true, s->colour, stride, 4);
-  SetArray(ARRAY_UV, true, s->uv, stride, 2);
+  SetArray(ARRAY_VERTEX, true, At(base, offsetof(ScratchVertex, pos)), stride, 4);
+  SetArray(ARRAY_NORMAL, l.normal >= 0, At(base, offsetof(ScratchVertex, normal)), stride, 3);
+  SetArray(ARRAY_COLOUR, true, At(base, offsetof(ScratchVertex, colour)), stride, 4);
+  SetArray(ARRAY_UV, true, At(base, offsetof(ScratchVertex, uv)), stride, 2);
 }
 
 namespace {
@@ -212,88 +214,20 @@ const uint8_t* GlDevice::StreamBytes(uint32_t offset, uint32_t size) {
 void GlDevice::Flush() {
   GatheredDraws& g = gathered;
   if (!g.vertices) return;
-  if (g.direct) PointAtVertices(g.layout, 0, (uintptr_t)g.raw.data());
-  else PointAtScratch(g.layout, g.rebuilt.data());
+  // Into a buffer of OpenGL's, in pieces Mesa's thread takes without
+  // waiting: vertices from memory would make it wait for all before them.
+  if (!streamBuffer) gl.GenBuffers(1, &streamBuffer);
+  BindArrayBuffer(streamBuffer);
+  const uint8_t* data = g.direct ? g.raw.data() : reinterpret_cast<const uint8_t*>(g.rebuilt.data());
+  const size_t bytes = (size_t)g.vertices * (g.direct ? g.layout.stride : sizeof(ScratchVertex));
+  gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_STREAM_DRAW);   // fresh storage: nothing waits
+  for (size_t at = 0; at < bytes; at += STREAM_PIECE_BYTES)
+    gl.BufferSubData(GL_ARRAY_BUFFER, (GLintptr)at, (GLsizeiptr)std::min(STREAM_PIECE_BYTES, bytes - at), data + at);
+  if (g.direct) PointAtVertices(g.layout, streamBuffer, 0);
+  else PointAtScratch(g.layout, streamBuffer, 0);
   gl.DrawArrays(GL_TRIANGLES, 0, (GLsizei)g.vertices);
   SentDraws++;
   g.vertices = 0;
-}
-
-namespace {
-
-// The inverse transpose of a matrix's upper 3 x 3 (row vectors: a normal
-// n becomes n x it), from its cofactors; false when it has no inverse.
-bool NormalMatrix(const float* m, float out[9]) {
-  const float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
-  const float cof[9] = {e * i - f * h, f * g - d * i, d * h - e * g,
-                        c * h - b * i, a * i - c * g, b * g - a * h,
-                        b * f - c * e, c * d - a * f, a * e - b * d};
-  const float det = a * cof[0] + b * cof[1] + c * cof[2];
-  if (!(std::fabs(det) > 1e-20f) || !std::isfinite(det)) return false;
-  for (int k = 0; k < 9; k++) out[k] = cof[k] / det;
-  return true;
-}
-
-}  // namespace
-
-// A small model's triangle list from its buffer, moved into the world on
-// the processor and gathered with the models drawn before it under other
-// world matrices: one draw for a board of blocks. The vertices go as the
-// fixed-function pipeline would move them, so the picture is the same to
-// the rounding of the products.
-bool GlDevice::GatherMesh(uint32_t minIndex, uint32_t numVertices, uint32_t startIndex, uint32_t count,
-                          GfxResult* result) {
-  const Layout& l = layout;
-  if (l.rhw || !Direct(l) || l.normal < 0 || !stream->keepCopy || numVertices > GATHER_MODEL_VERTICES) return false;
-  // Only affine world matrices: a projective one cannot be folded into the vertices.
-  if (world[3] != 0 || world[7] != 0 || world[11] != 0 || world[15] != 1) return false;
-  float normal[9];
-  if (!NormalMatrix(world, normal)) return false;
-  GatheredDraws& g = gathered;
-  if (!g.vertices || !g.inWorld || g.serial != stateSerial || g.fvf != fvf || g.vertices + count > GATHER_MAX_VERTICES) {
-    Flush();
-    if (!PrepareDraw(false)) {
-      *result = GFXERR_DEVICELOST;
-      return true;
-    }
-    LoadModelview(GlMatrix::View);
-    g.fvf = fvf;
-    g.layout = l;
-    g.direct = true;
-    g.inWorld = true;
-    g.serial = stateSerial;
-  }
-  // Each model's vertices are moved once, then laid out triangle by
-  // triangle: indices from memory would make Mesa's thread wait.
-  const uint32_t stride = l.stride;
-  const uint8_t* src = stream->copy.data() + (size_t)(baseVertex + minIndex) * stride;
-  moved.resize((size_t)numVertices * stride);
-  std::memcpy(moved.data(), src, moved.size());
-  const float* m = world;
-  uint8_t* v = moved.data();
-  for (uint32_t k = 0; k < numVertices; k++, v += stride) {
-    float p[3], n[3];
-    std::memcpy(p, v, 12);
-    std::memcpy(n, v + l.normal, 12);
-    const float q[3] = {p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12], p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13],
-                        p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14]};
-    const float r[3] = {n[0] * normal[0] + n[1] * normal[3] + n[2] * normal[6],
-                        n[0] * normal[1] + n[1] * normal[4] + n[2] * normal[7],
-                        n[0] * normal[2] + n[1] * normal[5] + n[2] * normal[8]};
-    std::memcpy(v, q, 12);
-    std::memcpy(v + l.normal, r, 12);
-  }
-  g.raw.resize((size_t)(g.vertices + count) * stride);
-  uint8_t* out = g.raw.data() + (size_t)g.vertices * stride;
-  const uint8_t* idx = indices->copy.data() + (size_t)startIndex * 2;
-  for (uint32_t k = 0; k < count; k++, out += stride) {
-    uint16_t i;
-    std::memcpy(&i, idx + (size_t)k * 2, 2);
-    std::memcpy(out, moved.data() + (size_t)(i - minIndex) * stride, stride);
-  }
-  g.vertices += count;
-  *result = GFX_OK;
-  return true;
 }
 
 // Adds a draw of n vertices from memory to the gathered triangles, sending
@@ -303,14 +237,13 @@ GfxResult GlDevice::Gather(uint32_t type, uint32_t n, const uint8_t* src) {
   GatheredDraws& g = gathered;
   const uint32_t triangles = type == GFXPT_TRIANGLELIST ? n / 3 : n - 2;
   const uint32_t add = triangles * 3;
-  if (!g.vertices || g.inWorld || g.serial != stateSerial || g.fvf != fvf || g.vertices + add > GATHER_MAX_VERTICES ||
+  if (!g.vertices || g.serial != stateSerial || g.fvf != fvf || g.vertices + add > GATHER_MAX_VERTICES ||
       (!l.rhw && g.worldSerial != worldSerial)) {
     Flush();
     if (!PrepareDraw(l.rhw)) return GFXERR_DEVICELOST;
     g.fvf = fvf;
     g.layout = l;
     g.direct = Direct(l);
-    g.inWorld = false;
     g.serial = stateSerial;
     g.worldSerial = worldSerial;
   }
@@ -321,8 +254,8 @@ GfxResult GlDevice::Gather(uint32_t type, uint32_t n, const uint8_t* src) {
       std::memcpy(out, src, (size_t)add * l.stride);
     } else {
       for (uint32_t i = 0; i < triangles; i++)
-        for (uint32_t k = 0; k < 3; k++, out += l.stride)
-          std::memcpy(out, src + (size_t)Corner(type, i, k) * l.stride, l.stride);
+        for (uint32_t k = 0; k < 3; k++)
+          std::memcpy(out + (size_t)(i * 3 + k) * l.stride, src + (size_t)Corner(type, i, k) * l.stride, l.stride);
     }
   } else {
     g.rebuilt.resize(g.vertices + add);
@@ -358,7 +291,7 @@ GfxResult GlDevice::DrawPrimitive(uint32_t type, uint32_t start, uint32_t count)
     gl.DrawArrays(PrimitiveMode(type), (GLint)start, (GLsizei)n);
   } else {
     BuildScratch(l, StreamBytes(start * l.stride, n * l.stride), n);
-    PointAtScratch(l, scratch.data());
+    PointAtScratch(l, 0, (uintptr_t)scratch.data());
     gl.DrawArrays(PrimitiveMode(type), 0, (GLsizei)n);
   }
   SentDraws++;
@@ -377,11 +310,6 @@ GfxResult GlDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint3
   const IndexSpan span = indices->Span(startIndex, n);
   if (span.lowest < minIndex || span.highest >= (uint64_t)minIndex + numVertices) return GFXERR_INVALIDCALL;
   Draws++;
-  GfxResult result = GFX_OK;
-  if (type == GFXPT_TRIANGLELIST && context && targetChosen && GatherMesh(minIndex, numVertices, startIndex, n, &result)) {
-    stream->drawnFrom = indices->drawnFrom = true;
-    return result;
-  }
   Flush();
   if (!PrepareDraw(l.rhw)) return GFXERR_DEVICELOST;
   stream->drawnFrom = indices->drawnFrom = true;
@@ -400,7 +328,7 @@ GfxResult GlDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint3
       std::memcpy(&v, idx + (size_t)i * 2, 2);
       scratchIndices[i] = (uint16_t)(v - minIndex);
     }
-    PointAtScratch(l, scratch.data());
+    PointAtScratch(l, 0, (uintptr_t)scratch.data());
     BindElementBuffer(0);
     gl.DrawElements(PrimitiveMode(type), (GLsizei)n, GL_UNSIGNED_SHORT, scratchIndices.data());
   }
@@ -422,7 +350,7 @@ GfxResult GlDevice::DrawPrimitiveUP(uint32_t type, uint32_t count, const void* v
   Flush();
   if (!PrepareDraw(l.rhw)) return GFXERR_DEVICELOST;
   BuildScratch(l, src, n);
-  PointAtScratch(l, scratch.data());
+  PointAtScratch(l, 0, (uintptr_t)scratch.data());
   gl.DrawArrays(PrimitiveMode(type), 0, (GLsizei)n);
   SentDraws++;
   return GFX_OK;
@@ -443,7 +371,7 @@ GfxResult GlDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uin
   BuildScratch(l, static_cast<const uint8_t*>(vertices) + (size_t)minIndex * l.stride, numVertices);
   scratchIndices.resize(n);
   for (uint32_t i = 0; i < n; i++) scratchIndices[i] = (uint16_t)(idx[i] - minIndex);
-  PointAtScratch(l, scratch.data());
+  PointAtScratch(l, 0, (uintptr_t)scratch.data());
   BindElementBuffer(0);
   gl.DrawElements(PrimitiveMode(type), (GLsizei)n, GL_UNSIGNED_SHORT, scratchIndices.data());
   SentDraws++;

@@ -673,12 +673,10 @@ TEST_F(GfxTest, ASteadyFrameOfIdenticalDrawsSendsOnlyWhatChanges) {
   EXPECT_EQ(frame(4, 4, false), steady) << "a frame like the last costs the same";
   // Switching between the two kinds of draw twice a frame is a few calls, not a re-send of everything.
   EXPECT_LE(steady, 4u * 2 + 4u + 24u);
-  // Small models are gathered into one draw, whatever their world matrices
-  // (at most their arrays pointed at again as the gathered vertices grow).
-  EXPECT_LE(frame(36, 4, false) - steady, 1u) << "small models one after another go as one draw";
+  EXPECT_EQ(frame(36, 4, false) - steady, 32u * 2) << "a mesh draw: its world matrix and the draw";
   EXPECT_EQ(frame(4, 36, false) - steady, 0u) << "quads from memory one after another go as one draw";
   frame(4, 4, true);
-  EXPECT_LE(frame(36, 4, true) - frame(4, 4, true), 1u);
+  EXPECT_EQ(frame(36, 4, true) - frame(4, 4, true), 32u) << "an unchanged world matrix is not sent again";
 
   // And the frame still shows what it drew: the lit, textured meshes and the quads.
   frame(4, 4, false);
@@ -783,102 +781,6 @@ TEST_F(GfxTest, DrawsFromMemoryGatheredShowWhatTheyShowOneByOne) {
   for (PRCT& c : v) c.colour = 0xFFFFFFFF;
   EXPECT_EQ(Pixel(4, 4) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(Pixel(20, 4) & 0xFFFFFF, 0x00FF00u);
-}
-
-// Small models drawn from their buffers, each under its own world matrix
-// (turned, scaled unevenly, mirrored), are gathered into one draw in world
-// space: lit by a point light and fogged, they show what they show drawn
-// one by one, to the rounding of the products.
-TEST_F(GfxTest, ModelsGatheredInTheWorldShowWhatTheyShowOneByOne) {
-  // A cube of half size 1 as 24 vertices (four a face, its own normal) and 36 indices.
-  std::vector<PNCT> cube;
-  std::vector<uint16_t> idx;
-  const float faces[6][3] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
-  for (const auto& n : faces) {
-    // Two axes across the face, so that its corners go round it.
-    const float u[3] = {n[1] != 0 ? 1.0f : 0.0f, n[1] != 0 ? 0.0f : 1.0f, 0};
-    const float v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
-    const uint16_t first = (uint16_t)cube.size();
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& c : corners)
-      cube.push_back({n[0] + c[0] * u[0] + c[1] * v[0], n[1] + c[0] * u[1] + c[1] * v[1],
-                      n[2] + c[0] * u[2] + c[1] * v[2], n[0], n[1], n[2], 0xFFC08040, (c[0] + 1) / 2, (c[1] + 1) / 2});
-    idx.insert(idx.end(), {first, (uint16_t)(first + 1), (uint16_t)(first + 2), first, (uint16_t)(first + 2),
-                           (uint16_t)(first + 3)});
-  }
-  GfxVertexBuffer* vb = nullptr;
-  GfxIndexBuffer* ib = nullptr;
-  ASSERT_EQ(d->CreateVertexBuffer((uint32_t)(cube.size() * sizeof(PNCT)), GFXUSAGE_WRITEONLY, GFXFVF_PNCT,
-                                  GFXPOOL_MANAGED, &vb), GFX_OK);
-  ASSERT_EQ(d->CreateIndexBuffer((uint32_t)(idx.size() * 2), GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_MANAGED, &ib),
-            GFX_OK);
-  Fill(vb, cube.data(), cube.size() * sizeof(PNCT));
-  Fill(ib, idx.data(), idx.size() * 2);
-  // A camera 12 units back looking along +z, 60 degrees across.
-  const float f = 1.0f / std::tan(0.5236f), zn = 1, zf = 40;
-  const float projection[16] = {f * H / W, 0, 0, 0, 0, f, 0, 0, 0, 0, zf / (zf - zn), 1, 0, 0, -zn * zf / (zf - zn), 0};
-  const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 12, 1};
-  GfxLight light = {};
-  light.type = GFXLIGHT_POINT;
-  light.diffuse = {1, 1, 1, 0};
-  light.position = {-3, 4, -6};
-  light.range = 100;
-  light.attenuation0 = 0.5f;
-  light.attenuation1 = 0.05f;
-  auto scene = [&](bool alone) {
-    d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    d->SetTransform(GFXTS_PROJECTION, projection);
-    d->SetTransform(GFXTS_VIEW, view);
-    d->SetRenderState(GFXRS_LIGHTING, 1);
-    d->SetRenderState(GFXRS_AMBIENT, 0xFF202020);
-    d->SetRenderState(GFXRS_DIFFUSEMATERIALSOURCE, GFXMCS_COLOR1);
-    d->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, GFXMCS_COLOR1);
-    d->SetRenderState(GFXRS_FOGENABLE, 1);
-    d->SetRenderState(GFXRS_FOGVERTEXMODE, GFXFOG_LINEAR);
-    d->SetRenderState(GFXRS_FOGCOLOR, 0xFF3060A0);
-    d->SetRenderState(GFXRS_FOGSTART, FloatBits(8));
-    d->SetRenderState(GFXRS_FOGEND, FloatBits(22));
-    d->SetLight(0, light);
-    d->LightEnable(0, true);
-    d->SetVertexShader(GFXFVF_PNCT);
-    for (int i = 0; i < 12; i++) {
-      if (alone) d->SetRenderState(GFXRS_ALPHAREF, (uint32_t)i);   // read by no draw: each goes alone
-      const float a = 0.4f * (float)i, c = std::cos(a), s = std::sin(a);
-      const float sx = 0.6f + 0.1f * (float)(i % 3), sy = (i % 4 == 3) ? -0.7f : 0.8f, sz = 0.9f;
-      // Turned about y and scaled, then placed on a ring that runs into the distance.
-      const float world[16] = {c * sx, 0, -s * sx, 0, 0, sy, 0, 0, s * sz, 0, c * sz, 0,
-                               -5.0f + 1.0f * (float)i, (float)(i % 3) - 1.0f, (float)(i * 1.5f) - 3.0f, 1};
-      d->SetStreamSource(0, vb, sizeof(PNCT));
-      d->SetIndices(ib, 0);
-      d->SetTransform(GFXTS_WORLD, world);
-      EXPECT_EQ(d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 24, 0, 12), GFX_OK);
-    }
-    d->SetRenderState(GFXRS_ALPHAREF, 0);
-    d->SetRenderState(GFXRS_FOGENABLE, 0);
-    d->SetRenderState(GFXRS_LIGHTING, 0);
-    return Pixels();
-  };
-  uint64_t draws0 = 0, sent0 = 0, draws1 = 0, sent1 = 0, draws2 = 0, sent2 = 0;
-  GFX_DrawCounts(&draws0, &sent0);
-  const std::vector<uint32_t> oneByOne = scene(true);
-  GFX_DrawCounts(&draws1, &sent1);
-  const std::vector<uint32_t> gathered = scene(false);
-  GFX_DrawCounts(&draws2, &sent2);
-  EXPECT_EQ(sent1 - sent0, 12u);
-  EXPECT_EQ(draws2 - draws1, 12u);
-  EXPECT_EQ(sent2 - sent1, 1u) << "the twelve models went as one draw";
-  int lit = 0, worst = 0;
-  for (size_t i = 0; i < gathered.size(); i++) {
-    if (oneByOne[i] & 0xFFFFFF) lit++;
-    for (int shift = 0; shift < 24; shift += 8)
-      worst = std::max(worst, std::abs(Channel(gathered[i], shift) - Channel(oneByOne[i], shift)));
-  }
-  EXPECT_GT(lit, (int)(W * H / 12)) << "the models cover part of the picture";
-  EXPECT_LE(worst, 2) << "the same picture to the rounding";
-  d->SetStreamSource(0, nullptr, 0);
-  d->SetIndices(nullptr, 0);
-  vb->Release();
-  ib->Release();
 }
 
 // The time inside OpenGL is gathered only while asked for: nothing while
