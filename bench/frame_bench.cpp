@@ -6,7 +6,8 @@
 // messages pumped, then the game's frame call (sound update, world update,
 // rules, scripts, particles, queueing, the draw, the pages and the HUD,
 // present). The device times what it spends inside OpenGL and the swap;
-// what is left of the frame is our own code.
+// what is left of the frame is our own code, split into its parts by the
+// frame's own marks (GAME_SetFrameMark), so the bench times the real frame.
 //
 // Not part of the build. From the repository, after building into build:
 //   g++ -O2 -std=c++20 -ffp-contract=off -I. bench/frame_bench.cpp build/libzembrola_core.a
@@ -15,7 +16,9 @@
 //   cd build && XDG_DATA_HOME=/tmp/fb XDG_CONFIG_HOME=/tmp/fb SDL_AUDIODRIVER=dummy ZEMBROLA_TEST=1
 //       xvfb-run -a -s "-screen 0 1280x1024x24" /tmp/frame_bench [frames] [rounds]
 // (frames a round, 600 by default, and rounds, 3 by default; each round is a
-// fresh game on the board, its first 300 frames not counted).
+// fresh game on the board, its first 300 frames not counted). Instruction
+// counts, repeatable on a loaded machine: the same run under
+// `valgrind --tool=callgrind --collect-atstart=no --toggle-collect='GAME_Frame()'`.
 // To see what each part of the draw costs, ZEMBROLA_BENCH_LEAVE_OUT names
 // parts left out of the counted frames, comma-separated: a material's draw
 // order ("BG0", "BG1", "OPAQUE", "FX", "DECAL", "ALPHA", "SCREEN", ...), the
@@ -83,8 +86,12 @@ using bench::Clock;
 using bench::Ms;
 using bench::ThreadMs;
 
+// Each frame's parts, as the frame's own marks end them, each less its time
+// inside OpenGL: where our share goes.
 struct Figures {
   std::vector<double> frame, cpu, library, ours, process;
+  std::vector<double> part[GAME_PART_COUNT];
+  std::vector<double> world;   // scripts to particles
 };
 
 // The processor time of every thread of the process (Mesa's included).
@@ -185,7 +192,7 @@ void FrameWithoutHud() {
 void Print(const char* what, std::vector<double> v) {
   if (v.empty()) return;
   std::sort(v.begin(), v.end());
-  std::printf("%-34s median %.3f ms, best %.3f ms, 90th percentile %.3f ms, 99th %.3f ms\n", what, v[v.size() / 2],
+  std::printf("%-44s median %.3f ms, best %.3f ms, 90th percentile %.3f ms, 99th %.3f ms\n", what, v[v.size() / 2],
               v.front(), v[v.size() * 9 / 10], v[v.size() * 99 / 100]);
 }
 
@@ -194,6 +201,22 @@ int Count(ObjectProcess process) {
   Object* o = nullptr;
   while (OBJ_FindByProcess(&OBJ_DynamicList, &o, process)) n += o->state != OBJ_STATE_DYING;
   return n;
+}
+
+// The running frame's marks: the clock and OpenGL's total at the last one.
+struct Marks {
+  Clock::time_point at;
+  double library = 0.0;
+  double part[GAME_PART_COUNT] = {};
+};
+Marks marks;
+
+void Mark(GameFramePart part) {
+  const Clock::time_point now = Clock::now();
+  const double gl = GFX_LibrarySeconds();
+  marks.part[part] += Ms(marks.at, now) - (gl - marks.library) * 1000.0;
+  marks.at = now;
+  marks.library = gl;
 }
 
 // One frame of the main loop on its fixed frame time.
@@ -207,6 +230,9 @@ void Frame(Figures* f) {
   const double process = ProcessMs();
   if (f) TakeOffDrawList();
   const Clock::time_point a = Clock::now();
+  marks = Marks{};
+  marks.at = a;
+  marks.library = library;
   WIN_PumpMessages();
   if (f && LeaveOutHud) FrameWithoutHud();
   else GAME_LoopCall(APP_CALL_FRAME);
@@ -219,70 +245,12 @@ void Frame(Figures* f) {
   f->process.push_back(ProcessMs() - process);
   f->library.push_back(inLibrary);
   f->ours.push_back(Ms(a, b) - inLibrary);
+  for (int p = 0; p < GAME_PART_COUNT; p++) f->part[p].push_back(marks.part[p]);
+  f->world.push_back(marks.part[GAME_PART_SCRIPTS] + marks.part[GAME_PART_RULES] + marks.part[GAME_PART_OBJECTS] +
+                     marks.part[GAME_PART_PUPPETS] + marks.part[GAME_PART_PARTICLES]);
 }
 
-// The same frame taken apart in GAME_Frame's order (kept in step with it by
-// hand), each part timed less its time inside OpenGL: where our share goes.
-struct Sections {
-  std::vector<double> sound, input, scripts, rules, objects, puppets, particles, world, queue, screen, rest;
-};
-
-void SectionedFrame(Sections* s) {
-  FrameTimer.smoothedFrameSeconds = 1.0f / 60.0f;
-  FrameTimer.scaledFrameSeconds = FrameTimer.timeScale * FrameTimer.smoothedFrameSeconds;
-  FrameTimer.gameClock += FrameTimer.scaledFrameSeconds;
-  FrameTimer.realClock += FrameTimer.smoothedFrameSeconds;
-  Clock::time_point t = Clock::now();
-  double library = GFX_LibrarySeconds();
-  // The time since the last mark, less OpenGL's.
-  auto mark = [&](std::vector<double>* into) {
-    const Clock::time_point now = Clock::now();
-    const double gl = GFX_LibrarySeconds();
-    if (into) into->push_back(Ms(t, now) - (gl - library) * 1000.0);
-    t = now;
-    library = gl;
-  };
-  std::vector<double> rest;
-  WIN_PumpMessages();
-  SND_Update();
-  mark(&s->sound);
-  MTL_ClearAll();
-  MEM_F_Reset();
-  MOUSE_Update();
-  KEY_UpdateModifiers();
-  TEXT_Update();
-  GAME_UpdateModeSwitch();
-  mark(&s->input);
-  // The world's update, marked as each of its parts ends.
-  static std::function<void(GameWorldPart)> WorldMark;
-  WorldMark = [&](GameWorldPart part) {
-    std::vector<double>* const parts[] = {&s->scripts, &s->rules, &s->objects, &s->puppets, &s->particles};
-    mark(parts[part]);
-  };
-  GAME_UpdateWorld([](GameWorldPart part) { WorldMark(part); });
-  const size_t n = s->particles.size() - 1;
-  s->world.push_back(s->scripts[n] + s->rules[n] + s->objects[n] + s->puppets[n] + s->particles[n]);
-  if (DEV_BeginScene()) {
-    DEV_SetViewport(-1, -1);
-    DEV_Clear(true, 0, 0, 0);
-    VIEW_Apply();
-    DEV_SetDefaultStates();
-    ROOM_SetLights();
-    mark(&rest);
-    GAME_DrawWorld();
-    mark(&s->queue);
-    GAME_UpdateMenus();
-    CODE_Update();
-    mark(&s->screen);
-    DEV_EndScene();
-    DEV_Present();
-  } else {
-    MTL_ClearAll();
-  }
-  KEY_ClearPressed();
-  mark(&rest);
-  s->rest.push_back(rest.empty() ? 0.0 : rest[0] + (rest.size() > 1 ? rest[1] : 0.0));
-}
+void Append(std::vector<double>* to, const std::vector<double>& from) { to->insert(to->end(), from.begin(), from.end()); }
 
 }  // namespace
 
@@ -296,6 +264,7 @@ int main(int argc, char** argv) {
   MOUSE_SetScriptedPointer(true);
   BOARD_StartHooks.readArcadeLevel = bench::ReadFullBoard;
   BOARD_StartHooks.startLayers = [] { return 5; };
+  GAME_SetFrameMark(Mark);
   Figures all;
   for (int round = 0; round < rounds; round++) {
     // An arcade game, as the arcade page's "play" starts it. For a picture
@@ -318,34 +287,28 @@ int main(int argc, char** argv) {
                 Count(MASCOT_BodyProcess));
     Print("  whole frame (wall)", f.frame);
     Print("  our code (wall less OpenGL)", f.ours);
-    for (auto v : {&Figures::frame, &Figures::cpu, &Figures::library, &Figures::ours, &Figures::process})
-      (all.*v).insert((all.*v).end(), (f.*v).begin(), (f.*v).end());
+    for (auto v : {&Figures::frame, &Figures::cpu, &Figures::library, &Figures::ours, &Figures::world,
+                   &Figures::process})
+      Append(&(all.*v), f.*v);
+    for (int p = 0; p < GAME_PART_COUNT; p++) Append(&all.part[p], f.part[p]);
   }
-  // Once more, in parts.
-  GAME_SetMode(GAME_MODE_TITLE);
-  GameKind = 3;
-  GAME_SetMode(GAME_MODE_PLAY);
-  for (int i = 0; i < 300; i++) Frame(nullptr);
-  Sections parts;
-  for (int i = 0; i < frames; i++) SectionedFrame(&parts);
-  std::printf("in parts, %d frames, less their time inside OpenGL:\n", frames);
-  Print("  sound update", parts.sound);
-  Print("  input, text and mode switch", parts.input);
-  Print("  world update", parts.world);
-  Print("    scripts, scene, camera, walks, leeches", parts.scripts);
-  Print("    rules", parts.rules);
-  Print("    objects (blocks, room, mascot), picks", parts.objects);
-  Print("    puppets", parts.puppets);
-  Print("    particles and lights", parts.particles);
-  Print("  world queueing", parts.queue);
-  Print("  screen (flush, pages, HUD)", parts.screen);
-  Print("  scene begin, end and present", parts.rest);
+  GAME_SetFrameMark(nullptr);
   std::printf("all rounds, %d frames:\n", (int)all.frame.size());
   Print("whole frame (wall)", all.frame);
   Print("  its processor time (main thread)", all.cpu);
   Print("  processor time of all threads", all.process);
   Print("  inside OpenGL and the swap", all.library);
   Print("our code (wall less OpenGL)", all.ours);
+  std::printf("in parts, by the frame's own marks, less their time inside OpenGL:\n");
+  static const char* const names[GAME_PART_COUNT] = {
+      "  sound update", "  input, text and mode switch", "    scripts, scene, camera, walks, leeches",
+      "    rules", "    objects (blocks, room, mascot), picks", "    puppets", "    particles and lights",
+      "  scene begin and set-up", "  world queueing", "  screen (flush, pages, HUD)",
+      "  scene end, present and the frame's end"};
+  for (int p = 0; p < GAME_PART_COUNT; p++) {
+    if (p == GAME_PART_SCRIPTS) Print("  world update", all.world);
+    Print(names[p], all.part[p]);
+  }
   GAME_Shutdown();
   WND_ShutdownSystem();
   return 0;

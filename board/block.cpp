@@ -166,6 +166,16 @@ bool BLOCK_MeasureDrag(const Vector& position, float fromX, float fromY, float t
   return true;
 }
 
+bool BLOCK_PicksAt(Object* self, const Block* block, float sx, float sy, float* distance) {
+  const bool editor = GameKind == 0;
+  if (!self || !block || (!editor && (block->type == BT_ABSORB || BLOCK_IsBig(block->type)))) return false;
+  if (!DET_PickMesh(sx, sy, self)) return false;
+  const Vector& p = self->transform.position;
+  const Vector& eye = ViewCamera.eye;
+  *distance = VEC_Length(Vector{p.x - eye.x, p.y - eye.y, p.z - eye.z});
+  return true;
+}
+
 int32_t BLOCK_SelectedKind() {
   const Block* held = BoardSelection.selected;
   // The camera looks before the rules select: a press takes the block under
@@ -346,12 +356,8 @@ void BLOCK_Move(Object* self, Block* block, BlockLocal* local, float t) {
 
 // Step 8: the nearest block under the cursor becomes the pick.
 void BLOCK_Pick(Object* self, Block* block) {
-  const bool editor = GameKind == 0;
-  if (!editor && (block->type == BT_ABSORB || BLOCK_IsBig(block->type))) return;
-  if (!DET_PickMesh(MouseState.x, MouseState.y, self)) return;
-  const Vector& p = self->transform.position;
-  const Vector& eye = ViewCamera.eye;
-  const float d = VEC_Length(Vector{p.x - eye.x, p.y - eye.y, p.z - eye.z});
+  float d = 0.0f;
+  if (!BLOCK_PicksAt(self, block, MouseState.x, MouseState.y, &d)) return;
   if (!BoardSelection.pick || d < BoardSelection.pickDistance) {
     BoardSelection.pick = block;
     BoardSelection.pickDistance = d;

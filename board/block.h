@@ -85,3 +85,8 @@ int32_t BLOCK_SelectedKind();
 
 // A block that is finished lets go of every selection pointer naming it.
 void BLOCK_ForgetSelection(const Block* block);
+
+// Whether a pick at the screen point (0..1) takes the block, as the block
+// tries each frame, and then how far it is from the eye (the nearest such
+// block is the pick).
+bool BLOCK_PicksAt(Object* self, const Block* block, float sx, float sy, float* distance);

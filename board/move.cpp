@@ -239,9 +239,18 @@ static void MOVE_Fall(Block* block, int32_t cell, int32_t below) {
   BOARD_Grid[cell].block = nullptr;
 }
 
+// Whether any cell holds a magnet: without one no block needs its
+// neighbours looked at (the pass changes no block's type).
+static bool MOVE_AnyMagnet() {
+  for (const BoardCell& cell : BOARD_Grid)
+    if (cell.block && cell.block->type == BT_MAGNET) return true;
+  return false;
+}
+
 void BOARD_ApplyGravity() {
   if (GameKind == 0 || PlayState.transitionLevel > 0.0f) return;
   int32_t pass = ++BoardMoves.gravityPass;
+  const bool magnets = MOVE_AnyMagnet();
   for (int32_t z = 0; z <= MOVE_TopLayer(); z++)
     for (int32_t x = 0; x < BOARD_Size.width; x++)
       for (int32_t y = 0; y < BOARD_Size.height; y++) {
@@ -250,7 +259,7 @@ void BOARD_ApplyGravity() {
         Block* block = BOARD_Grid[cell].block;
         if (!block || !block->object || block->gravityStamp == pass) continue;
         if (block->moveProgress != 0.0f || !MOVE_TypeOf(block).falls) continue;
-        if (BOARD_FindNeighbour(block, BOARD_IsMagnet, false, 0)) continue;
+        if (magnets && BOARD_FindNeighbour(block, BOARD_IsMagnet, false, 0)) continue;
         block->gravityStamp = pass;
         int32_t below = z > 0 ? BOARD_CellIndex(x, y, z - 1) : -1;
         if (z == 0 || (below != -1 && BOARD_Grid[below].block)) {

@@ -3,6 +3,7 @@
 // registered last frame, and is emptied as the pass's last step).
 #include "board/rules.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "board/arcade.h"
@@ -350,16 +351,22 @@ static void RULES_Fill() {
   PlayState.averageFill = columns > 0 ? RULES_Remaining() / columns : 0;
 }
 
+// The top of what stands on the board: a block not falling reaches its
+// layer plus its size. The filler counts for nothing: it covers the box of a
+// big block, counted by itself, or the cell of a block dropped last frame
+// whose record comes this frame (counted, every arcade drop read for a frame
+// as a tower up to the drop layer, and the danger flag came on with it).
+constexpr int32_t kBiggestBlock = 4;   // Block4's size: the most layers one block covers
+
 static void RULES_StackHeight() {
   int32_t height = 0;
-  for (int32_t z = BOARD_Size.layers - 1; z >= 0 && height == 0; z--)
-    for (int32_t y = 0; y < BOARD_Size.height && height == 0; y++)
+  for (int32_t z = BOARD_Size.layers - 1; z >= 0 && z + kBiggestBlock > height; z--)
+    for (int32_t y = 0; y < BOARD_Size.height; y++)
       for (int32_t x = 0; x < BOARD_Size.width; x++) {
         const Block* block = BOARD_BlockAt(BOARD_CellIndex(x, y, z));
-        if (block && block->moveCode != BLOCK_MOVE_FALL) {
-          height = z + 1;
-          break;
-        }
+        if (!block || block == &BOARD_Filler || block->moveCode == BLOCK_MOVE_FALL) continue;
+        const int32_t top = std::min(z + std::max(RULES_TypeOf(block).size, 1), BOARD_Size.layers);
+        if (top > height) height = top;
       }
   PlayState.stackHeight = height;
   PlayState.smoothedStackHeight +=

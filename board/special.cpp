@@ -131,14 +131,27 @@ static void SPECIAL_Tele(Block* tele) {
   SPECIAL_Swallow(above, tele);
 }
 
+// The cells of the special-block pass whose block showed the clone type, in
+// the pass's order: the clone pass right after it visits only them. The
+// special pass moves no block, enters none in the grid and never brings a
+// dying one back, so a cell left out could not hold a clone either. Without
+// a special pass just before, the clone pass looks at every cell.
+static int32_t special_cloneCells[BOARD_CELLS];
+static int32_t special_cloneCount;
+static bool    special_cloneCellsFresh;
+
 void BOARD_UpdateSpecials() {
+  special_cloneCount = 0;
+  special_cloneCellsFresh = true;
   for (int32_t x = 0; x < BOARD_Size.width; x++)
     for (int32_t y = 0; y < BOARD_Size.height; y++)
       for (int32_t z = 0; z < BOARD_Size.layers; z++) {
-        Block* block = SPECIAL_BlockHere(BOARD_CellIndex(x, y, z));
+        const int32_t cell = BOARD_CellIndex(x, y, z);
+        Block* block = SPECIAL_BlockHere(cell);
         if (!block) continue;
         OBJ_Current = block->object;
         int32_t type = block->object->intVars[0];
+        if (type == BT_CLONE && special_cloneCount < BOARD_CELLS) special_cloneCells[special_cloneCount++] = cell;
         if (type >= BT_CRUMBLE1 && type <= BT_CRUMBLE3) SPECIAL_Crumble(block);
         else if (type == BT_BOMB0) SPECIAL_Bomb(block);
         else if (type == BT_MINE) SPECIAL_Mine(block);
@@ -151,25 +164,35 @@ void BOARD_UpdateSpecials() {
 /*---- the clone pass ----*/
 
 void BOARD_UpdateClones() {
-  for (int32_t x = 0; x < BOARD_Size.width; x++)
-    for (int32_t y = 0; y < BOARD_Size.height; y++)
-      for (int32_t z = 0; z < BOARD_Size.layers; z++) {
-        Block* clone = SPECIAL_BlockHere(BOARD_CellIndex(x, y, z));
-        if (!clone || clone->object->intVars[0] != BT_CLONE || !SPECIAL_IsIdle(clone)) continue;
-        Block* other = BOARD_FindNeighbour(clone, BOARD_IsOtherColour, false, 0);
-        if (!other) continue;
-        int32_t colour = SPECIAL_Colour(other);
-        if (colour < BLOCK_COLOUR_RED || colour > BLOCK_COLOUR_YELLOW) continue;
-        clone->type = colour;
-        BOARD_Services.playSound("SND_CLONESET", 0.0f);
-        clone->busyTimer = 0.1f;
-        PlayState.recolourCooldown = 0.2f;
-        clone->animState = BLOCK_ANIM_NONE;
-        Transform& t = clone->object->transform;
-        VEC_SnapToAxis(t.direction);
-        VEC_SnapToAxis(t.up);
-        TRANSFORM_Invalidate(t);
-      }
+  if (!special_cloneCellsFresh) {
+    special_cloneCount = 0;
+    for (int32_t x = 0; x < BOARD_Size.width; x++)
+      for (int32_t y = 0; y < BOARD_Size.height; y++)
+        for (int32_t z = 0; z < BOARD_Size.layers; z++) {
+          const int32_t cell = BOARD_CellIndex(x, y, z);
+          if (cell != -1 && special_cloneCount < BOARD_CELLS) special_cloneCells[special_cloneCount++] = cell;
+        }
+  }
+  special_cloneCellsFresh = false;
+  const int32_t count = special_cloneCount;
+  special_cloneCount = 0;
+  for (int32_t i = 0; i < count; i++) {
+    Block* clone = SPECIAL_BlockHere(special_cloneCells[i]);
+    if (!clone || clone->object->intVars[0] != BT_CLONE || !SPECIAL_IsIdle(clone)) continue;
+    Block* other = BOARD_FindNeighbour(clone, BOARD_IsOtherColour, false, 0);
+    if (!other) continue;
+    int32_t colour = SPECIAL_Colour(other);
+    if (colour < BLOCK_COLOUR_RED || colour > BLOCK_COLOUR_YELLOW) continue;
+    clone->type = colour;
+    BOARD_Services.playSound("SND_CLONESET", 0.0f);
+    clone->busyTimer = 0.1f;
+    PlayState.recolourCooldown = 0.2f;
+    clone->animState = BLOCK_ANIM_NONE;
+    Transform& t = clone->object->transform;
+    VEC_SnapToAxis(t.direction);
+    VEC_SnapToAxis(t.up);
+    TRANSFORM_Invalidate(t);
+  }
 }
 
 /*---- explosions ----*/
@@ -249,6 +272,9 @@ struct TeleExit {
 // Entries whose teleporter no longer stands on the board lose it, so that a
 // new block made at its old address is never taken for it.
 static void TELE_ForgetGone() {
+  bool queued = false;
+  for (const TeleQueueEntry& e : TELE_Entries) queued |= e.teleporter != nullptr;
+  if (!queued) return;
   bool present[TELE_QUEUE_SIZE] = {};
   int32_t cells = BOARD_Size.width * BOARD_Size.height * BOARD_Size.layers;
   if (cells > BOARD_CELLS) cells = BOARD_CELLS;
@@ -274,8 +300,12 @@ void TELE_EmitQueued() {
   for (int32_t z = 0; z < BOARD_Size.layers && count < TELE_QUEUE_SIZE; z++)
     for (int32_t y = 0; y < BOARD_Size.height && count < TELE_QUEUE_SIZE; y++)
       for (int32_t x = 0; x < BOARD_Size.width && count < TELE_QUEUE_SIZE; x++) {
-        Block* tele = SPECIAL_BlockHere(BOARD_CellIndex(x, y, z));
-        if (!tele || tele->type != BT_TELE) continue;
+        // The type first: only a teleporter's object is looked at.
+        const int32_t cell = BOARD_CellIndex(x, y, z);
+        const Block* here = BOARD_BlockAt(cell);
+        if (!here || here->type != BT_TELE) continue;
+        Block* tele = SPECIAL_BlockHere(cell);
+        if (!tele) continue;
         int32_t above = BOARD_CellIndex(x, y, z + 1);
         if (above != -1 && !BOARD_Grid[above].block) exits[count++] = {tele, x, y, z};
       }

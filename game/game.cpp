@@ -221,10 +221,19 @@ int WinMain(void* instance) {
   return result;
 }
 
+static void (*game_frameMark)(GameFramePart part);
+
+void GAME_SetFrameMark(void (*mark)(GameFramePart part)) { game_frameMark = mark; }
+
+static void GAME_Mark(GameFramePart part) {
+  if (game_frameMark) game_frameMark(part);
+}
+
 bool GAME_LoopCall(int32_t call) {
   switch (call) {
     case APP_CALL_FRAME:
       SND_Update();
+      GAME_Mark(GAME_PART_SOUND);
       if (!TestRestore()) return false;
       GAME_Frame();
       return true;
@@ -360,7 +369,10 @@ void GAME_Frame() {
   KEY_UpdateModifiers();
   TEXT_Update();
   GAME_UpdateModeSwitch();
+  GAME_Mark(GAME_PART_INPUT);
   GAME_UpdateWorld();
+  // The frame ZEMBROLA_SCREENSHOT asks for is drawn whatever the replay says.
+  DEV_DrawingHeld = REPLAY_FrameUnseen() && !(!CapturePath.empty() && FrameCount + 1 == CaptureFrame);
   // The world has moved even when the scene cannot begin; only drawing is skipped.
   if (DEV_BeginScene()) {
     DEV_SetViewport(-1, -1);
@@ -368,9 +380,12 @@ void GAME_Frame() {
     VIEW_Apply();
     DEV_SetDefaultStates();
     ROOM_SetLights();
+    GAME_Mark(GAME_PART_SCENE);
     GAME_DrawWorld();
+    GAME_Mark(GAME_PART_QUEUE);
     GAME_UpdateMenus();   // flushes the material queues before its pages
     CODE_Update();
+    GAME_Mark(GAME_PART_SCREEN);
     DEV_EndScene();
     FrameCount++;
     GAME_CaptureIfAsked();
@@ -384,10 +399,12 @@ void GAME_Frame() {
   else {
     MTL_ClearAll();   // nothing was drawn: this frame's queues go
   }
+  DEV_DrawingHeld = false;   // screens drawn outside the frame (loading) are drawn
   KEY_ClearPressed();
+  GAME_Mark(GAME_PART_PRESENT);
 }
 
-void GAME_UpdateWorld(void (*mark)(GameWorldPart part)) {
+void GAME_UpdateWorld() {
   DBGMENU_Update();
   SCR_UpdateAll();
   SCENE_Update();
@@ -395,18 +412,18 @@ void GAME_UpdateWorld(void (*mark)(GameWorldPart part)) {
   WALK_UpdateAll();
   TRANSANIM_UpdateAll();
   LEECH_Update(true);
-  if (mark) mark(GAME_WORLD_SCRIPTS);
+  GAME_Mark(GAME_PART_SCRIPTS);
   if (GameMode == GAME_MODE_PLAY) BOARD_UpdateRules();
-  if (mark) mark(GAME_WORLD_RULES);
+  GAME_Mark(GAME_PART_RULES);
   OBJ_UpdateAll(false);
   LEECH_Update(false);
   DET_Update();
-  if (mark) mark(GAME_WORLD_OBJECTS);
+  GAME_Mark(GAME_PART_OBJECTS);
   PUP_UpdateAll();
-  if (mark) mark(GAME_WORLD_PUPPETS);
+  GAME_Mark(GAME_PART_PUPPETS);
   PFX_Update(FrameTimer.scaledFrameSeconds);
   DISCO_Update();
-  if (mark) mark(GAME_WORLD_PARTICLES);
+  GAME_Mark(GAME_PART_PARTICLES);
 }
 
 void GAME_DrawWorld() {

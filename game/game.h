@@ -34,10 +34,24 @@ void GAME_ConnectModules();
 void GAME_Start();         // GAME_Init, then the per-run resets
 void GAME_Init();          // assets, text, players and the first game mode; stops at a failure
 void GAME_Frame();         // one whole frame
-// The parts of the world's update a caller can time.
-enum GameWorldPart { GAME_WORLD_SCRIPTS, GAME_WORLD_RULES, GAME_WORLD_OBJECTS, GAME_WORLD_PUPPETS, GAME_WORLD_PARTICLES };
-// The world's per-frame update; a bench's mark, when given, is called as each part ends.
-void GAME_UpdateWorld(void (*mark)(GameWorldPart part) = nullptr);
+// The parts of the frame a caller can time, in the frame's order.
+enum GameFramePart {
+  GAME_PART_SOUND,       // the sound update before the frame
+  GAME_PART_INPUT,       // input, text and the mode switch
+  GAME_PART_SCRIPTS,     // the world's scripts, scene, camera, walks and leeches
+  GAME_PART_RULES,       // the board's rules
+  GAME_PART_OBJECTS,     // the object pass and the detectors
+  GAME_PART_PUPPETS,
+  GAME_PART_PARTICLES,   // particles and lights
+  GAME_PART_SCENE,       // the scene begun, cleared and set up
+  GAME_PART_QUEUE,       // the world queued on its materials
+  GAME_PART_SCREEN,      // the material flush, pages and HUD
+  GAME_PART_PRESENT,     // the scene ended and presented, the frame's last steps
+  GAME_PART_COUNT
+};
+// A bench's mark, called as each part of every frame ends; none by default.
+void GAME_SetFrameMark(void (*mark)(GameFramePart part));
+void GAME_UpdateWorld();   // the world's per-frame update
 void GAME_DrawWorld();     // the 3D world's draw
 Object* GAME_ResetWorld(); // the world reset before a board is built; gives the new player object
 void GAME_ResetWorldForBoard();   // the same, as the board's level start calls it

@@ -10,12 +10,14 @@
 
 #include "board/block.h"
 #include "board/board.h"
+#include "board/move.h"
 #include "effects/fx.h"
 #include "game/overlay.h"
 #include "game/mode.h"
 #include "game/pack.h"
 #include "game/player.h"
 #include "platform/gfx.h"
+#include "platform/window.h"
 #include "render/dev.h"
 #include "render/view.h"
 #include "scenery/bg.h"
@@ -198,6 +200,12 @@ void PageLines(std::string& out) {
 // The current player's options and level records, and the window.
 void PlayerLines(std::string& out) {
   Line(out, "window %d %d %d", (int)Config.width, (int)Config.height, (int)Config.windowed);
+  // Where the picture is shown: the window's client size, and the part of it the back buffer covers.
+  int32_t cw = 0, ch = 0, px = 0, py = 0, pw = 0, ph = 0;
+  WND_GetClientSize(AppState.window, &cw, &ch);
+  DEV_GetPresentRect(&px, &py, &pw, &ph);
+  Line(out, "client %d %d", (int)cw, (int)ch);
+  Line(out, "picture %d %d %d %d", (int)px, (int)py, (int)pw, (int)ph);
   if (!CurrentPlayer) return;
   Line(out, "sound %.3f", CurrentPlayer->soundVolume);
   Line(out, "music %.3f", CurrentPlayer->musicVolume);
@@ -227,17 +235,31 @@ Object* BlockIn(int32_t x, int32_t y, int32_t z) {
   return nullptr;
 }
 
+// The blocks still on their way somewhere: moving, falling, lit, going or
+// gone but not yet finished, and the moves queued for the next frame. The
+// board has settled once this stays 0 for a few frames (a block that has
+// just stopped is matched a frame later).
+int32_t BusyBlocks() {
+  int32_t busy = BoardMoves.count;
+  Object* obj = nullptr;
+  while (OBJ_FindByProcess(&OBJ_DynamicList, &obj, BLOCK_Process)) {
+    const Block* b = (const Block*)obj->buffer;
+    if (obj->state == OBJ_STATE_DYING || !b || b->removalState != 0 || b->moveProgress != 0.0f ||
+        b->moveCode != BLOCK_MOVE_NONE || b->busyTimer != 0.0f || b->falling || b->fuse > 0.0f)
+      busy++;
+  }
+  return busy;
+}
+
 // The block a pick at the screen point (0..1) finds: the nearest to the eye
-// whose mesh is under it, as the blocks pick themselves.
+// of those that take it, as the blocks pick themselves.
 Object* PickedAt(float ux, float uy) {
   Object* best = nullptr;
   float bestDistance = 0.0f;
   Object* obj = nullptr;
   while (OBJ_FindByProcess(&OBJ_DynamicList, &obj, BLOCK_Process)) {
-    if (obj->state == OBJ_STATE_DYING || !obj->buffer || !DET_PickMesh(ux, uy, obj)) continue;
-    const Vector& p = obj->transform.position;
-    const Vector& eye = ViewCamera.eye;
-    const float d = VEC_Length(Vector{p.x - eye.x, p.y - eye.y, p.z - eye.z});
+    float d = 0.0f;
+    if (obj->state == OBJ_STATE_DYING || !BLOCK_PicksAt(obj, (const Block*)obj->buffer, ux, uy, &d)) continue;
     if (!best || d < bestDistance) {
       best = obj;
       bestDistance = d;
@@ -246,25 +268,91 @@ Object* PickedAt(float ux, float uy) {
   return best;
 }
 
-// A point of the cell's block that a pick finds: the middle of its top, the
-// block's middle or that of a side, whichever no other block hides.
+// The block the game's pick finds with the pointer on these client pixels.
+Object* PickedAtClient(int32_t cx, int32_t cy) {
+  float ux = 0.0f, uy = 0.0f;
+  MOUSE_ClientToUnit(cx, cy, &ux, &uy);
+  return PickedAt(ux, uy);
+}
+
+// A point of the cell's block that the game's pick finds: the pixels over
+// the block are tried on a grid, and the one deepest inside the patch where
+// the pick takes the block wins (another block may hide all but a sliver
+// of it), so that a pixel's rounding cannot slip off it. The world point
+// lies under that pixel at the depth of the block's middle, and is checked
+// again as the pointer will be placed.
 bool CellToPoint(int32_t x, int32_t y, int32_t z, float* wx, float* wy, float* wz) {
   Object* target = BlockIn(x, y, z);
   if (!target || Config.width <= 0 || Config.height <= 0) return false;
+  const float w = (float)Config.width, h = (float)Config.height;
   const Vector& p = target->transform.position;
-  const Vector candidates[] = {{p.x, p.y, p.z + 0.95f},        {p.x, p.y, p.z + 0.5f},
-                               {p.x - 0.45f, p.y, p.z + 0.5f}, {p.x + 0.45f, p.y, p.z + 0.5f},
-                               {p.x, p.y - 0.45f, p.z + 0.5f}, {p.x, p.y + 0.45f, p.z + 0.5f},
-                               {p.x, p.y, p.z + 0.2f},         {p.x, p.y, p.z + 0.8f}};
-  for (const Vector& c : candidates) {
-    VIEW_SetIdentityWorld();
+  VIEW_SetIdentityWorld();
+  Vector middle;
+  VIEW_Project(Vector{p.x, p.y, p.z + 0.5f}, middle);
+  if (!(middle.z >= 0.0f && middle.z <= 1.0f)) return false;
+  // The block's box on the client, inside the picture.
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  MOUSE_UnitToClient(0.0f, 0.0f, &left, &top);
+  MOUSE_UnitToClient(1.0f, 1.0f, &right, &bottom);
+  int32_t x0 = right, y0 = bottom, x1 = left, y1 = top;
+  for (int32_t corner = 0; corner < 8; corner++) {
+    const Vector c{p.x + ((corner & 1) ? 0.5f : -0.5f), p.y + ((corner & 2) ? 0.5f : -0.5f),
+                   p.z + ((corner & 4) ? 1.0f : 0.0f)};
     Vector screen;
     VIEW_Project(c, screen);
-    if (!(screen.z >= 0.0f && screen.z <= 1.0f)) continue;
-    if (PickedAt(screen.x / (float)Config.width, screen.y / (float)Config.height) != target) continue;
-    *wx = c.x;
-    *wy = c.y;
-    *wz = c.z;
+    if (!(screen.z >= 0.0f && screen.z <= 1.0f) || !std::isfinite(screen.x) || !std::isfinite(screen.y)) continue;
+    int32_t cx = 0, cy = 0;
+    MOUSE_UnitToClient(screen.x / w, screen.y / h, &cx, &cy);
+    x0 = std::min(x0, cx);
+    y0 = std::min(y0, cy);
+    x1 = std::max(x1, cx);
+    y1 = std::max(y1, cy);
+  }
+  x0 = std::max(x0, left);
+  y0 = std::max(y0, top);
+  x1 = std::min(x1, right - 1);
+  y1 = std::min(y1, bottom - 1);
+  if (x1 < x0 || y1 < y0) return false;
+  constexpr int32_t kGrid = 48;
+  const int32_t step = std::max(1, std::max(x1 - x0, y1 - y0) / kGrid);
+  const int32_t columns = (x1 - x0) / step + 1, rows = (y1 - y0) / step + 1;
+  // Each sample's distance, in samples, to the nearest one the pick does not
+  // give the block (the box's edge counts as one).
+  std::vector<int32_t> depth((size_t)columns * (size_t)rows, 0);
+  auto at = [&](int32_t i, int32_t j) -> int32_t& { return depth[(size_t)j * (size_t)columns + (size_t)i]; };
+  for (int32_t j = 0; j < rows; j++)
+    for (int32_t i = 0; i < columns; i++)
+      at(i, j) = PickedAtClient(x0 + i * step, y0 + j * step) == target ? INT32_MAX / 2 : 0;
+  for (int32_t j = 0; j < rows; j++)
+    for (int32_t i = 0; i < columns; i++) {
+      int32_t& d = at(i, j);
+      if (d == 0) continue;
+      d = std::min(d, 1 + std::min(i > 0 ? at(i - 1, j) : 0, j > 0 ? at(i, j - 1) : 0));
+    }
+  for (int32_t j = rows; j-- > 0;)
+    for (int32_t i = columns; i-- > 0;) {
+      int32_t& d = at(i, j);
+      if (d == 0) continue;
+      d = std::min(d, 1 + std::min(i + 1 < columns ? at(i + 1, j) : 0, j + 1 < rows ? at(i, j + 1) : 0));
+    }
+  // The deepest samples first, each checked where its world point puts the pointer.
+  std::vector<int32_t> order;
+  for (int32_t k = 0; k < columns * rows; k++)
+    if (depth[(size_t)k] > 0) order.push_back(k);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return depth[(size_t)a] > depth[(size_t)b]; });
+  if (order.size() > 16) order.resize(16);
+  for (int32_t k : order) {
+    const int32_t cx = x0 + (k % columns) * step, cy = y0 + (k / columns) * step;
+    float ux = 0.0f, uy = 0.0f;
+    MOUSE_ClientToUnit(cx, cy, &ux, &uy);
+    Vector world;
+    VIEW_Unproject(Vector{ux * w, uy * h, middle.z}, world);
+    int qx = 0, qy = 0;
+    if (!HARNESS_WorldToPixel(world.x, world.y, world.z, &qx, &qy) || PickedAtClient(qx, qy) != target) continue;
+    *wx = world.x;
+    *wy = world.y;
+    *wz = world.z;
     return true;
   }
   return false;
@@ -399,6 +487,7 @@ std::string HARNESS_StateText() {
     count++;
   }
   Line(out, "blocks %d", count);
+  Line(out, "busy %d", (int)BusyBlocks());
   return out + blocks;
 }
 

@@ -1,7 +1,8 @@
 // The game's side of scripted runs (shell/replay.h): where a world point is
 // seen on the screen, the drawn frame as a picture, and the game's state as
 // a text a test can read: the mode, the level and its end state, the play
-// state, the camera that shows the frame and the scenes playing, the window,
+// state, whether the board has settled, the camera that shows the frame and
+// the scenes playing, the window and where its picture is shown,
 // the current player's options and level records, every text of the pages
 // on the screen with its box and its laid-out size in pixels, and every
 // living block with its cell and where it is seen. Scripts find the pages'

@@ -18,6 +18,7 @@ namespace {
 constexpr uint32_t MIX_PERIOD = 1024;        // frames per callback
 constexpr uint32_t RESERVED_BUFFERS = 512;   // keeps the list from reallocating under the lock
 constexpr double   FIXED_ONE = 4294967296.0; // positions are frames in 32.32 fixed point
+constexpr uint32_t PACED_QUEUE = 16384;      // frames a paced output holds (about a third of a second)
 
 std::string AudioLastError;
 AudioResult (*AudioCreateHook)(AudioDevice**) = nullptr;
@@ -126,11 +127,21 @@ public:
     Unlock();
   }
   void Mix(int16_t* out, uint32_t frames);   // under the lock (SDL holds it in the callback)
+  // The output's callback: the voices mixed, or while paced what Render queued.
+  void Output(int16_t* out, uint32_t frames);
+  // The voices advanced by the caller's frames (into out when given); a
+  // paced output queues them to be played.
+  void Render(int16_t* out, uint32_t frames);
 
   SDL_AudioDeviceID device = 0;              // 0: offline
   AudioFormat format;
   std::vector<MixBuffer*> buffers;
   std::vector<float> accum;
+  // Paced: frames mixed by Render wait here, a ring of stereo frames, for
+  // the callback (under the lock).
+  bool paced = false;
+  std::vector<int16_t> queue, rendered;
+  uint32_t queueStart = 0, queued = 0;
 };
 
 /*---- sample reading and the voice step ----*/
@@ -207,8 +218,49 @@ void Mixer::Mix(int16_t* out, uint32_t frames) {
   }
 }
 
+void Mixer::Output(int16_t* out, uint32_t frames) {
+  if (!paced) {
+    Mix(out, frames);
+    return;
+  }
+  // What the game has not mixed yet is silence: the output never moves a voice on.
+  const uint32_t n = std::min(frames, queued);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t at = (queueStart + i) % PACED_QUEUE;
+    out[2 * i] = queue[2 * at];
+    out[2 * i + 1] = queue[2 * at + 1];
+  }
+  std::fill(out + 2 * n, out + 2 * frames, (int16_t)0);
+  queueStart = (queueStart + n) % PACED_QUEUE;
+  queued -= n;
+}
+
+void Mixer::Render(int16_t* out, uint32_t frames) {
+  if (!out) {
+    rendered.resize((size_t)frames * 2);
+    out = rendered.data();
+  }
+  Lock();
+  Mix(out, frames);
+  if (paced && device) {
+    // A queue the output does not drain (a game running faster than its
+    // frames' time) keeps the newest frames.
+    for (uint32_t i = frames > PACED_QUEUE ? frames - PACED_QUEUE : 0; i < frames; ++i) {
+      if (queued == PACED_QUEUE) {
+        queueStart = (queueStart + 1) % PACED_QUEUE;
+        --queued;
+      }
+      const uint32_t at = (queueStart + queued) % PACED_QUEUE;
+      queue[2 * at] = out[2 * i];
+      queue[2 * at + 1] = out[2 * i + 1];
+      ++queued;
+    }
+  }
+  Unlock();
+}
+
 void SDLCALL MixCallback(void* user, Uint8* stream, int len) {
-  static_cast<Mixer*>(user)->Mix(reinterpret_cast<int16_t*>(stream), (uint32_t)len / 4);
+  static_cast<Mixer*>(user)->Output(reinterpret_cast<int16_t*>(stream), (uint32_t)len / 4);
 }
 
 /*---- the device ----*/
@@ -526,9 +578,20 @@ AudioDevice* AUD_CreateOffline(uint32_t rate) {
   return new Mixer(rate);
 }
 
+bool AUD_SetPaced(AudioDevice* device, bool on) {
+  auto* m = dynamic_cast<Mixer*>(device);
+  if (!m) return false;
+  if (m->queue.empty()) m->queue.assign((size_t)PACED_QUEUE * 2, 0);
+  m->Lock();
+  m->paced = on;
+  m->queueStart = m->queued = 0;
+  m->Unlock();
+  return true;
+}
+
 bool AUD_Render(AudioDevice* device, int16_t* out, uint32_t frames) {
   auto* m = dynamic_cast<Mixer*>(device);
-  if (!m || m->device) return false;
-  m->Mix(out, frames);
+  if (!m || (m->device && !m->paced)) return false;
+  m->Render(out, frames);
   return true;
 }

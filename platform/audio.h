@@ -142,8 +142,15 @@ void AUD_SetCreateHook(AudioResult (*hook)(AudioDevice** out));   // none: the r
 
 // A device with no output: nothing mixes until AUD_Render asks (tests, benchmarks).
 AudioDevice* AUD_CreateOffline(uint32_t rate = 44100);
-// Mixes frames of interleaved stereo into out and advances every voice, as
-// one audio callback would. Only for an offline device; false otherwise.
+// An output paced by its caller: while on, the voices move only by the frames
+// AUD_Render mixes, never by the output's own clock, and the output plays
+// what was mixed (silence while nothing is; beyond a third of a second queued
+// the oldest goes). A run on a fixed frame time thus sounds the same
+// whatever the machine's load. False for a device that is not ours.
+bool AUD_SetPaced(AudioDevice* device, bool on);
+// Mixes frames of interleaved stereo into out (none: they are only played)
+// and advances every voice, as one audio callback would. Only for an offline
+// or paced device; false otherwise.
 bool AUD_Render(AudioDevice* device, int16_t* out, uint32_t frames);
 
 // The gains the mixer applies: 10^(volume/2000), 0 at AUDIO_VOLUME_MIN and below.

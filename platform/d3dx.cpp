@@ -93,7 +93,7 @@ DxMatrix* D3DXMatrixInverse(DxMatrix* out, float* determinant, const DxMatrix* m
 }
 
 // world x view x proj, with null matrices taken as the identity.
-static DxMatrix Combined(const DxMatrix* proj, const DxMatrix* view, const DxMatrix* world) {
+DxMatrix D3DXMatrixWorldViewProjection(const DxMatrix* proj, const DxMatrix* view, const DxMatrix* world) {
   DxMatrix m{{{1.0f, 0.0f, 0.0f, 0.0f},
               {0.0f, 1.0f, 0.0f, 0.0f},
               {0.0f, 0.0f, 1.0f, 0.0f},
@@ -122,20 +122,24 @@ static void ToViewport(DxVec3* out, const DxVec3& p, const DxViewport* viewport)
 
 DxVec3* D3DXVec3Project(DxVec3* out, const DxVec3* v, const DxViewport* viewport,
                         const DxMatrix* proj, const DxMatrix* view, const DxMatrix* world) {
-  DxMatrix m = Combined(proj, view, world);
+  DxMatrix m = D3DXMatrixWorldViewProjection(proj, view, world);
   ToViewport(out, TransformCoord(*v, m), viewport);
   return out;
 }
 
 void D3DXVec3ProjectArray(DxVec3* out, const DxVec3* in, int n, const DxViewport* viewport,
                           const DxMatrix* proj, const DxMatrix* view, const DxMatrix* world) {
-  DxMatrix m = Combined(proj, view, world);
-  for (int i = 0; i < n; i++) ToViewport(&out[i], TransformCoord(in[i], m), viewport);
+  D3DXVec3ProjectThrough(out, in, n, viewport, D3DXMatrixWorldViewProjection(proj, view, world));
+}
+
+void D3DXVec3ProjectThrough(DxVec3* out, const DxVec3* in, int n, const DxViewport* viewport,
+                            const DxMatrix& combined) {
+  for (int i = 0; i < n; i++) ToViewport(&out[i], TransformCoord(in[i], combined), viewport);
 }
 
 DxVec3* D3DXVec3Unproject(DxVec3* out, const DxVec3* v, const DxViewport* viewport,
                           const DxMatrix* proj, const DxMatrix* view, const DxMatrix* world) {
-  DxMatrix m = Combined(proj, view, world);
+  DxMatrix m = D3DXMatrixWorldViewProjection(proj, view, world);
   float depthRange = viewport->MaxZ - viewport->MinZ;
   if (viewport->Width == 0 || viewport->Height == 0 || depthRange == 0.0f ||
       !D3DXMatrixInverse(&m, nullptr, &m)) {

@@ -43,6 +43,12 @@ DxVec3* D3DXVec3Project(DxVec3* out, const DxVec3* v,
 // one D3DXVec3Project gives for that point.
 void D3DXVec3ProjectArray(DxVec3* out, const DxVec3* in, int n, const DxViewport* viewport,
                           const DxMatrix* proj, const DxMatrix* view, const DxMatrix* world);
+// The world x view x projection product the projections use (a missing
+// matrix counts as the identity), and n points projected through one such
+// product already made: the same results as D3DXVec3ProjectArray.
+DxMatrix D3DXMatrixWorldViewProjection(const DxMatrix* proj, const DxMatrix* view, const DxMatrix* world);
+void D3DXVec3ProjectThrough(DxVec3* out, const DxVec3* in, int n, const DxViewport* viewport,
+                            const DxMatrix& combined);
 
 // The inverse of D3DXVec3Project: pixels and depth back to a world point.
 // When the combined matrix cannot be inverted (or the viewport is empty),

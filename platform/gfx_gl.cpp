@@ -290,6 +290,7 @@ GfxResult GlDevice::Reset(GfxPresentParameters* pp) {
   if (platformWindow) {
     if (!WND_SetScreen(platformWindow, wantWindowed ? WND_SCREEN_WINDOW : WND_SCREEN_DESKTOP))
       return GFXERR_NOTAVAILABLE;
+    if (!wantWindowed) WND_FitFullScreen(platformWindow, (int32_t)pp->backBufferWidth, (int32_t)pp->backBufferHeight);
   } else if (wantWindowed != windowed) {
     SDL_SetWindowFullscreen(window, wantWindowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   }

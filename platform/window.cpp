@@ -212,6 +212,24 @@ bool WND_SetScreen(PlatformWindow* window, WndScreen screen) {
   return true;
 }
 
+void WND_FitFullScreen(PlatformWindow* window, int32_t width, int32_t height) {
+  if (!window || !window->sdl || width <= 0 || height <= 0) return;
+  SDL_Window* sdl = window->sdl;
+  const Uint32 flags = SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (!flags) return;
+  int display = SDL_GetWindowDisplayIndex(sdl);
+  if (display < 0) display = 0;
+  SDL_Rect bounds{};
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl, &w, &h);
+  if (SDL_GetDisplayBounds(display, &bounds) == 0 && w == bounds.w && h == bounds.h) return;
+  if (w == width && h == height) return;
+  // A full-screen window takes no new size: out of full screen and back.
+  if (SDL_SetWindowFullscreen(sdl, 0) != 0) return;
+  SDL_SetWindowSize(sdl, width, height);
+  if (SDL_SetWindowFullscreen(sdl, flags) != 0) SetError("SDL_SetWindowFullscreen");
+}
+
 WndScreen WND_GetScreen(PlatformWindow* window) {
   if (!window || !window->sdl) return WND_SCREEN_WINDOW;
   const Uint32 flags = SDL_GetWindowFlags(window->sdl);

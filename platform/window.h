@@ -66,6 +66,12 @@ enum WndScreen : int32_t {
 // False when the system refused; the window then keeps its former state.
 bool WND_SetScreen(PlatformWindow* window, WndScreen screen);
 WndScreen WND_GetScreen(PlatformWindow* window);
+// A full-screen window the system has not spread over the display (no
+// window manager to do it) keeps the size it had when it went full screen;
+// this gives it the back buffer's size instead, as a start in full screen
+// at that size would. A window that covers the display, or is not full
+// screen, is left as it is.
+void WND_FitFullScreen(PlatformWindow* window, int32_t width, int32_t height);
 
 // True when this window has the keyboard focus.
 bool WND_HasKeyboardFocus(PlatformWindow* window);

@@ -294,7 +294,7 @@ void DEV_PlaceWindow(bool centre) {
     WND_SetClientSize(window, Config.width, Config.height);
     WND_SetClientPos(window, AppState.clientX, AppState.clientY);
     WND_Show(window);
-    INPUT_WarpMouse(Config.width / 2, Config.height / 2);
+    MOUSE_WarpPointer(Config.width / 2, Config.height / 2);
   } else {
     // The window is not moved: the full-screen device covers the display.
     WND_SetStyle(window, WND_STYLE_POPUP);
@@ -303,7 +303,7 @@ void DEV_PlaceWindow(bool centre) {
     WND_Show(window);
     // The display is covered, the back buffer centred in it.
     int ww = 0, wh = 0;
-    if (INPUT_GetWindowSize(&ww, &wh)) INPUT_WarpMouse(ww / 2, wh / 2);
+    if (INPUT_GetWindowSize(&ww, &wh)) MOUSE_WarpPointer(ww / 2, wh / 2);
   }
   // The cursor image goes; the next mouse update sets it again.
   CUR_Set(nullptr);
@@ -368,7 +368,7 @@ void DEV_SetViewport(int32_t width, int32_t height) {
 }
 
 void DEV_Clear(bool depth, int32_t r, int32_t g, int32_t b) {
-  if (!DEV_Device) return;
+  if (!DEV_Device || DEV_DrawingHeld) return;
   if (r == -1 || g == -1 || b == -1) {
     if (depth) DEV_Device->Clear(GFXCLEAR_ZBUFFER, 0, 1.0f, 0);
     return;
@@ -384,8 +384,10 @@ void DEV_Clear(bool depth, int32_t r, int32_t g, int32_t b) {
   DEV_Device->Clear(GFXCLEAR_TARGET | (depth ? (uint32_t)GFXCLEAR_ZBUFFER : 0u), colour, 1.0f, 0);
 }
 
+bool DEV_DrawingHeld = false;
+
 void DEV_Present() {
-  if (DEV_Device) DEV_Device->Present();
+  if (DEV_Device && !DEV_DrawingHeld) DEV_Device->Present();
 }
 
 bool DEV_BeginScene() {

@@ -49,6 +49,9 @@ void DEV_SetViewport(int32_t width, int32_t height);   // -1: the screen's width
 // Any of r, g, b -1: no colour (depth only, or nothing).
 void DEV_Clear(bool depth, int32_t r, int32_t g, int32_t b);
 void DEV_Present();                // the result is ignored; TestRestore finds a lost device
+// While set, clears, draws and presents reach no device: the frame is still
+// run, queued and laid out whole (a scripted run's frames no one looks at).
+extern bool DEV_DrawingHeld;
 bool DEV_BeginScene();             // the device's BeginScene; false without a device or on failure
 void DEV_EndScene();
 void DEV_ReleaseBuffers();         // default-pool objects of the effects and the meshes, before a reset

@@ -263,6 +263,30 @@ float MESH_Radius(int32_t row) { return MESH_View(row).Radius(); }
 
 int32_t MESH_BoneCount(int32_t row) { return MESH_View(row).BoneCount(); }
 
+bool MESH_CollisionExtent(int32_t row, int32_t* points, float* reach) {
+  *points = 0;
+  *reach = 0.0f;
+  if (!MESH_ValidRow(row) || !MeshRows[row].block) return false;
+  MeshRow& r = MeshRows[row];
+  if (!r.extentMeasured) {
+    const BfmView view(r.block, r.size);
+    const Vector* corners = view.HasCollision() ? view.CollisionPoints() : nullptr;
+    const int32_t n = corners && view.CollisionTriangles() ? view.CollisionPointCount() : 0;
+    float farthest = 0.0f;
+    for (int32_t i = 0; i < n; i++) {
+      const Vector& p = corners[i];
+      const float d = p.x * p.x + p.y * p.y + p.z * p.z;
+      if (d > farthest) farthest = d;
+    }
+    r.collisionPoints = n;
+    r.collisionReach = std::sqrt(farthest);
+    r.extentMeasured = 1;
+  }
+  *points = r.collisionPoints;
+  *reach = r.collisionReach;
+  return r.collisionPoints > 0;
+}
+
 void MESH_NearestTriangle(MeshPick& pick, Object* obj, Object* other) {
   if (!obj || !other) return;
   const BfmView view = MESH_View(obj->mesh);

@@ -26,6 +26,11 @@ struct MeshRow {
   uint8_t          dirty;                  // the buffers must be filled before the next draw
   GfxVertexBuffer* vertexBuffer;           // default pool: released before a reset
   GfxIndexBuffer*  indexBuffer;
+  // The collision mesh's extent, measured on the first ask (the block's
+  // collision data is never written after validation).
+  uint8_t          extentMeasured;
+  int32_t          collisionPoints;        // one past the highest point a triangle names
+  float            collisionReach;         // distance of the farthest of them from the origin
 };
 
 struct MeshPick {
@@ -64,6 +69,9 @@ void    MESH_RenderSelf();             // render type 1: the current object's ro
 BfmView MESH_View(int32_t row);
 float   MESH_Radius(int32_t row);      // the block's bounding radius, 0 for none
 int32_t MESH_BoneCount(int32_t row);   // 0 for none
+// The row's collision points in use and the distance of the farthest from
+// the mesh's origin; false (0, 0) for a row without collision triangles.
+bool    MESH_CollisionExtent(int32_t row, int32_t* points, float* reach);
 
 // The triangle whose first corner lies nearest the other object (bind
 // positions when the block has skin data); the pick is left as it was when

@@ -114,9 +114,10 @@ void MRM_Chunk::Render() {
       DEV_Device->SetStreamSource(0, e->row->vertexBuffer, sizeof(PNCT_Vect));
       DEV_Device->SetIndices(e->row->indexBuffer, 0);
       DEV_Device->SetTransform(GFXTS_WORLD, &e->world.m[0][0]);
-      DEV_Device->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, (uint32_t)e->group.minVertex,
-                                       (uint32_t)e->group.vertexCount, (uint32_t)e->group.startIndex,
-                                       (uint32_t)e->group.primitiveCount);
+      if (!DEV_DrawingHeld)
+        DEV_Device->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, (uint32_t)e->group.minVertex,
+                                         (uint32_t)e->group.vertexCount, (uint32_t)e->group.startIndex,
+                                         (uint32_t)e->group.primitiveCount);
     }
   }
   head = nullptr;
@@ -211,7 +212,7 @@ void MRM_Quad<V, FVF, B, N>::Render() {
       const Matrix& world = b->transform ? MAT_GetWorldMatrix(*b->transform) : MatIdentity;
       DEV_Device->SetTransform(GFXTS_WORLD, &world.m[0][0]);
       const int32_t used = b->used < b->capacity ? b->used : b->capacity;
-      if (used >= 3)
+      if (used >= 3 && !DEV_DrawingHeld)
         DEV_Device->DrawPrimitiveUP(GFXPT_TRIANGLELIST, (uint32_t)(used / 3), b->vertices, sizeof(V));
     }
   }

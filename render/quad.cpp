@@ -197,7 +197,7 @@ void QUAD_PointAt(Vector& out, float s, float t) {
 }
 
 void QUAD_Draw() {
-  if (!DEV_Device) return;
+  if (!DEV_Device || DEV_DrawingHeld) return;
   DEV_SetFVF(MTL_FVF_PRCT);
   DEV_Device->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, QuadScreen.c, sizeof(PRCT_Vect));
 }
@@ -326,7 +326,7 @@ void QUAD3D_PointAt(Vector& out, float s, float t) {
 }
 
 void QUAD3D_Draw() {
-  if (!DEV_Device) return;
+  if (!DEV_Device || DEV_DrawingHeld) return;
   DEV_SetFVF(MTL_FVF_PNCT);
   DEV_Device->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, QuadWorld.c, sizeof(PNCT_Vect));
 }

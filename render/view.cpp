@@ -2,6 +2,8 @@
 // conversions between world points and screen positions.
 #include "render/view.h"
 
+#include <cstring>
+
 #include "platform/d3dx.h"
 #include "shell/cfg.h"
 
@@ -76,19 +78,42 @@ void VIEW_SetIdentityWorld() {
   SendTransform(VIEW_TS_WORLD, ViewWorldMatrix);
 }
 
+// The product of the kept matrices the last projection used: a frame
+// projects through the same ones again and again (every gem's glare, every
+// pick), and the kept matrices are plain globals anyone may set.
+struct ProjectProduct {
+  bool     made = false;
+  Matrix   projection{}, view{}, world{};
+  DxMatrix combined{};
+};
+static ProjectProduct viewProduct;
+
+static const DxMatrix& VIEW_Product() {
+  ProjectProduct& c = viewProduct;
+  if (!c.made || std::memcmp(&c.world, &ViewWorldMatrix, sizeof(Matrix)) != 0 ||
+      std::memcmp(&c.view, &ViewViewMatrix, sizeof(Matrix)) != 0 ||
+      std::memcmp(&c.projection, &ViewProjectionMatrix, sizeof(Matrix)) != 0) {
+    c.projection = ViewProjectionMatrix;
+    c.view = ViewViewMatrix;
+    c.world = ViewWorldMatrix;
+    const DxMatrix p = ToDx(c.projection), v = ToDx(c.view), w = ToDx(c.world);
+    c.combined = D3DXMatrixWorldViewProjection(&p, &v, &w);
+    c.made = true;
+  }
+  return c.combined;
+}
+
 void VIEW_Project(const Vector& in, Vector& out) {
   DxVec3 v = ToDx(in), r;
-  DxViewport vp = ToDx(ViewPort);
-  DxMatrix p = ToDx(ViewProjectionMatrix), v2 = ToDx(ViewViewMatrix), w = ToDx(ViewWorldMatrix);
-  D3DXVec3Project(&r, &v, &vp, &p, &v2, &w);
+  const DxViewport vp = ToDx(ViewPort);
+  D3DXVec3ProjectThrough(&r, &v, 1, &vp, VIEW_Product());
   out = FromDx(r);
 }
 
 void VIEW_ProjectArray(const Vector* in, Vector* out, int32_t n) {
   if (n <= 0) return;
-  DxViewport vp = ToDx(ViewPort);
-  DxMatrix p = ToDx(ViewProjectionMatrix), v2 = ToDx(ViewViewMatrix), w = ToDx(ViewWorldMatrix);
-  D3DXVec3ProjectArray((DxVec3*)out, (const DxVec3*)in, n, &vp, &p, &v2, &w);
+  const DxViewport vp = ToDx(ViewPort);
+  D3DXVec3ProjectThrough((DxVec3*)out, (const DxVec3*)in, n, &vp, VIEW_Product());
 }
 
 void VIEW_Unproject(const Vector& in, Vector& out) {

@@ -70,7 +70,9 @@ void MOUSE_OnButton(uint32_t message, int64_t position) {
   }
   MouseButtonRec& b = MouseState.button[button];
   if (down) {
-    INPUT_CaptureMouse(true);   // the up arrives even off the window
+    // The up arrives even off the window. A scripted press is no press of
+    // the system's pointer: it must not take that pointer from the display.
+    if (!ScriptedPointer) INPUT_CaptureMouse(true);
     b.heldByMessage = 1;
     b.downEvent = 1;
   } else {
@@ -107,12 +109,18 @@ void MOUSE_OnMove(int64_t position) {
 
 void MOUSE_SetScriptedPointer(bool on) { ScriptedPointer = on; }
 
+void MOUSE_WarpPointer(int32_t x, int32_t y) {
+  if (!ScriptedPointer) INPUT_WarpMouse(x, y);
+}
+
 void MOUSE_UnitToClient(float x, float y, int32_t* px, int32_t* py) {
   int32_t ox, oy, w, h;
   PictureRect(&ox, &oy, &w, &h);
   *px = ox + (int32_t)std::lround(x * (float)w);
   *py = oy + (int32_t)std::lround(y * (float)h);
 }
+
+void MOUSE_ClientToUnit(int32_t px, int32_t py, float* x, float* y) { ToUnit(px, py, x, y); }
 
 void MOUSE_Update() {
   MouseStateRec& m = MouseState;
@@ -121,7 +129,7 @@ void MOUSE_Update() {
   // In full screen the pointer stays on the picture, never on the bars
   // beside it, where it would read outside 0..1.
   int32_t ox, oy, w = 0, h = 0;
-  if (!Config.windowed && AppState.inputFocus) PictureRect(&ox, &oy, &w, &h);
+  if (!Config.windowed && AppState.inputFocus && !ScriptedPointer) PictureRect(&ox, &oy, &w, &h);
   if (w > 2 * kClipInset && h > 2 * kClipInset)
     INPUT_ClipCursor(true, ox + kClipInset, oy + kClipInset, w - 2 * kClipInset, h - 2 * kClipInset);
   else

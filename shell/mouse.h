@@ -39,9 +39,15 @@ void MOUSE_OnMove(int64_t position);                       // MSG_MOUSEMOVE: a s
 // While set the pointer is where the move and button messages put it and the
 // system's pointer is never read (a scripted run drives it).
 void MOUSE_SetScriptedPointer(bool on);
+// The system's pointer to client pixels (the window placed, the pointer in
+// its middle). A scripted pointer leaves it, the capture and the full-screen
+// confinement alone: the display's pointer is not the script's to move.
+void MOUSE_WarpPointer(int32_t x, int32_t y);
 // Client pixels of a position in 0..1 of the back buffer (the inverse of
 // what the messages' positions go through).
 void MOUSE_UnitToClient(float x, float y, int32_t* px, int32_t* py);
+// The position in 0..1 of the back buffer a message's client pixels give.
+void MOUSE_ClientToUnit(int32_t px, int32_t py, float* x, float* y);
 
 void MOUSE_Update();   // once per frame, before anything reads input
 void MOUSE_Reset();    // clears buttons, edges, double click and wheel; releases the capture

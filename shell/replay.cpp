@@ -46,6 +46,8 @@ bool    replayActive = false;
 bool    replayStarted = false;   // the environment has been read
 bool    replayReadable = true;
 double  replayFrameMs = 0.0;
+bool    replayShotsOnly = false;   // frames without a picture are not drawn
+bool    replayFrameShot = false;   // this frame takes a picture
 int32_t replayShift = 0;         // frames the awaits have held the script
 int32_t replayAwaited = 0;       // frames the await now due has held it
 int32_t replayPointerX = 0, replayPointerY = 0;
@@ -286,6 +288,7 @@ void REPLAY_Reset() {
   replayStarted = false;
   replayReadable = true;
   replayFrameMs = 0.0;
+  replayShotsOnly = replayFrameShot = false;
   replayShift = replayAwaited = 0;
   replayAnchor[0] = replayAnchor[1] = replayAnchor[2] = 0.0f;
   replayPointerX = replayPointerY = 0;
@@ -305,6 +308,7 @@ bool REPLAY_Start() {
   }
   const char* file = std::getenv("ZEMBROLA_REPLAY");
   if (!file || !*file) return true;
+  if (const char* draw = std::getenv("ZEMBROLA_REPLAY_DRAW")) replayShotsOnly = std::strcmp(draw, "shots") == 0;
   int32_t size = 0;
   uint8_t* data = FILE_Load(u"", UTF_FromUtf8(file).c_str(), &size);
   if (!data) {
@@ -327,7 +331,8 @@ bool REPLAY_Start() {
   if (replayFrameMs == 0.0) replayFrameMs = kDefaultFrameMs;
   replayActive = true;
   MOUSE_SetScriptedPointer(true);
-  LOG_Write("Replay : %d events from \"%s\", %.3f ms a frame", (int)replayEvents.size(), file, replayFrameMs);
+  LOG_Write("Replay : %d events from \"%s\", %.3f ms a frame%s", (int)replayEvents.size(), file, replayFrameMs,
+            replayShotsOnly ? ", drawn only for its pictures" : "");
   return true;
 }
 
@@ -339,6 +344,7 @@ int32_t REPLAY_Frame() { return replayFrame; }
 
 void REPLAY_BeforeFrame() {
   replayFrame++;
+  replayFrameShot = false;
   if (!replayActive) return;
   while (replayNext < replayEvents.size() && replayEvents[replayNext].frame + replayShift <= replayFrame) {
     Event& e = replayEvents[replayNext];
@@ -356,6 +362,7 @@ void REPLAY_BeforeFrame() {
     }
     e.ranAt = replayFrame;
     replayNext++;
+    if (e.kind == Kind::Shot) replayFrameShot = true;
     Dispatch(e);
   }
 }
@@ -384,11 +391,18 @@ void REPLAY_AfterFrame() {
   WND_PostMessage(close);
 }
 
+bool REPLAY_FrameUnseen() { return replayActive && replayShotsOnly && !replayFrameShot; }
+
 bool REPLAY_IsInput(uint32_t message) {
   switch (message) {
     case MSG_KEYDOWN: case MSG_KEYUP: case MSG_SYSKEYDOWN: case MSG_SYSKEYUP: case MSG_CHAR: case MSG_SYSCHAR:
     case MSG_LBUTTONDOWN: case MSG_LBUTTONUP: case MSG_RBUTTONDOWN: case MSG_RBUTTONUP: case MSG_MBUTTONDOWN:
     case MSG_MBUTTONUP: case MSG_MOUSEWHEEL: case MSG_MOUSEMOVE:
+    // The system's focus and its window commands come when the display's
+    // other windows and its pointer say, not when the script does: another
+    // window taking the focus would pause play and let go of the keys the
+    // script holds, at a frame no script can know.
+    case MSG_KILLFOCUS: case MSG_SETFOCUS: case MSG_ENTERSIZEMOVE: case MSG_SYSCOMMAND:
       return true;
     default:
       return false;

@@ -7,6 +7,8 @@
 //                            ignored meanwhile (the pointer too)
 //   ZEMBROLA_FRAME_MS=<ms>   every frame takes exactly this long (1..100); a
 //                            replay without it runs at 1000 / 60 ms
+//   ZEMBROLA_REPLAY_DRAW=shots   only the frames that take a picture are
+//                            drawn and shown; the others run whole
 //
 // One event a line, '#' starts a comment:   <frame> <event> [arguments]
 // Frames count the frames run from 1; the events of a frame go to the window
@@ -70,8 +72,13 @@ void REPLAY_BeforeFrame();
 void REPLAY_AfterFrame();
 // The game's step once the frame is drawn, before it is shown: its pictures.
 void REPLAY_FrameDrawn();
+// With ZEMBROLA_REPLAY_DRAW=shots a frame that takes no picture is run whole
+// but reaches neither the device's drawing nor the screen: in software the
+// drawing is most of a frame's cost, and nothing else looks at it.
+bool REPLAY_FrameUnseen();
 
-// Whether the message comes from the input that a replay replaces.
+// Whether the message comes from the input that a replay replaces: keys,
+// pointer, and the system's focus and window commands.
 bool REPLAY_IsInput(uint32_t message);
 
 // Parses one event line into the replay's list (tests); false for a line

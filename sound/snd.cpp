@@ -10,6 +10,7 @@
 #include "shell/err.h"
 #include "shell/lmo.h"
 #include "shell/log.h"
+#include "shell/replay.h"
 #include "sound/csound.h"
 #include "sound/mp3.h"
 #include "sound/mus.h"
@@ -57,6 +58,26 @@ SoundChannel SoundChannels[SND_MAX_CHANNELS];
 SoundEmitter SoundEmitters[SND_MAX_EMITTERS];
 int32_t      SoundEmitterCount = 0;
 bool         InUpdate = false;   // the fatal path runs SND_Update from inside sound calls
+// On a fixed frame time the voices move by the frames run, not by the
+// output's clock: which plays have ended, where the streams are and which
+// buffer a sample's next play takes (a busy set draws on the game's random
+// numbers) then come out the same however fast the machine runs the frames.
+bool         PacedOutput = false;
+int32_t      PacedFrame = 0;      // the frame the voices have been moved to
+
+void PaceVoices() {
+  if (!PacedOutput) return;
+  const int32_t frame = REPLAY_Frame();
+  if (frame <= PacedFrame) {
+    PacedFrame = frame;
+    return;
+  }
+  AudioDevice* device = SoundState.manager->device;
+  const double perFrame = REPLAY_FrameMs() * (double)device->OutputFormat().rate / 1000.0;
+  const auto mixedBy = [perFrame](int32_t f) { return (uint64_t)((double)f * perFrame); };
+  AUD_Render(device, nullptr, (uint32_t)(mixedBy(frame) - mixedBy(PacedFrame)));
+  PacedFrame = frame;
+}
 
 uint16_t ReadU16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 uint32_t ReadU32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
@@ -92,6 +113,9 @@ bool SND_Init() {
     SoundState.disabled = 1;
     return false;
   }
+  PacedOutput = REPLAY_FrameMs() > 0.0 && AUD_SetPaced(SoundState.manager->device, true);
+  PacedFrame = REPLAY_Frame();
+  if (PacedOutput) LOG_Write("SND : The mix follows the fixed frame time");
   LMO_SetTypeTarget("SND", SND_LoadItem);
   OGG_SetDevice(SoundState.manager);
   MUS_Init();
@@ -521,6 +545,7 @@ void SND_StepFade(float* level, float target, float* fadeTime, float dt) {
 void SND_Update() {
   if (SoundState.disabled || !SoundState.manager || InUpdate) return;
   InUpdate = true;
+  PaceVoices();
   MP3_Update();
   const bool focused = AppState.inputFocus && AppState.active && AppState.renderEnabled && !AppState.quit &&
                        !DEV_IsLost();

@@ -105,24 +105,21 @@ constexpr float kSphereSlack = 1e-3f;
 
 bool DET_PickMesh(float sx, float sy, Object* obj) {
   if (!obj) return false;
+  int32_t pointCount = 0;
+  float extent = 0.0f;
+  if (!MESH_CollisionExtent(obj->mesh, &pointCount, &extent)) return false;
   const BfmView mesh = MESH_View(obj->mesh);
-  if (!mesh.Valid() || !mesh.HasCollision()) return false;
-  const int32_t triangleCount = mesh.CollisionTriangleCount(), pointCount = mesh.CollisionPointCount();
+  const int32_t triangleCount = mesh.CollisionTriangleCount();
   const CollisionTri* triangles = mesh.CollisionTriangles();
   const Vector* points = mesh.CollisionPoints();
-  if (triangleCount <= 0 || pointCount <= 0 || !triangles || !points) return false;
+  if (triangleCount <= 0 || !triangles || !points) return false;
   const Matrix& world = MAT_GetWorldMatrix(obj->transform);
   const float px = sx * (float)Config.width, py = sy * (float)Config.height;
 
   // The ray passing by the sphere round the mesh, wholly in front of the eye: no triangle is under the point.
   const CursorRay& ray = RayAt(px, py);
   if (ray.usable) {
-    float reach = 0.0f;
-    for (int32_t i = 0; i < pointCount; i++) {
-      const float d = Dot(points[i], points[i]);
-      if (d > reach) reach = d;
-    }
-    const float radius = std::sqrt(reach) * MaxAbs(obj->transform.scale) * kSphereMargin + kSphereSlack;
+    const float radius = extent * MaxAbs(obj->transform.scale) * kSphereMargin + kSphereSlack;
     const Vector centre{world.m[3][0], world.m[3][1], world.m[3][2]};
     const Vector toCentre = Sub(centre, ray.origin);
     const float along = Dot(toCentre, ray.direction);

@@ -124,6 +124,7 @@ static void OBJ_DropStack(Object* obj) {
   if (obj->savedStack) MEM_Free(obj->savedStack, nullptr);
   obj->savedStack = nullptr;
   obj->savedSize = 0;
+  obj->savedRoom = 0;
 }
 
 static void OBJ_MarkDying(Object* obj) {
@@ -139,18 +140,28 @@ static void OBJ_ForgetProcess(Object* obj) {
   memset(&obj->context, 0, sizeof obj->context);
 }
 
+// A kept copy block much larger than the slice now parked is given back.
+constexpr size_t OBJ_KEPT_SLACK = 4096;
+
 // After a wait: the parked slice goes to the object whose process waited,
-// whichever object was current at the time.
+// whichever object was current at the time. The copy's block is kept from
+// wait to wait while the slice fits it: most processes park the same slice
+// every frame.
 static void OBJ_SaveStack(Object* obj) {
   size_t size = FIB_SliceSize(&obj->context);
-  OBJ_DropStack(obj);
+  const size_t room = (size_t)obj->savedRoom;
+  if (size == 0 || !obj->savedStack || size > room || room - size > OBJ_KEPT_SLACK + size) OBJ_DropStack(obj);
   if (size == 0) return;
-  uint8_t* copy = (uint8_t*)MEM_Alloc(size, nullptr);
+  uint8_t* copy = obj->savedStack;
   if (!copy) {
-    // Without its slice the process cannot go on; the allocator has reported.
-    OBJ_ForgetProcess(obj);
-    OBJ_MarkDying(obj);
-    return;
+    copy = (uint8_t*)MEM_Alloc(size, nullptr);
+    if (!copy) {
+      // Without its slice the process cannot go on; the allocator has reported.
+      OBJ_ForgetProcess(obj);
+      OBJ_MarkDying(obj);
+      return;
+    }
+    obj->savedRoom = (int32_t)size;
   }
   FIB_SaveSlice(copy, &obj->context);
   obj->savedStack = copy;

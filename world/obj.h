@@ -49,6 +49,7 @@ struct Object {
   FIB_Context   context{};             // where the parked process continues
   uint8_t*      savedStack = nullptr;  // copy of the process's used stack slice
   int32_t       savedSize = 0;
+  int32_t       savedRoom = 0;         // bytes the copy's block holds: reused while the slice fits
   uint32_t      templateFlags = 0;     // copy of the template's flags word
   Puppet*       puppet = nullptr;
   Group*        group = nullptr;

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "board/arcade.h"
 #include "board/block.h"
 #include "board/move.h"
 #include "board/score.h"
@@ -380,6 +382,35 @@ TEST(RulesTest, TheArcadeDangerFlagFollowsTheStack) {
   EXPECT_EQ(PlayState.danger, 1);
   bench.Frame();
   EXPECT_EQ(PlayState.danger, 0);
+}
+
+// A drop comes in high above the stack and falls onto it: the stack is what
+// stands, and neither the drop's first frames nor its fall raise it or the
+// danger flag. A big block reaches the top of its box.
+TEST(RulesTest, ADropFallingOntoTheStackIsNoTower) {
+  Bench bench(true);
+  bench.spawnWorks = false;   // no drops of the arcade's own
+  bench.Board("R\n/\nG\n/\nR", 3);
+  bench.Frames(2);
+  ASSERT_EQ(PlayState.stackHeight, 3);
+  ASSERT_TRUE(BLOCK_Spawn({0, 0, (float)ARCADE_DROP_LAYER}, BT_BLUE, false, false));
+  ASSERT_TRUE(BLOCK_Spawn({0, 0, (float)ARCADE_DROP_LAYER + 1}, BT_BLUE, false, false));
+  int32_t highest = 0, dangers = 0, frames = 0;
+  for (; frames < 600 && !(bench.At(0, 0, 4) && bench.Resting()); frames++) {
+    bench.Frame();
+    highest = std::max(highest, PlayState.stackHeight);
+    dangers += PlayState.danger;
+  }
+  ASSERT_LT(frames, 600) << bench.Layers(6);
+  EXPECT_EQ(highest, 5) << "only the landed drop adds to the stack";
+  EXPECT_EQ(dangers, 0);
+  bench.Frames(2);
+  EXPECT_EQ(PlayState.stackHeight, 5);
+
+  Bench big;
+  big.Board("[2] .\n. .", 2);
+  big.Frame();
+  EXPECT_EQ(PlayState.stackHeight, 2) << "a 2 x 2 x 2 block stands two layers high";
 }
 
 TEST(RulesTest, SelectionFollowsTheLeftButtonAndThePick) {

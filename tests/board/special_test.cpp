@@ -279,6 +279,22 @@ TEST(SpecialTest, ACloneTakesItsNeighboursPlainColour) {
   }
 }
 
+TEST(SpecialTest, TheClonePassOnItsOwnStillLooksAtEveryCell) {
+  // The clone pass visits the clones the special pass just before it saw;
+  // called without one, it must still find them.
+  Bench bench;
+  bench.Board("G ?");
+  Block* clone = bench.At(1, 0, 0);
+  ASSERT_NE(clone, nullptr);
+  clone->busyTimer = 1.0f;   // busy through this frame's passes
+  bench.Frame();
+  ASSERT_EQ(clone->type, BT_CLONE);
+  clone->busyTimer = 0.0f;
+  BOARD_UpdateClones();
+  EXPECT_EQ(clone->type, BT_GREEN);
+  EXPECT_EQ(bench.CountCalls("sound", "SND_CLONESET"), 1);
+}
+
 TEST(SpecialTest, ClonesPassAColourAlongAndThenMatch) {
   Bench bench;
   bench.Board("? ? G");

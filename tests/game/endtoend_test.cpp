@@ -20,22 +20,36 @@ using replay::Script;
 // The ten levels of the "Puzzle" pack, in its order.
 const char* const kPuzzle[] = {"Stack'Em",       "Up We Go",       "Symmetry",   "Mind Your Head", "Climb the Mountain",
                                "What a Gem",     "Barrels of Fun", "Stacks of Time", "The Spiral", "Mixed Gems"};
-// The levels the flow plays, from the first: from "Mind Your Head" on, the
-// scripted pick does not yet find every block the way the game's pick does.
-constexpr int32_t kLevels = 3;
-static_assert(kLevels <= (int32_t)(sizeof kPuzzle / sizeof kPuzzle[0]));
+constexpr int32_t kLevels = (int32_t)(sizeof kPuzzle / sizeof kPuzzle[0]);
+// The levels played before the options change the window to 1024 x 768;
+// the rest are played in the larger window.
+constexpr int32_t kSmallWindowLevels = 5;
 
 class EndToEnd : public EndToEndRun {};
 
-// A first start: a player named on the welcome page, the "Puzzle" pack's
-// first levels solved one after another by their recorded moves, then the options set (the
-// volumes, the tips off, the larger window). A second start over the same
-// data: the player, the options and the window kept, every solved level's record
-// on the puzzle page, the stars in the high scores; the players, options and
-// instructions pages readable at 1024 x 768.
-// Off until it runs well inside the suite's time on a loaded machine: once
-// it ran past five minutes (run it with --gtest_also_run_disabled_tests).
-TEST_F(EndToEnd, DISABLED_APlayerSolvesPuzzlesAndTheRecordsAndOptionsOutliveARestart) {
+// One level from the puzzle page on: chosen, played by its recorded moves
+// to solved, and on to the next through the solved panel.
+void SolveLevel(Script& script, int32_t i, const std::string& home) {
+  const std::string n = std::to_string(i), at = home + "/";
+  script.Await("mode 4").Await("index " + n).Await("still play").Wait(kSecond / 2);
+  Snap(script, at + "select" + n).Press("play");
+  AwaitPlay(script);
+  Snap(script, at + "play" + n);
+  PlayMoves(script, *solutions::Find(kPuzzle[i]));
+  script.Await("end 2").State(at + "solved" + n + ".txt");
+  script.Await("still T_CONTINUE").Wait(kSecond / 4);
+  Snap(script, at + "panel" + n).Press("T_CONTINUE");
+}
+
+// A first start: a player named on the welcome page, the tips off, the
+// first levels of the "Puzzle" pack solved one after another by their
+// recorded moves, then the other options set (the volumes, the larger
+// window, taken at once) and the rest of the pack solved in that window. A
+// second start over the same data: the player, the options and the window
+// kept, every level's record on the puzzle page, the stars in the high
+// scores; the players, options and instructions pages readable at 1024 x 768.
+TEST_F(EndToEnd, APlayerSolvesEveryPuzzleAndTheRecordsAndOptionsOutliveARestart) {
+  for (const char* title : kPuzzle) ASSERT_NE(solutions::Find(title), nullptr) << title;
   Script first;
   first.Await("shown create").Await("darkness 0.000").Type("ZOE");
   Snap(first, File("welcome")).Press("create");
@@ -44,27 +58,19 @@ TEST_F(EndToEnd, DISABLED_APlayerSolvesPuzzlesAndTheRecordsAndOptionsOutliveARes
   Snap(first, File("title")).Press("options");
   first.Await("still tips").Press("tips").Wait(5).Press("close");
   first.Await("mode 1").Await("still puzzle").Press("puzzle");
-  for (int32_t i = 0; i < kLevels; i++) {
-    const std::string n = std::to_string(i);
-    first.Await("mode 4").Await("index " + n).Await("still play").Wait(kSecond / 2);
-    Snap(first, File("select" + n)).Press("play");
-    AwaitPlay(first);
-    Snap(first, File("play" + n));
-    const solutions::Solution* s = solutions::Find(kPuzzle[i]);
-    ASSERT_NE(s, nullptr) << kPuzzle[i];
-    PlayMoves(first, *s);
-    first.Await("end 2").State(File("solved" + n + ".txt"));
-    first.Await("still T_CONTINUE").Wait(kSecond / 4);
-    Snap(first, File("panel" + n)).Press("T_CONTINUE");
-  }
+  for (int32_t i = 0; i < kSmallWindowLevels; i++) SolveLevel(first, i, home);
   first.Await("mode 4").Await("still return").Wait(kSecond / 2);
   Snap(first, File("after")).Press("return");
-  // The other options last: the volumes and the larger window.
+  // The other options: the volumes and the larger window.
   first.Await("mode 1").Await("still options").Press("options");
   first.Await("still tips");
   Snap(first, File("options")).Press("sound").Wait(5).Press("music").Wait(5);
-  first.Press("size1024").Await("window 1024 768 0").Await("still close").Wait(5);
+  first.Press("size1024").Await("window 1024 768 0").Await("still close").Wait(kSecond / 2);
   Snap(first, File("options1024")).Press("close");
+  // Back to the puzzles: the page opens on the level it showed last, the next one.
+  first.Await("mode 1").Await("still puzzle").Press("puzzle");
+  for (int32_t i = kSmallWindowLevels; i < kLevels; i++) SolveLevel(first, i, home);
+  first.Await("mode 4").Await("still return").Wait(kSecond / 2).Press("return");
   first.Await("mode 1").Await("still options").Wait(kSecond / 2).State(File("end.txt")).Quit();
   const gamerun::RunResult run1 = PlayFlow(home, first);
   ExpectClean(run1);
@@ -87,16 +93,18 @@ TEST_F(EndToEnd, DISABLED_APlayerSolvesPuzzlesAndTheRecordsAndOptionsOutliveARes
   for (int32_t i = 0; i < kLevels; i++) {
     SCOPED_TRACE(kPuzzle[i]);
     const std::string n = std::to_string(i);
+    const int32_t width = i < kSmallWindowLevels ? 800 : 1024;
     const Screen select = Shot("select" + n), play = Shot("play" + n), panel = Shot("panel" + n);
     EXPECT_EQ(select.state.Int("mode"), 4);
     EXPECT_EQ(select.state.Int("index"), i);
     ASSERT_NE(select.state.Text("shape"), nullptr) << select.state.text;
     EXPECT_NE(select.state.Text("shape")->words.find(kPuzzle[i]), std::string::npos) << select.state.text;
     ExpectReadable(select.state, select.picture, "the puzzle page");
+    EXPECT_EQ(select.picture.width, width);
     EXPECT_EQ(play.state.Int("moves"), 0);
     EXPECT_EQ(play.state.Int("end"), 0);
     EXPECT_GT(play.state.Int("blocks"), 0);
-    EXPECT_EQ(play.picture.width, 800);
+    EXPECT_EQ(play.picture.width, width);
     const GameState solved = State("solved" + n + ".txt");
     EXPECT_EQ(solved.Int("end"), 2) << solved.text;
     EXPECT_EQ(solved.Int("moves"), (int32_t)solutions::Find(kPuzzle[i])->moves.size());
@@ -120,9 +128,10 @@ TEST_F(EndToEnd, DISABLED_APlayerSolvesPuzzlesAndTheRecordsAndOptionsOutliveARes
   second.Await("mode 17").Await("still back").Wait(kSecond / 2);
   Snap(second, File("scores")).Press("back");
   second.Await("mode 1").Await("still players").Wait(kSecond / 2).Press("players");
-  second.Await("still select").Wait(kSecond / 4);
+  second.Await("still select").Wait(kSecond / 2);
   Snap(second, File("players")).Press("select");
-  second.Await("still help").Wait(kSecond / 4).Press("help").Await("mode 15").Wait(kSecond / 2);
+  second.Await("still help").Wait(kSecond / 2).Press("help");
+  second.Await("mode 15").Await("still T_IGT03").Wait(kSecond / 2);
   Snap(second, File("help")).Press("T_IGT03");
   second.Await("mode 1").Await("still puzzle").Press("puzzle");
   second.Await("mode 4").Await("still play").Wait(kSecond / 2);
@@ -152,7 +161,8 @@ TEST_F(EndToEnd, DISABLED_APlayerSolvesPuzzlesAndTheRecordsAndOptionsOutliveARes
   ExpectReadable(players.state, players.picture, "the players page");
   ExpectReadable(help.state, help.picture, "the instructions");
   ExpectReadable(again.state, again.picture, "the puzzle page after the restart");
-  // The puzzle page opens on the last level played and shows its record.
+  // The puzzle page opens on the level it showed last (after the pack's
+  // last level, its first) and shows that level's record.
   const replay::TextLine* line1 = again.state.Text("line1");
   ASSERT_NE(line1, nullptr) << again.state.text;
   EXPECT_EQ(line1->words.find("No stars"), std::string::npos) << again.state.text;

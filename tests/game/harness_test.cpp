@@ -3,13 +3,18 @@
 // page; a wrong push and a restart from the pause window; an arcade game
 // whose drops come down onto its start fill, left through the pause window
 // for the title; an arcade game over through the result; and the same
-// script giving the same game twice. The game reads its events from a file,
+// script giving the same game twice, and again when only its pictures are drawn. The game reads its events from a file,
 // runs on a fixed frame time, and leaves its state and frames behind.
 #include "game/harness.h"
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -343,4 +348,109 @@ TEST_F(HarnessRun, TheSameScriptPlaysTheSameGame) {
   EXPECT_NE(texts[0].find("moves 2"), std::string::npos) << texts[0];
 }
 
+// A run drawn only for its pictures plays the same game as one drawn every
+// frame, and its pictures show the same: the drawing feeds nothing back.
+// (The picture is one without the mascot: where it stands after a voice
+// line differs from run to run on frames this short.)
+TEST_F(HarnessRun, ARunDrawnOnlyForItsPicturesPlaysAndShowsTheSame) {
+  // On long frames, waiting on the game's own state: fewer frames drawn in the run drawn whole.
+  Script script;
+  script.Await("shown create").Await("darkness 0.000").Type("ANNA").Press("create");
+  script.Await("mode 1").Press("options").Await("still tips").Press("tips").Wait(5).Press("close");
+  // The picture: the puzzle page over the level's board, once its swing has ended.
+  script.Await("mode 1").Press("puzzle").Await("mode 4").Await("still play").Wait(20).Shot(File("shot.ppm"));
+  script.Press("play");
+  script.Await("mode 2").Await("transition 0.000").Await("scenes 0").Await("view game").Wait(2);
+  script.DragCell(0, 1, 2, 1, 0, 2).Await("moves 1").Wait(4);
+  script.State(File("state.txt")).Quit();
+  std::string texts[2];
+  Picture pictures[2];
+  for (int32_t i = 0; i < 2; i++) {
+    testfiles::RemoveDir(home + "/Harrowfen Studio");
+    gamerun::RunOptions options;
+    if (i == 1) options.set.push_back({"ZEMBROLA_REPLAY_DRAW", "shots"});
+    const gamerun::RunResult run = replay::Play(home, script, options, 50.0);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.log.find("gave up waiting"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("drawn only for its pictures") != std::string::npos, i == 1) << run.log;
+    texts[i] = State("state.txt").text;
+    ASSERT_TRUE(pictures[i].Read(File("shot.ppm")));
+  }
+  EXPECT_NE(texts[0].find("\nmoves 1\n"), std::string::npos) << texts[0];
+  EXPECT_EQ(texts[0], texts[1]);
+  ASSERT_EQ(pictures[0].width, pictures[1].width);
+  ASSERT_EQ(pictures[0].height, pictures[1].height);
+  // The same frame, pixel for pixel but for a little rounding.
+  int32_t differ = 0;
+  for (int32_t y = 0; y < pictures[0].height; y++)
+    for (int32_t x = 0; x < pictures[0].width; x++) {
+      const auto a = pictures[0].At(x, y), b = pictures[1].At(x, y);
+      differ += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
+    }
+  EXPECT_LT(differ, pictures[0].width * pictures[0].height / 200) << "pixels that differ";
+  EXPECT_GT(BlockRedPixels(pictures[1]), 200) << "the board is drawn in the picture";
+  EXPECT_GT(WhiteIn(pictures[1], 0, 0, pictures[1].width, pictures[1].height / 4), 200) << "the page is drawn";
+}
+
 }  // namespace
+
+// The same script again while another window on the display keeps taking
+// the focus and the pointer from the game (as a second game or a test's own
+// window does when it opens): the run is the script's alone, frame for frame.
+TEST_F(HarnessRun, AnotherWindowTakingTheFocusChangesNothingOfTheGame) {
+  Script script;
+  script.ToFirstPuzzle().Wait(20).State(File("s0.txt"));
+  script.DragCell(0, 1, 2, 0, -1).Wait(20).State(File("s1.txt"));
+  script.Wait(20).DragCell(3, 1, 2, 0, -1).Wait(2).State(File("s2.txt"));
+  script.Wait(60).State(File("s3.txt")).Quit();
+  std::string texts[2];
+  int taken = 0;
+  for (int i = 0; i < 2; i++) {
+    testfiles::RemoveDir(home + "/Harrowfen Studio");
+    const bool steal = i == 1;
+    SDL_Window* other = nullptr;
+    if (steal) {
+      ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+      other = SDL_CreateWindow("other", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600, SDL_WINDOW_HIDDEN);
+      ASSERT_NE(other, nullptr) << SDL_GetError();
+    }
+    std::atomic<bool> done{false};
+    gamerun::RunResult run;
+    std::thread game([&] {
+      run = replay::Play(home, script);
+      done = true;
+    });
+    // Over the game's window and back off it, a few times a second.
+    while (!done) {
+      if (steal) {
+        SDL_ShowWindow(other);
+        SDL_RaiseWindow(other);
+        SDL_WarpMouseInWindow(other, 400, 300);
+      }
+      for (int wait = 0; wait < 15 && !done; wait++) {
+        if (steal) {
+          SDL_PumpEvents();
+          taken += (SDL_GetWindowFlags(other) & SDL_WINDOW_INPUT_FOCUS) != 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (steal) {
+        SDL_HideWindow(other);
+        SDL_PumpEvents();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    game.join();
+    if (other) {
+      SDL_DestroyWindow(other);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    for (const char* name : {"s0.txt", "s1.txt", "s2.txt", "s3.txt"}) texts[i] += State(name).text;
+  }
+  EXPECT_GT(taken, 0) << "the other window never had the focus";
+  EXPECT_EQ(State("s3.txt").Int("paused"), 0);
+  EXPECT_EQ(texts[0], texts[1]);
+}

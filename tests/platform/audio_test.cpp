@@ -507,6 +507,15 @@ bool WaitFor(F done, int ms = 3000) {
   return done();
 }
 
+// Whether the buffer stops playing within the wait.
+bool Ends(AudioBuffer* b) {
+  return WaitFor([&] {
+    uint32_t s = 1;
+    b->GetStatus(&s);
+    return s == 0;
+  });
+}
+
 TEST(AudioOutput, DummyDriverAdvancesTheCursorInRealTime) {
   EnvGuard driver("SDL_AUDIODRIVER", "dummy");
   AudioDevice* device = nullptr;
@@ -532,6 +541,42 @@ TEST(AudioOutput, DummyDriverAdvancesTheCursorInRealTime) {
   uint32_t n1;
   ASSERT_EQ(b->Lock(0, 44100, &p1, &n1, nullptr, nullptr), AUDIO_OK);
   ASSERT_EQ(b->Unlock(p1, n1, nullptr, 0), AUDIO_OK);
+  delete b;
+  delete device;
+}
+
+// Paced, the output's own clock moves no voice: a one-shot plays while the
+// output runs on for longer than the sound lasts, and ends after the caller
+// has rendered its frames, as many as a frame-by-frame run counts.
+TEST(AudioOutput, APacedOutputMovesItsVoicesOnlyByTheFramesRendered) {
+  EnvGuard driver("SDL_AUDIODRIVER", "dummy");
+  AudioDevice* device = nullptr;
+  ASSERT_EQ(AUD_Create(&device), AUDIO_OK) << AUD_ErrorText();
+  ASSERT_TRUE(AUD_SetPaced(device, true));
+  const AudioFormat f = AUD_MakeFormat(1, 44100, 16);
+  AudioBufferDesc d;
+  d.bytes = 2 * 2205;   // 50 ms
+  d.format = &f;
+  AudioBuffer* b = nullptr;
+  ASSERT_EQ(device->CreateBuffer(d, &b), AUDIO_OK);
+  b->Play(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  uint32_t status = 0, play = 1;
+  b->GetStatus(&status);
+  b->GetCurrentPosition(&play, nullptr);
+  EXPECT_EQ(status & AUDIO_STATUS_PLAYING, AUDIO_STATUS_PLAYING) << "ended by the output's clock";
+  EXPECT_EQ(play, 0u);
+  ASSERT_TRUE(AUD_Render(device, nullptr, 1000));
+  b->GetCurrentPosition(&play, nullptr);
+  EXPECT_EQ(play, 2000u);
+  ASSERT_TRUE(AUD_Render(device, nullptr, 1205));
+  b->GetStatus(&status);
+  EXPECT_EQ(status, 0u) << "the one-shot's frames are all rendered";
+  // Unpaced again: the output's clock runs the voices, and the caller cannot.
+  ASSERT_TRUE(AUD_SetPaced(device, false));
+  EXPECT_FALSE(AUD_Render(device, nullptr, 10));
+  b->Play(0);
+  EXPECT_TRUE(Ends(b));
   delete b;
   delete device;
 }
@@ -569,11 +614,7 @@ TEST(AudioOutput, DiskDriverWritesTheMixedSamples) {
     b->SetVolume(-600);
     b->SetPan(-10000);
     b->Play(0);
-    EXPECT_TRUE(WaitFor([&] {
-      uint32_t s = 1;
-      b->GetStatus(&s);
-      return s == 0;
-    }));
+    EXPECT_TRUE(Ends(b));
     delete b;
     delete device;
   }

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -468,6 +469,29 @@ TEST_F(RealWindowTest, StyleSizeLimitsAndScreenModes) {
   }
   EXPECT_TRUE(WND_SetScreen(window, WND_SCREEN_WINDOW)) << WND_LastError();
   EXPECT_EQ(WND_GetScreen(window), WND_SCREEN_WINDOW);
+}
+
+// A new back buffer size while full screen: the window covers the display
+// or takes that size, never keeps the old one (without a window manager,
+// full screen leaves the window where it was).
+TEST_F(RealWindowTest, AFullScreenWindowFollowsTheBackBufferWhereNothingSpreadsIt) {
+  WND_SetClientSize(window, 320, 240);
+  WND_Show(window);
+  WND_FitFullScreen(window, 400, 300);
+  int32_t w = 0, h = 0;
+  WND_GetClientSize(window, &w, &h);
+  EXPECT_EQ(w, 320) << "not full screen: left as it is";
+  EXPECT_EQ(h, 240);
+  if (!WND_SetScreen(window, WND_SCREEN_DESKTOP)) GTEST_SKIP() << "no full screen here: " << WND_LastError();
+  int32_t dw = 0, dh = 0;
+  WND_GetDesktopSize(&dw, &dh);
+  for (const auto& size : {std::array<int32_t, 2>{400, 300}, {512, 384}, {400, 300}}) {
+    WND_FitFullScreen(window, size[0], size[1]);
+    WND_GetClientSize(window, &w, &h);
+    EXPECT_TRUE((w == dw && h == dh) || (w == size[0] && h == size[1])) << w << "x" << h << " for " << size[0];
+    EXPECT_EQ(WND_GetScreen(window), WND_SCREEN_DESKTOP);
+  }
+  EXPECT_TRUE(WND_SetScreen(window, WND_SCREEN_WINDOW)) << WND_LastError();
 }
 
 TEST(WindowNone, EveryCallToleratesNoWindow) {

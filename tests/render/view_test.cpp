@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/d3dx.h"
 #include "render/vec.h"
 #include "render/view.h"
 #include "shell/cfg.h"
@@ -212,4 +213,39 @@ TEST_F(View, ProjectingManyPointsGivesWhatEachGivesAlone) {
   std::vector<Vector> inPlace = points;
   VIEW_ProjectArray(inPlace.data(), inPlace.data(), (int32_t)inPlace.size());
   EXPECT_EQ(std::memcmp(inPlace.data(), many.data(), many.size() * sizeof(Vector)), 0);
+}
+
+TEST_F(View, AProjectionFollowsEveryChangeOfTheKeptMatrices) {
+  // Projections reuse the product of the kept matrices while they stay the
+  // same; each kind of change must be seen at once, to the bit.
+  LookFrom(Vector{3, -12, 9}, Vector{-0.2f, 1, -0.6f}, Vector{0, 0, 1});
+  const Vector point{1.5f, 2.0f, -0.5f};
+  auto expected = [&] {
+    DxVec3 in{point.x, point.y, point.z}, out;
+    const DxViewport vp{ViewPort.x, ViewPort.y, ViewPort.width, ViewPort.height, ViewPort.minZ, ViewPort.maxZ};
+    DxMatrix p, v, w;
+    std::memcpy(&p, &ViewProjectionMatrix, sizeof p);
+    std::memcpy(&v, &ViewViewMatrix, sizeof v);
+    std::memcpy(&w, &ViewWorldMatrix, sizeof w);
+    D3DXVec3Project(&out, &in, &vp, &p, &v, &w);
+    return Vector{out.x, out.y, out.z};
+  };
+  auto same = [&](const char* after) {
+    Vector got;
+    VIEW_Project(point, got);
+    const Vector want = expected();
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << after;
+  };
+  same("the first projection");
+  same("the same matrices again");
+  ViewWorldMatrix.m[3][0] = 2.0f;
+  same("a moved world matrix");
+  LookFrom(Vector{-4, -8, 2}, Vector{0.3f, 1, 0.1f}, Vector{0, 0, 1});
+  same("another view");
+  ViewProjectionMatrix.m[0][0] *= 2.0f;
+  same("another projection");
+  VIEW_SetViewport(5, 6, 320, 200, 0.0f, 1.0f);
+  same("another viewport");
+  VIEW_SetIdentityWorld();
+  same("the identity world again");
 }

@@ -364,3 +364,24 @@ TEST_F(MouseOnWindow, ThePointerIsPolledInWindowPixels) {
   EXPECT_NEAR(MouseState.y, 0.25f, 0.01f);
   EXPECT_EQ(MouseState.outside, 0);
 }
+
+// A scripted run's pointer is its script's: the display's own pointer is
+// neither captured by a scripted press nor confined in full screen (nor
+// warped when the window is placed), so windows beside the run keep theirs.
+TEST_F(MouseOnWindow, AScriptedPointerLeavesTheSystemsPointerAlone) {
+  Config.windowed = 0;
+  AppState.inputFocus = 1;
+  for (bool scripted : {true, false}) {
+    SCOPED_TRACE(scripted ? "scripted" : "the system's");
+    MOUSE_SetScriptedPointer(scripted);
+    MOUSE_OnButton(MSG_LBUTTONDOWN, MSG_MakePos(100, 100));
+    EXPECT_EQ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_MOUSE_CAPTURE) != 0, !scripted);
+    MOUSE_OnButton(MSG_LBUTTONUP, MSG_MakePos(100, 100));
+    MOUSE_Update();
+    EXPECT_EQ(SDL_GetWindowMouseRect(sdl) != nullptr, !scripted) << "confined in full screen";
+  }
+  MOUSE_SetScriptedPointer(false);
+  MOUSE_Reset();
+  Config.windowed = 1;
+  MOUSE_Update();
+}

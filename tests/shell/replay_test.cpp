@@ -300,7 +300,7 @@ TEST_F(ReplayTest, AReplayTakesThePointerFromTheSystem) {
   EXPECT_TRUE(REPLAY_IsInput(MSG_MOUSEMOVE));
   EXPECT_FALSE(REPLAY_IsInput(MSG_CLOSE));
   EXPECT_FALSE(REPLAY_IsInput(MSG_SIZE));
-  EXPECT_FALSE(REPLAY_IsInput(MSG_KILLFOCUS));
+  EXPECT_TRUE(REPLAY_IsInput(MSG_KILLFOCUS));
   // A scripted move through the window procedure, as a replay sends it.
   MOUSE_SetScriptedPointer(true);
   WIN_WndProc(nullptr, MSG_MOUSEMOVE, 0, MSG_MakePos(200, 450));
@@ -313,6 +313,44 @@ TEST_F(ReplayTest, AReplayTakesThePointerFromTheSystem) {
   MOUSE_UnitToClient(0.25f, 0.75f, &px, &py);
   EXPECT_EQ(px, 200);
   EXPECT_EQ(py, 450);
+}
+
+// Another window on the display takes the system's focus in the middle of a
+// scripted run (a second game starting, a test's window): the run keeps its
+// focus and the key its script holds, so play is not paused at a frame the
+// script cannot know. Without a script the same messages drop both.
+TEST_F(ReplayTest, TheSystemsFocusAndWindowCommandsDoNotReachAScriptedRun) {
+  struct Case {
+    const char* what;
+    uint32_t message;
+    uint64_t wparam;
+  };
+  const Case cases[] = {{"focus lost", MSG_KILLFOCUS, 0},
+                        {"size or move", MSG_ENTERSIZEMOVE, 0},
+                        {"system menu", MSG_SYSCOMMAND, MSGSYS_MOUSEMENU}};
+  const AppStateRec saved = AppState;
+  for (bool scripted : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (scripted ? " scripted" : " unscripted"));
+      if (scripted) ASSERT_TRUE(Start("1 keydown SHIFT\n"));
+      else REPLAY_Reset();
+      AppState.active = AppState.renderEnabled = 1;
+      KeyState = KeyStateRec{};
+      if (scripted) REPLAY_BeforeFrame();
+      else WIN_WndProc(nullptr, MSG_KEYDOWN, VK_SHIFT, 0);
+      ASSERT_EQ(KeyState.held[VK_SHIFT], 1);
+      Msg m;
+      m.message = c.message;
+      m.wparam = c.wparam;
+      WND_PostMessage(m);
+      WIN_PumpMessages();
+      // No window of the test's has the keyboard: only a script keeps the focus.
+      EXPECT_EQ(AppState.inputFocus, scripted ? 1 : 0);
+      EXPECT_EQ(KeyState.held[VK_SHIFT], scripted || c.message != MSG_KILLFOCUS ? 1 : 0);
+      REPLAY_Reset();
+    }
+  }
+  AppState = saved;
 }
 
 TEST_F(ReplayTest, AFixedFrameTimeMakesEveryPollAFrameOfThatLength) {

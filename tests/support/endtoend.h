@@ -23,13 +23,15 @@ using replay::Picture;
 using replay::Script;
 
 // The flows run on long frames: the game's own fades and scenes take their
-// time in fewer frames drawn.
+// time in fewer frames. Only the frames that take a picture are drawn: the
+// rest are run whole, and most of a frame's cost in software is its drawing.
 constexpr double kFrameMs = 50.0;
 constexpr int32_t kSecond = 20;   // frames
-inline gamerun::RunResult PlayFlow(const std::string& home, const Script& script) {
+inline gamerun::RunResult PlayFlow(const std::string& home, const Script& script, double frameMs = kFrameMs) {
   gamerun::RunOptions options;
   options.limit = std::chrono::seconds(900);
-  return replay::Play(home, script, options, kFrameMs);
+  options.set.push_back({"ZEMBROLA_REPLAY_DRAW", "shots"});
+  return replay::Play(home, script, options, frameMs);
 }
 
 class EndToEndRun : public replay::ScriptedRun {
@@ -63,21 +65,30 @@ class EndToEndRun : public replay::ScriptedRun {
 // The state and the picture of this frame, under one name.
 inline Script& Snap(Script& script, const std::string& path) { return script.State(path + ".txt").Shot(path + ".ppm"); }
 
-// The block moves of a level, each given time to land and settle.
+// Until the board has settled: nothing moving, falling or going, twice
+// over a few frames (a block that has just stopped is matched a frame later).
+inline Script& AwaitSettled(Script& script) {
+  return script.Await("busy 0").Wait(3).Await("busy 0").Wait(1);
+}
+
+// The block moves of a level, each once the board has settled after the one before.
 inline void PlayMoves(Script& script, const solutions::Solution& s) {
   int32_t made = 0;
   for (const auto& m : s.moves) {
     const std::array<int32_t, 2> step = solutions::Step(m[3]);
     // Two steps: let go while the block is still on its way.
     script.DragCell(m[0], m[1], m[2], step[0], step[1], 2);
-    script.Await("moves " + std::to_string(++made)).Wait(kSecond + s.wait / 3);
+    script.Await("moves " + std::to_string(++made)).Wait(2 + s.wait);
+    AwaitSettled(script);
   }
 }
 
 // Into play once the level has faded in and its opening scene, if any, has
-// given the view back to the player, and its camera has settled.
+// given the view back to the player. The camera may still drift: the
+// harness aims each drag through the view of the frame it is made in.
 inline void AwaitPlay(Script& script) {
-  script.Await("mode 2").Await("transition 0.000").Await("scenes 0").Await("view game").Wait(2 * kSecond);
+  script.Await("mode 2").Await("transition 0.000").Await("scenes 0").Await("view game").Wait(2);
+  AwaitSettled(script);
 }
 
 // Luminance spread of a box of the picture: text drawn over its backdrop.
@@ -93,6 +104,18 @@ inline int32_t Contrast(const Picture& picture, int32_t x0, int32_t y0, int32_t 
   return high - low;
 }
 
+// Near-white pixels of a box of the picture: light text drawn straight over
+// the scene, where the scene behind has a spread of its own.
+inline int32_t LightPixels(const Picture& picture, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  int32_t n = 0;
+  for (int32_t y = std::max(y0, 0); y < std::min(y1, picture.height); y++)
+    for (int32_t x = std::max(x0, 0); x < std::min(x1, picture.width); x++) {
+      const auto p = picture.At(x, y);
+      n += std::min({p[0], p[1], p[2]}) >= 200;
+    }
+  return n;
+}
+
 // A screen a player can read: the picture is the window's size; every text
 // of its pages is resolved, lies inside the window as the game lays it out,
 // and shows as text against what lies behind it; every button lies inside.
@@ -102,6 +125,12 @@ inline void ExpectReadable(const GameState& state, const Picture& picture, const
   ASSERT_EQ(std::sscanf(state.Word("window").c_str(), "%d %d %d", &width, &height, &windowed), 3) << state.text;
   EXPECT_EQ(picture.width, width);
   EXPECT_EQ(picture.height, height);
+  // The window shows the picture whole, never shrunk into a window of an older size.
+  int32_t shownX = 0, shownY = 0, shownWidth = 0, shownHeight = 0;
+  ASSERT_EQ(std::sscanf(state.Word("picture").c_str(), "%d %d %d %d", &shownX, &shownY, &shownWidth, &shownHeight), 4)
+      << state.text;
+  EXPECT_GE(shownWidth, width) << "shown shrunk in a window of " << state.Word("client");
+  EXPECT_GE(shownHeight, height) << "shown shrunk in a window of " << state.Word("client");
   EXPECT_FALSE(state.pages.empty() && state.buttons.empty()) << "nothing to read\n" << state.text;
   int32_t labels = 0;
   for (const replay::TextLine& t : state.texts) {

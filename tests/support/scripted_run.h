@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -19,8 +20,11 @@ class ScriptedRun : public ::testing::Test {
     home = testfiles::MakeTempDir("replay").string();
     ASSERT_FALSE(home.empty());
   }
+  // ZEMBROLA_KEEP_HOME=1 leaves the home behind to look at its screens.
   void TearDown() override {
-    if (!home.empty()) testfiles::RemoveDir(home);
+    if (home.empty()) return;
+    if (std::getenv("ZEMBROLA_KEEP_HOME")) std::printf("home kept: %s\n", home.c_str());
+    else testfiles::RemoveDir(home);
   }
   std::string File(const std::string& name) const { return home + "/" + name; }
   GameState State(const std::string& name) const {

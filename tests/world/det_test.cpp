@@ -98,6 +98,39 @@ TEST_F(DetTest, ABoxFromOurWriterIsPickedOverItsFacesOnly) {
   EXPECT_FALSE(DET_PickMesh(0.5f, 0.5f, nullptr));
 }
 
+TEST_F(DetTest, APickFollowsAMeshRowLoadedAgainWithAnotherSize) {
+  // The first pick measures the row's collision extent; a row unloaded and
+  // filled again with a larger box must be measured again, or the quick
+  // reject would keep the small box's sphere.
+  const int32_t row = worldtest::LoadBoxMesh("BFM_GROWS", 1.0f);
+  Object* obj = Place(row, Vector{0, 0, 0});
+  float sx, sy;
+  ScreenOf(Vector{1.5f, -2.0f, 1.5f}, &sx, &sy);   // beyond the small box, inside the large one
+  EXPECT_TRUE(DET_PickMesh(0.5f, 0.5f, obj));
+  EXPECT_FALSE(DET_PickMesh(sx, sy, obj));
+  int32_t points = 0;
+  float small = 0.0f, large = 0.0f;
+  ASSERT_TRUE(MESH_CollisionExtent(row, &points, &small));
+  EXPECT_GT(points, 0);
+  MESH_Unload(row);
+  EXPECT_FALSE(DET_PickMesh(0.5f, 0.5f, obj));   // a free row has nothing to pick
+  ASSERT_EQ(worldtest::LoadBoxMesh("BFM_GROWN", 4.0f), row);
+  ASSERT_TRUE(MESH_CollisionExtent(row, &points, &large));
+  EXPECT_NEAR(large, 4.0f * small, 1e-4f);
+  EXPECT_TRUE(DET_PickMesh(sx, sy, obj));
+  EXPECT_EQ(DET_PickMesh(sx, sy, obj), PlainPick(sx, sy, obj));
+  // A private copy has its source's extent; a row without collision has none.
+  const int32_t copy = MESH_Copy(row, nullptr);
+  ASSERT_NE(copy, 0);
+  float copied = 0.0f;
+  EXPECT_TRUE(MESH_CollisionExtent(copy, &points, &copied));
+  EXPECT_EQ(copied, large);
+  const int32_t plain = worldtest::LoadMesh("BFM_NOCOLLISION", "group 0\nbox 1 1 1\n");
+  EXPECT_FALSE(MESH_CollisionExtent(plain, &points, &copied));
+  EXPECT_EQ(points, 0);
+  EXPECT_FALSE(MESH_CollisionExtent(0, &points, &copied));
+}
+
 TEST_F(DetTest, TheWindingRuleEdgesAndCornersBehindTheEye) {
   // One triangle facing the eye, and the same one wound the other way.
   // (B - A) x (C - A) toward the eye: the writer's front faces.

@@ -290,6 +290,62 @@ TEST_F(ObjTest, NestedWaitKeepsLocalsBesideALargeStack) {
   EXPECT_EQ(OBJ_LargestStack, big->savedSize);
 }
 
+// A process parking slices of changing sizes: its locals survive each, the
+// copy's block is kept while the same slice parks again, and a slice much
+// smaller than the block gets a block of its own size back.
+struct Varying {
+  int damaged = 0;
+  int passes = 0;
+};
+Varying gVarying;
+int gVaryDepth;   // the depth of 2 KB frames the process waits at
+
+__attribute__((noinline)) void VaryCall(int depth, int seed) {
+  volatile uint8_t block[2048];
+  for (int i = 0; i < 2048; i += 64) block[i] = (uint8_t)(seed + depth + i);
+  if (depth > 0) VaryCall(depth - 1, seed);
+  else OBJ_Wait(1);
+  for (int i = 0; i < 2048; i += 64)
+    if (block[i] != (uint8_t)(seed + depth + i)) gVarying.damaged++;
+}
+
+void VaryingProcess() {
+  for (int seed = 0;; seed++) {
+    VaryCall(gVaryDepth, seed);
+    gVarying.passes++;
+  }
+}
+
+TEST_F(ObjTest, ASliceOfChangingSizeKeepsItsLocalsAndItsCopyFitsIt) {
+  gVarying = Varying{};
+  gVaryDepth = 4;
+  Object* obj = OBJ_New(VaryingProcess, nullptr);
+  Passes(2);
+  const uint8_t* kept = obj->savedStack;
+  const int32_t size = obj->savedSize;
+  ASSERT_NE(kept, nullptr);
+  Pass();
+  EXPECT_EQ(obj->savedStack, kept);   // the same slice again: the same block
+  EXPECT_EQ(obj->savedSize, size);
+  EXPECT_EQ(obj->savedRoom, size);
+  gVaryDepth = 40;   // about 80 KB
+  Passes(2);
+  EXPECT_GT(obj->savedSize, size + 60000);
+  EXPECT_EQ(obj->savedRoom, obj->savedSize);
+  const int32_t large = obj->savedSize;
+  gVaryDepth = 38;   // a little smaller: the large block still serves
+  Passes(2);
+  EXPECT_LT(obj->savedSize, large);
+  EXPECT_EQ(obj->savedRoom, large);
+  gVaryDepth = 2;
+  Passes(2);
+  EXPECT_LT(obj->savedSize, size);
+  EXPECT_EQ(obj->savedRoom, obj->savedSize);   // the large block was given back
+  EXPECT_EQ(OBJ_LargestStack, large);
+  EXPECT_EQ(gVarying.damaged, 0);
+  EXPECT_EQ(gVarying.passes, 8);
+}
+
 // Waits while another object is current: the parked slice still belongs to
 // the object whose process waited.
 Object* gBystander;
