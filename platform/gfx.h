@@ -347,10 +347,6 @@ GfxLight GFX_DefaultLight();
 // (a fake device makes none). Benchmarks and tests read it to see what a
 // frame costs; nothing else should depend on it.
 uint64_t GFX_LibraryCalls();
-// The draws the game asked the real device for, and those it sent to
-// OpenGL (triangles from memory drawn one after another with nothing
-// changed between them go as one), since the program started.
-void GFX_DrawCounts(uint64_t* draws, uint64_t* sent);
 // The time the real device has spent inside OpenGL and the buffer swap
 // while the timing was on (off at the start; each call is then timed).
 void GFX_TimeLibrary(bool on);

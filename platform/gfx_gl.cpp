@@ -18,8 +18,6 @@
 namespace gfx_gl {
 
 uint64_t Calls = 0;
-uint64_t Draws = 0;
-uint64_t SentDraws = 0;
 bool TimingLibrary = false;
 std::chrono::steady_clock::duration LibraryTime{};
 GlApi gl;
@@ -133,7 +131,6 @@ GlDevice::~GlDevice() {
     SDL_GL_MakeCurrent(window, context);
     DestroyBackBuffer();
     if (whiteTexture) gl.DeleteTextures(1, &whiteTexture);
-    if (streamBuffer) gl.DeleteBuffers(1, &streamBuffer);
     SDL_GL_DeleteContext(context);
   }
 }
@@ -285,7 +282,6 @@ GfxResult GlDevice::Reset(GfxPresentParameters* pp) {
   if (defaultPoolBuffers > 0) return GFXERR_INVALIDCALL;
   if (!MakeCurrent()) return GFXERR_DEVICELOST;
   if (pp->window && pp->window != platformWindow) return GFXERR_INVALIDCALL;
-  Flush();
   const bool wantWindowed = pp->windowed != 0;
   if (platformWindow) {
     if (!WND_SetScreen(platformWindow, wantWindowed ? WND_SCREEN_WINDOW : WND_SCREEN_DESKTOP))
@@ -349,7 +345,6 @@ GfxResult GlDevice::GetDeviceCaps(GfxCaps* caps) {
 GfxResult GlDevice::BeginScene() {
   if (inScene) return GFXERR_INVALIDCALL;
   if (!MakeCurrent()) return GFXERR_DEVICELOST;
-  Flush();
   // The window may have reached (or left) the back buffer's size since the
   // last frame; the target follows it between frames only.
   ChooseTarget();
@@ -360,7 +355,6 @@ GfxResult GlDevice::BeginScene() {
 GfxResult GlDevice::EndScene() {
   if (!inScene) return GFXERR_INVALIDCALL;
   inScene = false;
-  if (MakeCurrent()) Flush();
   return GFX_OK;
 }
 
@@ -386,7 +380,6 @@ void GlDevice::GetPresentRect(int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
 
 GfxResult GlDevice::Present() {
   if (!MakeCurrent()) return GFXERR_DEVICELOST;
-  Flush();
   if (direct) {
     Timed([&] { SDL_GL_SwapWindow(window); });
     NoteSwap();
@@ -417,7 +410,6 @@ GfxResult GlDevice::Present() {
 
 GfxResult GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t) {
   if (!MakeCurrent()) return GFXERR_DEVICELOST;
-  Flush();
   GLbitfield bits = 0;
   if (flags & GFXCLEAR_TARGET) bits |= GL_COLOR_BUFFER_BIT;
   if ((flags & GFXCLEAR_ZBUFFER) && autoDepth) bits |= GL_DEPTH_BUFFER_BIT;
@@ -456,7 +448,6 @@ GfxResult GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t) {
 GfxResult GlDevice::ReadBackBuffer(uint32_t* pixels, uint32_t w, uint32_t h) {
   if (!pixels || w != bbWidth || h != bbHeight || !targetChosen) return GFXERR_INVALIDCALL;
   if (!MakeCurrent()) return GFXERR_DEVICELOST;
-  Flush();
   // Rows come bottom first; the off-screen buffer holds the top row first.
   std::vector<uint32_t> rows((size_t)w * h);
   gl.ReadPixels(0, 0, (GLsizei)w, (GLsizei)h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
@@ -609,11 +600,6 @@ GfxSystem* GFX_CreateGLSystem() {
 }
 
 uint64_t GFX_LibraryCalls() { return gfx_gl::Calls; }
-
-void GFX_DrawCounts(uint64_t* draws, uint64_t* sent) {
-  if (draws) *draws = gfx_gl::Draws;
-  if (sent) *sent = gfx_gl::SentDraws;
-}
 
 void GFX_TimeLibrary(bool on) { gfx_gl::TimingLibrary = on; }
 

@@ -44,8 +44,6 @@ namespace gfx_gl {
 #define GL_OPTIONAL_ENTRY_POINTS(X) X(ClipControl)
 
 extern uint64_t Calls;   // every call through GlApi
-extern uint64_t Draws;   // the game's draws
-extern uint64_t SentDraws;   // draws sent to OpenGL (gathered draws go as one)
 // Time spent inside OpenGL and the swap, gathered only while asked for: a
 // benchmark's measure of what a frame costs outside the library.
 extern bool TimingLibrary;
@@ -166,22 +164,6 @@ enum : uint32_t {
 
 class GlDevice;
 
-// Triangles drawn from memory one after another with nothing changed
-// between them, gathered as one triangle list and sent as one draw when
-// anything else comes: OpenGL draws them in the same order with the same
-// state.
-struct GatheredDraws {
-  uint32_t fvf = 0;
-  Layout layout;
-  bool direct = false;                 // the caller's vertices as they are, else rebuilt
-  uint32_t vertices = 0;
-  uint64_t serial = 0, worldSerial = 0;   // the state it was drawn with
-  std::vector<uint8_t> raw;
-  std::vector<ScratchVertex> rebuilt;
-};
-constexpr uint32_t GATHER_MAX_VERTICES = 16384;
-constexpr size_t STREAM_PIECE_BYTES = 7 * 1024;   // what Mesa's thread copies without waiting
-
 /*---- device objects ----*/
 
 class GlTexture final : public GfxTexture {
@@ -280,10 +262,7 @@ public:
   int drawnRhw = -1;               // the kind of the last draw
   bool lightsDirty = true;
   std::vector<ScratchVertex> scratch;
-  GatheredDraws gathered;
-  GLuint streamBuffer = 0;         // where gathered draws are sent from
-  uint64_t stateSerial = 1;        // moves on with every change a draw could see but the world matrix
-  uint64_t worldSerial = 1;        // moves on with the world matrix
+  std::vector<uint8_t> rawScratch;
   std::vector<uint8_t> readBack;
   std::vector<uint16_t> scratchIndices;
 
@@ -335,12 +314,8 @@ public:
   void BindElementBuffer(GLuint id);
   void SetArray(GlArrayKind kind, bool on, const void* pointer, GLsizei stride, GLint size);
   void PointAtVertices(const Layout& l, GLuint buffer, uintptr_t base);
-  void PointAtScratch(const Layout& l, GLuint buffer, uintptr_t base);
+  void PointAtScratch(const Layout& l);
   void BuildScratch(const Layout& l, const uint8_t* src, uint32_t count);
-  void StateChanged() { stateSerial++; }
-  // Sends the gathered draws; before anything else reaches OpenGL.
-  void Flush();
-  GfxResult Gather(uint32_t type, uint32_t n, const uint8_t* src);
   const uint8_t* StreamBytes(uint32_t offset, uint32_t size);
   void ForgetBuffer(GLuint id, const void* object);
 

@@ -29,7 +29,6 @@ GfxResult GlDevice::CreateTexture(uint32_t w, uint32_t h, uint32_t, const uint8_
   *out = nullptr;
   if (w == 0 || h == 0 || w > MAX_TEXTURE_SIZE || h > MAX_TEXTURE_SIZE || !rgba) return GFXERR_INVALIDCALL;
   if (!MakeCurrent()) return GFXERR_DEVICELOST;
-  Flush();   // the upload binds the new texture
   GlTexture* t = new GlTexture(this, w, h);
   gl.GenTextures(1, &t->id);
   BindTexture(t->id);

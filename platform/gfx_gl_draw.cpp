@@ -4,12 +4,7 @@
 // memory, so the array pointers stay put); pre-transformed vertices, and
 // colours OpenGL cannot read as BGRA words, are rebuilt on the processor.
 // Array pointers and buffer bindings are sent only when they change.
-// Triangles from memory drawn one after another with nothing changed in
-// between (screen quads, glyphs, particles) are gathered into one list and
-// sent as one draw.
-#include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 
 #include "platform/gfx_gl.h"
@@ -55,7 +50,6 @@ Layout LayoutOf(uint32_t fvf) {
 
 GfxResult GlDevice::SetVertexShader(uint32_t f) {
   if (!GFX_FVFStride(f)) return GFXERR_INVALIDCALL;
-  if (f != fvf) StateChanged();
   fvf = f;
   layout = LayoutOf(f);
   return GFX_OK;
@@ -143,62 +137,51 @@ void GlDevice::PointAtVertices(const Layout& l, GLuint buffer, uintptr_t base) {
   SetArray(ARRAY_UV, l.uv >= 0, At(base, l.uv), stride, 2);
 }
 
-void GlDevice::PointAtScratch(const Layout& l, GLuint buffer, uintptr_t base) {
-  BindArrayBuffer(buffer);
+void GlDevice::PointAtScratch(const Layout& l) {
+  BindArrayBuffer(0);
+  const ScratchVertex* s = scratch.data();
   const GLsizei stride = sizeof(ScratchVertex);
-  SetArray(ARRAY_VERTEX, true, At(base, offsetof(ScratchVertex, pos)), stride, 4);
-  SetArray(ARRAY_NORMAL, l.normal >= 0, At(base, offsetof(ScratchVertex, normal)), stride, 3);
-  SetArray(ARRAY_COLOUR, true, At(base, offsetof(ScratchVertex, colour)), stride, 4);
-  SetArray(ARRAY_UV, true, At(base, offsetof(ScratchVertex, uv)), stride, 2);
+  SetArray(ARRAY_VERTEX, true, s->pos, stride, 4);
+  SetArray(ARRAY_NORMAL, l.normal >= 0, s->normal, stride, 3);
+  SetArray(ARRAY_COLOUR, true, s->colour, stride, 4);
+  SetArray(ARRAY_UV, true, s->uv, stride, 2);
 }
 
-namespace {
-
-// Rebuilds one vertex: a pre-transformed position becomes clip coordinates
-// (x w, y w, z w, w with w = 1 / rhw) so OpenGL interpolates as D3D does;
-// the colour becomes R, G, B, A.
-void Rebuild(const Layout& l, const uint8_t* v, ScratchVertex& o) {
-  float p[4] = {0, 0, 0, 1};
-  std::memcpy(p, v, l.rhw ? 16 : 12);
-  if (l.rhw) {
-    const float w = (p[3] > 0 && std::isfinite(p[3])) ? 1.0f / p[3] : 1.0f;
-    o.pos[0] = p[0] * w;
-    o.pos[1] = p[1] * w;
-    o.pos[2] = p[2] * w;
-    o.pos[3] = w;
-  } else {
-    o.pos[0] = p[0];
-    o.pos[1] = p[1];
-    o.pos[2] = p[2];
-    o.pos[3] = 1;
-  }
-  if (l.normal >= 0) std::memcpy(o.normal, v + l.normal, 12);
-  else o.normal[0] = o.normal[1] = o.normal[2] = 0;
-  if (l.colour >= 0) {
-    o.colour[0] = v[l.colour + 2];
-    o.colour[1] = v[l.colour + 1];
-    o.colour[2] = v[l.colour + 0];
-    o.colour[3] = v[l.colour + 3];
-  } else {
-    o.colour[0] = o.colour[1] = o.colour[2] = o.colour[3] = 255;
-  }
-  if (l.uv >= 0) std::memcpy(o.uv, v + l.uv, 8);
-  else o.uv[0] = o.uv[1] = 0;
-}
-
-// The vertex of a strip's or fan's i-th triangle at corner k, so that as a
-// list it keeps its facing and its last (provoking) vertex.
-uint32_t Corner(uint32_t type, uint32_t i, uint32_t k) {
-  if (type == GFXPT_TRIANGLEFAN) return k == 0 ? 0 : i + k;
-  if (type == GFXPT_TRIANGLESTRIP && (i & 1) && k < 2) return i + 1 - k;
-  return type == GFXPT_TRIANGLELIST ? i * 3 + k : i + k;
-}
-
-}  // namespace
-
+// Rebuilds count vertices from src: pre-transformed positions become clip
+// coordinates (x w, y w, z w, w with w = 1 / rhw) so OpenGL interpolates as
+// D3D does; colours become R, G, B, A.
 void GlDevice::BuildScratch(const Layout& l, const uint8_t* src, uint32_t count) {
   scratch.resize(count);
-  for (uint32_t i = 0; i < count; i++) Rebuild(l, src + (size_t)i * l.stride, scratch[i]);
+  for (uint32_t i = 0; i < count; i++) {
+    const uint8_t* v = src + (size_t)i * l.stride;
+    ScratchVertex& o = scratch[i];
+    float p[4] = {0, 0, 0, 1};
+    std::memcpy(p, v, l.rhw ? 16 : 12);
+    if (l.rhw) {
+      const float w = (p[3] > 0 && std::isfinite(p[3])) ? 1.0f / p[3] : 1.0f;
+      o.pos[0] = p[0] * w;
+      o.pos[1] = p[1] * w;
+      o.pos[2] = p[2] * w;
+      o.pos[3] = w;
+    } else {
+      o.pos[0] = p[0];
+      o.pos[1] = p[1];
+      o.pos[2] = p[2];
+      o.pos[3] = 1;
+    }
+    if (l.normal >= 0) std::memcpy(o.normal, v + l.normal, 12);
+    else o.normal[0] = o.normal[1] = o.normal[2] = 0;
+    if (l.colour >= 0) {
+      o.colour[0] = v[l.colour + 2];
+      o.colour[1] = v[l.colour + 1];
+      o.colour[2] = v[l.colour + 0];
+      o.colour[3] = v[l.colour + 3];
+    } else {
+      o.colour[0] = o.colour[1] = o.colour[2] = o.colour[3] = 255;
+    }
+    if (l.uv >= 0) std::memcpy(o.uv, v + l.uv, 8);
+    else o.uv[0] = o.uv[1] = 0;
+  }
 }
 
 // Bytes of the stream for a draw rebuilt on the processor: its copy, or
@@ -209,62 +192,6 @@ const uint8_t* GlDevice::StreamBytes(uint32_t offset, uint32_t size) {
   BindArrayBuffer(stream->id);
   gl.GetBufferSubData(GL_ARRAY_BUFFER, (GLintptr)offset, (GLsizeiptr)size, readBack.data());
   return readBack.data();
-}
-
-void GlDevice::Flush() {
-  GatheredDraws& g = gathered;
-  if (!g.vertices) return;
-  // Into a buffer of OpenGL's, in pieces Mesa's thread takes without
-  // waiting: vertices from memory would make it wait for all before them.
-  if (!streamBuffer) gl.GenBuffers(1, &streamBuffer);
-  BindArrayBuffer(streamBuffer);
-  const uint8_t* data = g.direct ? g.raw.data() : reinterpret_cast<const uint8_t*>(g.rebuilt.data());
-  const size_t bytes = (size_t)g.vertices * (g.direct ? g.layout.stride : sizeof(ScratchVertex));
-  gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_STREAM_DRAW);   // fresh storage: nothing waits
-  for (size_t at = 0; at < bytes; at += STREAM_PIECE_BYTES)
-    gl.BufferSubData(GL_ARRAY_BUFFER, (GLintptr)at, (GLsizeiptr)std::min(STREAM_PIECE_BYTES, bytes - at), data + at);
-  if (g.direct) PointAtVertices(g.layout, streamBuffer, 0);
-  else PointAtScratch(g.layout, streamBuffer, 0);
-  gl.DrawArrays(GL_TRIANGLES, 0, (GLsizei)g.vertices);
-  SentDraws++;
-  g.vertices = 0;
-}
-
-// Adds a draw of n vertices from memory to the gathered triangles, sending
-// what was gathered first when the state has changed since.
-GfxResult GlDevice::Gather(uint32_t type, uint32_t n, const uint8_t* src) {
-  const Layout& l = layout;
-  GatheredDraws& g = gathered;
-  const uint32_t triangles = type == GFXPT_TRIANGLELIST ? n / 3 : n - 2;
-  const uint32_t add = triangles * 3;
-  if (!g.vertices || g.serial != stateSerial || g.fvf != fvf || g.vertices + add > GATHER_MAX_VERTICES ||
-      (!l.rhw && g.worldSerial != worldSerial)) {
-    Flush();
-    if (!PrepareDraw(l.rhw)) return GFXERR_DEVICELOST;
-    g.fvf = fvf;
-    g.layout = l;
-    g.direct = Direct(l);
-    g.serial = stateSerial;
-    g.worldSerial = worldSerial;
-  }
-  if (g.direct) {
-    g.raw.resize((size_t)(g.vertices + add) * l.stride);
-    uint8_t* out = g.raw.data() + (size_t)g.vertices * l.stride;
-    if (type == GFXPT_TRIANGLELIST) {
-      std::memcpy(out, src, (size_t)add * l.stride);
-    } else {
-      for (uint32_t i = 0; i < triangles; i++)
-        for (uint32_t k = 0; k < 3; k++)
-          std::memcpy(out + (size_t)(i * 3 + k) * l.stride, src + (size_t)Corner(type, i, k) * l.stride, l.stride);
-    }
-  } else {
-    g.rebuilt.resize(g.vertices + add);
-    ScratchVertex* out = g.rebuilt.data() + g.vertices;
-    for (uint32_t i = 0; i < triangles; i++)
-      for (uint32_t k = 0; k < 3; k++) Rebuild(l, src + (size_t)Corner(type, i, k) * l.stride, *out++);
-  }
-  g.vertices += add;
-  return GFX_OK;
 }
 
 bool GlDevice::PrepareDraw(bool rhw) {
@@ -282,8 +209,6 @@ GfxResult GlDevice::DrawPrimitive(uint32_t type, uint32_t start, uint32_t count)
   const uint32_t n = GFX_VertexCount(type, count);
   if (!l.stride || !n || !stream || streamStride != l.stride || stream->locked) return GFXERR_INVALIDCALL;
   if (((uint64_t)start + n) * l.stride > stream->length) return GFXERR_INVALIDCALL;
-  Draws++;
-  Flush();
   if (!PrepareDraw(l.rhw)) return GFXERR_DEVICELOST;
   stream->drawnFrom = true;
   if (Direct(l)) {
@@ -291,10 +216,9 @@ GfxResult GlDevice::DrawPrimitive(uint32_t type, uint32_t start, uint32_t count)
     gl.DrawArrays(PrimitiveMode(type), (GLint)start, (GLsizei)n);
   } else {
     BuildScratch(l, StreamBytes(start * l.stride, n * l.stride), n);
-    PointAtScratch(l, 0, (uintptr_t)scratch.data());
+    PointAtScratch(l);
     gl.DrawArrays(PrimitiveMode(type), 0, (GLsizei)n);
   }
-  SentDraws++;
   return GFX_OK;
 }
 
@@ -309,8 +233,6 @@ GfxResult GlDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint3
   if ((uint64_t)baseVertex + minIndex + numVertices > stream->length / l.stride) return GFXERR_INVALIDCALL;
   const IndexSpan span = indices->Span(startIndex, n);
   if (span.lowest < minIndex || span.highest >= (uint64_t)minIndex + numVertices) return GFXERR_INVALIDCALL;
-  Draws++;
-  Flush();
   if (!PrepareDraw(l.rhw)) return GFXERR_DEVICELOST;
   stream->drawnFrom = indices->drawnFrom = true;
   if (Direct(l)) {
@@ -328,11 +250,10 @@ GfxResult GlDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint3
       std::memcpy(&v, idx + (size_t)i * 2, 2);
       scratchIndices[i] = (uint16_t)(v - minIndex);
     }
-    PointAtScratch(l, 0, (uintptr_t)scratch.data());
+    PointAtScratch(l);
     BindElementBuffer(0);
     gl.DrawElements(PrimitiveMode(type), (GLsizei)n, GL_UNSIGNED_SHORT, scratchIndices.data());
   }
-  SentDraws++;
   return GFX_OK;
 }
 
@@ -343,16 +264,16 @@ GfxResult GlDevice::DrawPrimitiveUP(uint32_t type, uint32_t count, const void* v
   stream = nullptr;
   indices = nullptr;
   if (!l.stride || !n || !vertices || stride != l.stride) return GFXERR_INVALIDCALL;
-  Draws++;
-  const uint8_t* src = static_cast<const uint8_t*>(vertices);
-  if (type == GFXPT_TRIANGLELIST || type == GFXPT_TRIANGLESTRIP || type == GFXPT_TRIANGLEFAN)
-    return Gather(type, n, src);
-  Flush();
   if (!PrepareDraw(l.rhw)) return GFXERR_DEVICELOST;
-  BuildScratch(l, src, n);
-  PointAtScratch(l, 0, (uintptr_t)scratch.data());
+  const uint8_t* src = static_cast<const uint8_t*>(vertices);
+  if (Direct(l)) {
+    rawScratch.assign(src, src + (size_t)n * l.stride);
+    PointAtVertices(l, 0, (uintptr_t)rawScratch.data());
+  } else {
+    BuildScratch(l, src, n);
+    PointAtScratch(l);
+  }
   gl.DrawArrays(PrimitiveMode(type), 0, (GLsizei)n);
-  SentDraws++;
   return GFX_OK;
 }
 
@@ -365,16 +286,13 @@ GfxResult GlDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uin
   if (!l.stride || !n || !vertices || !idx || stride != l.stride || numVertices == 0) return GFXERR_INVALIDCALL;
   for (uint32_t i = 0; i < n; i++)
     if (idx[i] < minIndex || idx[i] >= (uint64_t)minIndex + numVertices) return GFXERR_INVALIDCALL;
-  Draws++;
-  Flush();
   if (!PrepareDraw(l.rhw)) return GFXERR_DEVICELOST;
   BuildScratch(l, static_cast<const uint8_t*>(vertices) + (size_t)minIndex * l.stride, numVertices);
   scratchIndices.resize(n);
   for (uint32_t i = 0; i < n; i++) scratchIndices[i] = (uint16_t)(idx[i] - minIndex);
-  PointAtScratch(l, 0, (uintptr_t)scratch.data());
+  PointAtScratch(l);
   BindElementBuffer(0);
   gl.DrawElements(PrimitiveMode(type), (GLsizei)n, GL_UNSIGNED_SHORT, scratchIndices.data());
-  SentDraws++;
   return GFX_OK;
 }
 

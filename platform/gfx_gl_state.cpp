@@ -103,7 +103,6 @@ GfxResult GlDevice::SetRenderState(uint32_t state, uint32_t value) {
   if (rs[state] != value) {
     rs[state] = value;
     dirty |= RenderStateGroup(state);
-    StateChanged();
   }
   return GFX_OK;
 }
@@ -112,7 +111,6 @@ GfxResult GlDevice::SetTextureStageState(uint32_t stage, uint32_t state, uint32_
   if (stage >= GFX_MAX_STAGES || state >= GFXTSS_COUNT) return GFXERR_INVALIDCALL;
   if (tss[stage][state] != value) {
     tss[stage][state] = value;
-    StateChanged();
     // Sampling states are read by every draw; only the first stage draws.
     if (stage == 0 && state >= GFXTSS_COLOROP && state <= GFXTSS_ALPHAARG2) dirty |= DIRTY_COMBINE;
   }
@@ -121,14 +119,11 @@ GfxResult GlDevice::SetTextureStageState(uint32_t stage, uint32_t state, uint32_
 
 GfxResult GlDevice::SetTexture(uint32_t stage, GfxTexture* texture) {
   if (stage >= GFX_MAX_STAGES) return GFXERR_INVALIDCALL;
-  if (stageTexture[stage] != texture) StateChanged();
   stageTexture[stage] = texture;
   return GFX_OK;
 }
 
 void GlDevice::ForgetTexture(GlTexture* t) {
-  Flush();   // gathered draws may sample it
-  StateChanged();
   for (GfxTexture*& s : stageTexture)
     if (s == t) s = nullptr;
   // Deleting a bound texture binds none, and its name may come back.
@@ -141,7 +136,6 @@ GfxResult GlDevice::SetLight(uint32_t index, const GfxLight& light) {
   if (std::memcmp(&lights[index], &light, sizeof light) != 0) {
     lights[index] = light;
     lightsDirty = true;
-    StateChanged();
   }
   return GFX_OK;
 }
@@ -151,7 +145,6 @@ GfxResult GlDevice::LightEnable(uint32_t index, bool enable) {
   if (lightOn[index] != enable) {
     lightOn[index] = enable;
     lightsDirty = true;
-    StateChanged();
   }
   return GFX_OK;
 }

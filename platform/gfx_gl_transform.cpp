@@ -18,7 +18,6 @@ GfxResult GlDevice::SetViewport(const GfxViewport& v) {
     return GFXERR_INVALIDCALL;
   if (std::memcmp(&viewport, &v, sizeof v) == 0) return GFX_OK;
   viewport = v;
-  StateChanged();
   // Both the pixel matrix and the pixel-centre fix depend on it.
   gls.projection = GlMatrix::Unknown;
   return GFX_OK;
@@ -36,13 +35,11 @@ GfxResult GlDevice::SetTransform(GfxTransformType type, const float m[16]) {
     case GFXTS_WORLD:
       if (std::memcmp(world, m, sizeof world) == 0) return GFX_OK;
       std::memcpy(world, m, sizeof world);
-      worldSerial++;
       if (gls.modelview == GlMatrix::WorldView) gls.modelview = GlMatrix::Unknown;
       return GFX_OK;
     case GFXTS_VIEW:
       if (std::memcmp(view, m, sizeof view) == 0) return GFX_OK;
       std::memcpy(view, m, sizeof view);
-      StateChanged();
       if (gls.modelview == GlMatrix::View || gls.modelview == GlMatrix::WorldView) gls.modelview = GlMatrix::Unknown;
       for (GlLightShadow& l : gls.lights) l.positionCurrent = false;
       lightsDirty = true;
@@ -50,7 +47,6 @@ GfxResult GlDevice::SetTransform(GfxTransformType type, const float m[16]) {
     case GFXTS_PROJECTION:
       if (std::memcmp(projection, m, sizeof projection) == 0) return GFX_OK;
       std::memcpy(projection, m, sizeof projection);
-      StateChanged();
       if (gls.projection == GlMatrix::Projection) gls.projection = GlMatrix::Unknown;
       return GFX_OK;
     default:

@@ -668,17 +668,13 @@ TEST_F(GfxTest, ASteadyFrameOfIdenticalDrawsSendsOnlyWhatChanges) {
     return GFX_LibraryCalls() - start;
   };
 
-  // The first frames send what the device did not hold yet (the quads
-  // gathered in one frame go at the next frame's clear).
-  frame(4, 4, false);
-  frame(4, 4, false);
+  frame(4, 4, false);   // the first frame sends what the device did not hold yet
   const uint64_t steady = frame(4, 4, false);
   EXPECT_EQ(frame(4, 4, false), steady) << "a frame like the last costs the same";
   // Switching between the two kinds of draw twice a frame is a few calls, not a re-send of everything.
   EXPECT_LE(steady, 4u * 2 + 4u + 24u);
   EXPECT_EQ(frame(36, 4, false) - steady, 32u * 2) << "a mesh draw: its world matrix and the draw";
-  // At most one more piece of the stream they are sent through.
-  EXPECT_LE(frame(4, 36, false) - steady, 1u) << "quads from memory one after another go as one draw";
+  EXPECT_EQ(frame(4, 36, false) - steady, 32u) << "a quad draw: the draw alone";
   frame(4, 4, true);
   EXPECT_EQ(frame(36, 4, true) - frame(4, 4, true), 32u) << "an unchanged world matrix is not sent again";
 
@@ -690,101 +686,6 @@ TEST_F(GfxTest, ASteadyFrameOfIdenticalDrawsSendsOnlyWhatChanges) {
   t->Release();
   vb->Release();
   ib->Release();
-}
-
-// Draws from memory one after another with nothing changed between them
-// go to OpenGL as one, and show exactly what they show drawn one by one:
-// overlapping blended quads keep their order, strips and fans their facing
-// under culling, and a change of state, a texture released, a clear or a
-// read-back between them sends what came before first.
-TEST_F(GfxTest, DrawsFromMemoryGatheredShowWhatTheyShowOneByOne) {
-  // A strip, a fan and a list of the same square (x0..x0+8, y 4..12).
-  auto square = [&](uint32_t type, float x0, uint32_t colour) {
-    const float x1 = x0 + 8, y0 = 4, y1 = 12;
-    d->SetVertexShader(GFXFVF_PRCT);
-    if (type == GFXPT_TRIANGLESTRIP) {
-      const PRCT v[4] = {{x0, y0, 0.5f, 0.5f, colour, 0, 0}, {x1, y0, 0.5f, 0.5f, colour, 1, 0},
-                         {x0, y1, 0.5f, 0.5f, colour, 0, 1}, {x1, y1, 0.5f, 0.5f, colour, 1, 1}};
-      ASSERT_EQ(d->DrawPrimitiveUP(type, 2, v, sizeof(PRCT)), GFX_OK);
-    } else if (type == GFXPT_TRIANGLEFAN) {
-      const PRCT v[4] = {{x0, y0, 0.5f, 0.5f, colour, 0, 0}, {x1, y0, 0.5f, 0.5f, colour, 1, 0},
-                         {x1, y1, 0.5f, 0.5f, colour, 1, 1}, {x0, y1, 0.5f, 0.5f, colour, 0, 1}};
-      ASSERT_EQ(d->DrawPrimitiveUP(type, 2, v, sizeof(PRCT)), GFX_OK);
-    } else {
-      const PRCT v[6] = {{x0, y0, 0.5f, 0.5f, colour, 0, 0}, {x1, y0, 0.5f, 0.5f, colour, 1, 0},
-                         {x0, y1, 0.5f, 0.5f, colour, 0, 1}, {x0, y1, 0.5f, 0.5f, colour, 0, 1},
-                         {x1, y0, 0.5f, 0.5f, colour, 1, 0}, {x1, y1, 0.5f, 0.5f, colour, 1, 1}};
-      ASSERT_EQ(d->DrawPrimitiveUP(type, 2, v, sizeof(PRCT)), GFX_OK);
-    }
-  };
-  // The same scene drawn with something between each draw that makes it go alone (an
-  // alpha reference the draws never read), and gathered.
-  auto scene = [&](bool alone) {
-    d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    d->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
-    d->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_SRCALPHA);
-    d->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_INVSRCALPHA);
-    d->SetRenderState(GFXRS_CULLMODE, GFXCULL_CCW);   // every square is clockwise on screen
-    d->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG2);   // the vertices' alpha
-    const uint32_t types[3] = {GFXPT_TRIANGLESTRIP, GFXPT_TRIANGLEFAN, GFXPT_TRIANGLELIST};
-    const uint32_t colours[3] = {0x80FF0000, 0x8000FF00, 0x800000FF};
-    for (int i = 0; i < 9; i++) {
-      if (alone) d->SetRenderState(GFXRS_ALPHAREF, (uint32_t)i);
-      square(types[i % 3], 4.0f + 5.0f * (float)i, colours[(i / 3 + i) % 3]);
-    }
-    d->SetRenderState(GFXRS_ALPHABLENDENABLE, 0);
-    d->SetRenderState(GFXRS_ALPHAREF, 0);
-    d->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
-    return Pixels();
-  };
-  uint64_t draws0 = 0, sent0 = 0, draws1 = 0, sent1 = 0;
-  GFX_DrawCounts(&draws0, &sent0);
-  const std::vector<uint32_t> oneByOne = scene(true);
-  GFX_DrawCounts(&draws1, &sent1);
-  EXPECT_EQ(draws1 - draws0, 9u);
-  EXPECT_EQ(sent1 - sent0, 9u) << "a change between draws sends each alone";
-  const std::vector<uint32_t> gathered = scene(false);
-  uint64_t draws2 = 0, sent2 = 0;
-  GFX_DrawCounts(&draws2, &sent2);
-  EXPECT_EQ(draws2 - draws1, 9u);
-  EXPECT_EQ(sent2 - sent1, 1u) << "nothing changed between them: one draw, sent by the read-back";
-  EXPECT_EQ(gathered, oneByOne);
-  // Each square overlaps the last by three columns: there the later one lies on top.
-  ExpectNear(gathered[8 * W + 10], 0x40, 0x80, 0, 2, "green over red where they overlap");
-  ExpectNear(gathered[8 * W + 5], 0x80, 0, 0, 2, "the strip, kept by culling");
-  ExpectNear(gathered[8 * W + 13], 0, 0x80, 0, 2, "the fan, kept by culling");
-
-  // A texture released after the draws that sample it: they are drawn with it first.
-  GfxTexture* t = SolidTexture(40, 80, 120);
-  d->Clear(GFXCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-  d->SetTexture(0, t);
-  Rect(0, 0, 16, 16, 0xFFFFFFFF);
-  Rect(16, 0, 32, 16, 0xFFFFFFFF);
-  d->SetTexture(0, nullptr);
-  t->Release();
-  Rect(32, 0, 48, 16, 0xFFFFFFFF);
-  ExpectNear(Pixel(20, 8), 40, 80, 120, 2, "drawn with the texture it had");
-  ExpectNear(Pixel(40, 8), 255, 255, 255, 0, "drawn after it went: untextured");
-
-  // A clear between draws comes after the draws before it.
-  d->Clear(GFXCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-  Rect(0, 0, 8, 8, 0xFFFF0000);
-  d->Clear(GFXCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
-  Rect(8, 0, 16, 8, 0xFF00FF00);
-  EXPECT_EQ(Pixel(4, 4) & 0xFFFFFF, 0x0000FFu) << "cleared over";
-  EXPECT_EQ(Pixel(12, 4) & 0xFFFFFF, 0x00FF00u);
-
-  // The caller's memory may change at once: what was drawn is what it held then.
-  d->Clear(GFXCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-  PRCT v[4] = {{0, 0, 0.5f, 0.5f, 0xFFFF0000, 0, 0}, {8, 0, 0.5f, 0.5f, 0xFFFF0000, 1, 0},
-               {0, 8, 0.5f, 0.5f, 0xFFFF0000, 0, 1}, {8, 8, 0.5f, 0.5f, 0xFFFF0000, 1, 1}};
-  d->SetVertexShader(GFXFVF_PRCT);
-  ASSERT_EQ(d->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, v, sizeof(PRCT)), GFX_OK);
-  for (PRCT& c : v) c.x += 16, c.colour = 0xFF00FF00;
-  ASSERT_EQ(d->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, v, sizeof(PRCT)), GFX_OK);
-  for (PRCT& c : v) c.colour = 0xFFFFFFFF;
-  EXPECT_EQ(Pixel(4, 4) & 0xFFFFFF, 0xFF0000u);
-  EXPECT_EQ(Pixel(20, 4) & 0xFFFFFF, 0x00FF00u);
 }
 
 // The time inside OpenGL is gathered only while asked for: nothing while
