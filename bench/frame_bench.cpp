@@ -35,6 +35,7 @@
 #include "effects/pup.h"
 #include "game/game.h"
 #include "game/mode.h"
+#include "game/overlay.h"
 #include "game/pack.h"
 #include "game/title.h"
 #include "platform/gfx.h"
@@ -152,6 +153,9 @@ int main(int argc, char** argv) {
     // An arcade game, as the arcade page's "play" starts it.
     GAME_SetMode(GAME_MODE_TITLE);
     GameKind = 3;
+    // The arcade tip already seen, as in every game after a player's first:
+    // while a tip is open the game stands still under it.
+    TitleState.lastTip = OVERLAY_ARCADE_TIP;
     PACK_CurrentArcadeIndex = 0;
     GAME_SetMode(GAME_MODE_PLAY);
     MouseState.x = 0.5f;

@@ -343,6 +343,11 @@ void GFX_DefaultStates(uint32_t renderStates[GFXRS_COUNT], uint32_t stageStates[
                        bool depthBuffer);
 GfxLight GFX_DefaultLight();
 
+// The real device hands a scene's draws to the driver in runs of this many
+// (one flush a run), so that a software rasterizer starts on a frame before
+// its swap.
+constexpr int GFX_DRAWS_PER_HANDOFF = 256;
+
 // Calls the real device has made into OpenGL since the program started
 // (a fake device makes none). Benchmarks and tests read it to see what a
 // frame costs; nothing else should depend on it.

@@ -349,6 +349,7 @@ GfxResult GlDevice::BeginScene() {
   // last frame; the target follows it between frames only.
   ChooseTarget();
   inScene = true;
+  drawsUnflushed = 0;
   return GFX_OK;
 }
 

@@ -37,7 +37,7 @@ namespace gfx_gl {
   X(UnmapBuffer) X(GenFramebuffers) X(DeleteFramebuffers) X(BindFramebuffer) X(FramebufferRenderbuffer)      \
   X(CheckFramebufferStatus) X(GenRenderbuffers) X(DeleteRenderbuffers) X(BindRenderbuffer)                   \
   X(RenderbufferStorage) X(BlitFramebuffer) X(GetFramebufferAttachmentParameteriv) X(Viewport) X(Scissor)    \
-  X(ClearColor) X(ClearDepth) X(Clear) X(ReadPixels) X(GetError) X(GetIntegerv) X(GetFloatv)      \
+  X(ClearColor) X(ClearDepth) X(Clear) X(Flush) X(ReadPixels) X(GetError) X(GetIntegerv) X(GetFloatv) \
   X(GetString)
 
 // Entry points a context may lack; the device checks before it calls them.
@@ -260,6 +260,7 @@ public:
   GlShadow gls;
   uint32_t dirty = DIRTY_ALL;
   int drawnRhw = -1;               // the kind of the last draw
+  int drawsUnflushed = 0;          // draws of this scene not yet handed to the driver
   bool lightsDirty = true;
   std::vector<ScratchVertex> scratch;
   std::vector<uint8_t> rawScratch;

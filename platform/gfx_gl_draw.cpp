@@ -196,6 +196,14 @@ const uint8_t* GlDevice::StreamBytes(uint32_t offset, uint32_t size) {
 
 bool GlDevice::PrepareDraw(bool rhw) {
   if (!context || !targetChosen) return false;
+  // A software driver starts rasterizing only what it was handed: every few
+  // hundred draws the scene so far goes to it, so that its threads draw while
+  // the rest of the frame is still being sent (a whole frame held to the swap
+  // left them idle until then).
+  if (++drawsUnflushed >= GFX_DRAWS_PER_HANDOFF) {
+    gl.Flush();
+    drawsUnflushed = 0;
+  }
   ApplyViewport();
   ApplyStates(rhw);
   ApplyTransforms(rhw);

@@ -643,6 +643,8 @@ TEST_F(GfxTest, ASteadyFrameOfIdenticalDrawsSendsOnlyWhatChanges) {
   // One frame as the game draws it: defaults, lit meshes each with its own
   // world matrix, then screen quads. Gives the calls it made.
   auto frame = [&](int meshes, int quads, bool sameWorld) {
+    d->EndScene();
+    EXPECT_EQ(d->BeginScene(), GFX_OK);
     const uint64_t start = GFX_LibraryCalls();
     d->SetViewport({0, 0, W, H, 0, 1});
     d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
@@ -677,6 +679,11 @@ TEST_F(GfxTest, ASteadyFrameOfIdenticalDrawsSendsOnlyWhatChanges) {
   EXPECT_EQ(frame(4, 36, false) - steady, 32u) << "a quad draw: the draw alone";
   frame(4, 4, true);
   EXPECT_EQ(frame(36, 4, true) - frame(4, 4, true), 32u) << "an unchanged world matrix is not sent again";
+  // A frame of many draws is handed to the driver in runs: one flush a run
+  // counted from the scene's start, so a smaller frame never has one.
+  const uint64_t runs = (uint64_t)(2 * GFX_DRAWS_PER_HANDOFF + 4) / GFX_DRAWS_PER_HANDOFF;
+  EXPECT_EQ(frame(2 * GFX_DRAWS_PER_HANDOFF, 4, false) - steady, (2u * GFX_DRAWS_PER_HANDOFF - 4u) * 2 + runs)
+      << "a flush every run of draws";
 
   // And the frame still shows what it drew: the lit, textured meshes and the quads.
   frame(4, 4, false);
@@ -686,6 +693,25 @@ TEST_F(GfxTest, ASteadyFrameOfIdenticalDrawsSendsOnlyWhatChanges) {
   t->Release();
   vb->Release();
   ib->Release();
+}
+
+// Draws handed to the driver in runs all land, in their order: additive
+// draws of one unit each across several runs add up exactly, and an opaque
+// draw after them covers them.
+TEST_F(GfxTest, DrawsAcrossTheHandOffsAllLandInOrder) {
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  d->SetRenderState(GFXRS_ZENABLE, 0);
+  d->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
+  d->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_ONE);
+  d->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_ONE);
+  const int each = GFX_DRAWS_PER_HANDOFF * 3 / 4;   // three channels: over two hand-offs
+  for (int channel = 0; channel < 3; channel++)
+    for (int i = 0; i < each; i++) Rect(0, 0, 8, 8, 0xFF000000u | (1u << (16 - 8 * channel)));
+  ExpectNear(Pixel(4, 4), each, each, each, 0, "every additive draw");
+  d->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_ZERO);
+  Rect(4, 4, 8, 8, 0xFF204060);
+  ExpectNear(Pixel(6, 6), 0x20, 0x40, 0x60, 0, "the last draw on top");
+  ExpectNear(Pixel(2, 2), each, each, each, 0, "beside it, the sums");
 }
 
 // The time inside OpenGL is gathered only while asked for: nothing while
