@@ -56,13 +56,17 @@ void Identity(float m[16]) {
 }
 
 void Multiply(const float a[16], const float b[16], float out[16]) {
+  // Row by row, the four columns at once (the compiler's vector form), each
+  // sum in the order of the plain dot products, so the result is the same.
   float r[16];
-  for (int row = 0; row < 4; row++)
-    for (int col = 0; col < 4; col++) {
-      float s = 0;
-      for (int k = 0; k < 4; k++) s += a[row * 4 + k] * b[k * 4 + col];
-      r[row * 4 + col] = s;
-    }
+  for (int row = 0; row < 4; row++) {
+    const float a0 = a[row * 4], a1 = a[row * 4 + 1], a2 = a[row * 4 + 2], a3 = a[row * 4 + 3];
+    float* o = r + row * 4;
+    for (int col = 0; col < 4; col++) o[col] = 0.0f + a0 * b[col];
+    for (int col = 0; col < 4; col++) o[col] += a1 * b[4 + col];
+    for (int col = 0; col < 4; col++) o[col] += a2 * b[8 + col];
+    for (int col = 0; col < 4; col++) o[col] += a3 * b[12 + col];
+  }
   std::memcpy(out, r, sizeof r);
 }
 
@@ -104,6 +108,7 @@ void GlShadow::Forget() {
   rgbScale = alphaScale = unknown;
   texture = arrayBuffer = elementBuffer = UNKNOWN_ENUM;
   for (GlArrayShadow& a : arrays) a = GlArrayShadow{};
+  pointed.valid = false;
   matrixMode = UNKNOWN_ENUM;
   projection = modelview = GlMatrix::Unknown;
   for (GLint& v : viewport) v = -1;

@@ -128,6 +128,15 @@ struct GlShadow {
   float rgbScale, alphaScale;
   GLuint texture, arrayBuffer, elementBuffer;
   GlArrayShadow arrays[ARRAY_COUNT];
+  // What the arrays point at when the last PointAtVertices set them, valid
+  // until any array changes: the next draw from the same place sets nothing.
+  struct Pointed {
+    bool valid = false;
+    GLuint buffer = 0;
+    uintptr_t base = 0;
+    int normal = -1, colour = -1, uv = -1;
+    uint32_t stride = 0;
+  } pointed;
   GLenum matrixMode;
   GlMatrix projection, modelview;
   GLint viewport[4];
@@ -186,7 +195,7 @@ struct IndexSpan {
   uint32_t start, count;
   uint16_t lowest, highest;
 };
-constexpr int INDEX_SPANS = 8;
+constexpr int INDEX_SPANS = 32;   // a mesh row draws a group of its index buffer each; rows have up to a few dozen
 
 // Vertex and index buffers alike: the data lives in an OpenGL buffer. A
 // processor-side copy is kept only where a draw must read it (indices, to
@@ -207,7 +216,7 @@ public:
   void* mapped = nullptr;
   uint32_t lockOffset = 0, lockSize = 0;
   IndexSpan spans[INDEX_SPANS];
-  int spanCount = 0, nextSpan = 0;
+  int spanCount = 0, nextSpan = 0, lastSpan = 0;
 
   GlBuffer(GlDevice* d, GLenum t, uint32_t len, uint32_t usageFlags, uint32_t f, uint32_t p, bool keep);
   GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;

@@ -90,7 +90,7 @@ template <class Base>
 GfxResult GlBuffer<Base>::Unlock() {
   if (!locked) return GFXERR_INVALIDCALL;
   locked = false;
-  spanCount = 0;   // the indices may have changed
+  spanCount = nextSpan = lastSpan = 0;   // the indices may have changed
   if (!device || !device->MakeCurrent()) return GFXERR_DEVICELOST;
   Bind();
   if (!keepCopy) {
@@ -122,8 +122,12 @@ void GlBuffer<Base>::Release() {
 
 template <class Base>
 IndexSpan GlBuffer<Base>::Span(uint32_t start, uint32_t count) {
-  for (int i = 0; i < spanCount; i++)
-    if (spans[i].start == start && spans[i].count == count) return spans[i];
+  // From the last one found: a run of draws of one group asks for it again.
+  for (int n = 0, i = lastSpan; n < spanCount; n++, i = (i + 1) % spanCount)
+    if (spans[i].start == start && spans[i].count == count) {
+      lastSpan = i;
+      return spans[i];
+    }
   IndexSpan span = {start, count, 0xFFFF, 0};
   const uint8_t* p = copy.data() + (size_t)start * 2;
   for (uint32_t i = 0; i < count; i++) {
@@ -133,6 +137,7 @@ IndexSpan GlBuffer<Base>::Span(uint32_t start, uint32_t count) {
     span.highest = std::max(span.highest, v);
   }
   spans[nextSpan] = span;
+  lastSpan = nextSpan;
   nextSpan = (nextSpan + 1) % INDEX_SPANS;
   spanCount = std::min(spanCount + 1, INDEX_SPANS);
   return span;

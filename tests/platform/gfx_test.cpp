@@ -553,6 +553,39 @@ TEST_F(GfxTest, BufferDrawsMatchDrawsFromMemory) {
   ib->Release();
 }
 
+// Indices rewritten after draws of several stretches are checked afresh:
+// a stretch whose new indices leave the declared vertex range is refused,
+// never drawn on what was known of the old ones.
+TEST_F(GfxTest, RewrittenIndicesAreCheckedAgainstTheirNewValues) {
+  GfxVertexBuffer* vb = nullptr;
+  GfxIndexBuffer* ib = nullptr;
+  ASSERT_EQ(d->CreateVertexBuffer(8 * sizeof(PNCT), GFXUSAGE_WRITEONLY, GFXFVF_PNCT, GFXPOOL_DEFAULT, &vb), GFX_OK);
+  ASSERT_EQ(d->CreateIndexBuffer(18 * 2, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_DEFAULT, &ib), GFX_OK);
+  std::array<PNCT, 8> v{};
+  const std::array<PNCT, 4> quad = QuadCorners(0.5f, 0.5f, 0xFF00FF00);
+  for (int i = 0; i < 8; i++) v[i] = quad[i % 4];
+  Fill(vb, v.data(), sizeof v);
+  const uint16_t low[18] = {0, 1, 2, 2, 1, 3, 0, 1, 2, 2, 1, 3, 0, 1, 2, 2, 1, 3};
+  Fill(ib, low, sizeof low);
+  d->SetVertexShader(GFXFVF_PNCT);
+  d->SetStreamSource(0, vb, sizeof(PNCT));
+  d->SetIndices(ib, 0);
+  // Three stretches known, each within the first four vertices.
+  for (uint32_t start : {12u, 6u, 0u}) EXPECT_EQ(d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 4, start, 2), GFX_OK);
+  // Now the middle stretch names vertices 4 to 7.
+  const uint16_t high[18] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7, 0, 1, 2, 2, 1, 3};
+  Fill(ib, high, sizeof high);
+  d->SetIndices(ib, 0);
+  for (uint32_t start : {12u, 0u}) EXPECT_EQ(d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 4, start, 2), GFX_OK);
+  EXPECT_EQ(d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 4, 6, 2), GFXERR_INVALIDCALL)
+      << "the middle stretch now reaches past vertex 3";
+  d->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  EXPECT_EQ(d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 4, 4, 6, 2), GFX_OK);
+  EXPECT_EQ(Pixel(32, 24) & 0xFFFFFF, 0x00FF00u) << "and drawn with its range it shows";
+  vb->Release();
+  ib->Release();
+}
+
 // Buffers made after others were released (OpenGL may give them the old
 // names) draw their own data, never what the old arrays pointed at.
 TEST_F(GfxTest, BuffersMadeAfterAReleaseDrawTheirOwnData) {
