@@ -76,6 +76,7 @@ struct Figures {
   std::vector<double> frame, cpu, library, ours;
   std::vector<double> part[GAME_PART_COUNT];
   std::vector<double> world;   // scripts to particles
+  std::vector<double> listed;  // what the budget lists: the world's update (scripts to particles) and queueing
 };
 
 void Print(const char* what, std::vector<double> v) {
@@ -132,6 +133,7 @@ void Frame(Figures* f) {
   for (int p = 0; p < GAME_PART_COUNT; p++) f->part[p].push_back(marks.part[p]);
   f->world.push_back(marks.part[GAME_PART_SCRIPTS] + marks.part[GAME_PART_RULES] + marks.part[GAME_PART_OBJECTS] +
                      marks.part[GAME_PART_PUPPETS] + marks.part[GAME_PART_PARTICLES]);
+  f->listed.push_back(f->world.back() + marks.part[GAME_PART_QUEUE]);
 }
 
 void Append(std::vector<double>* to, const std::vector<double>& from) { to->insert(to->end(), from.begin(), from.end()); }
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
                 Count(MASCOT_BodyProcess));
     Print("  whole frame (wall)", f.frame);
     Print("  our code (wall less OpenGL)", f.ours);
-    for (auto v : {&Figures::frame, &Figures::cpu, &Figures::library, &Figures::ours, &Figures::world})
+    for (auto v : {&Figures::frame, &Figures::cpu, &Figures::library, &Figures::ours, &Figures::world, &Figures::listed})
       Append(&(all.*v), f.*v);
     for (int p = 0; p < GAME_PART_COUNT; p++) Append(&all.part[p], f.part[p]);
   }
@@ -180,11 +182,13 @@ int main(int argc, char** argv) {
   Print("  its processor time (main thread)", all.cpu);
   Print("  inside OpenGL and the swap", all.library);
   Print("our code (wall less OpenGL)", all.ours);
+  Print("  world update and queueing", all.listed);
   std::printf("in parts, by the frame's own marks, less their time inside OpenGL:\n");
   static const char* const names[GAME_PART_COUNT] = {
       "  sound update", "  input, text and mode switch", "    scripts, scene, camera, walks, leeches",
       "    rules", "    objects (blocks, room, mascot), picks", "    puppets", "    particles and lights",
-      "  scene begin and set-up", "  world queueing", "  screen (flush, pages, HUD)",
+      "  scene begin and set-up", "  world queueing", "  material flush (our device layer's draws)",
+      "  screen (pages, HUD)",
       "  scene end, present and the frame's end"};
   for (int p = 0; p < GAME_PART_COUNT; p++) {
     if (p == GAME_PART_SCRIPTS) Print("  world update", all.world);

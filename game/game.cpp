@@ -225,9 +225,11 @@ static void (*game_frameMark)(GameFramePart part);
 
 void GAME_SetFrameMark(void (*mark)(GameFramePart part)) { game_frameMark = mark; }
 
-static void GAME_Mark(GameFramePart part) {
+void GAME_MarkFramePart(GameFramePart part) {
   if (game_frameMark) game_frameMark(part);
 }
+
+static void GAME_Mark(GameFramePart part) { GAME_MarkFramePart(part); }
 
 bool GAME_LoopCall(int32_t call) {
   switch (call) {

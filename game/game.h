@@ -45,12 +45,14 @@ enum GameFramePart {
   GAME_PART_PARTICLES,   // particles and lights
   GAME_PART_SCENE,       // the scene begun, cleared and set up
   GAME_PART_QUEUE,       // the world queued on its materials
-  GAME_PART_SCREEN,      // the material flush, pages and HUD
+  GAME_PART_FLUSH,       // the world's material queues drawn through the device
+  GAME_PART_SCREEN,      // pages and HUD
   GAME_PART_PRESENT,     // the scene ended and presented, the frame's last steps
   GAME_PART_COUNT
 };
 // A bench's mark, called as each part of every frame ends; none by default.
 void GAME_SetFrameMark(void (*mark)(GameFramePart part));
+void GAME_MarkFramePart(GameFramePart part);   // the end of a part, from the step that ends it
 void GAME_UpdateWorld();   // the world's per-frame update
 void GAME_DrawWorld();     // the 3D world's draw
 Object* GAME_ResetWorld(); // the world reset before a board is built; gives the new player object

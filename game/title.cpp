@@ -634,6 +634,7 @@ void GAME_UpdateMenus() {
   if (GameMode == GAME_MODE_PLAY) ROOM_DrawEngineLights();
   // The world's queues go before any page is drawn.
   MTL_RenderAll();
+  GAME_MarkFramePart(GAME_PART_FLUSH);
   switch (GameMode) {
     case GAME_MODE_TITLE:
       TITLE_TitleScreen();
