@@ -229,13 +229,11 @@ void GAME_MarkFramePart(GameFramePart part) {
   if (game_frameMark) game_frameMark(part);
 }
 
-static void GAME_Mark(GameFramePart part) { GAME_MarkFramePart(part); }
-
 bool GAME_LoopCall(int32_t call) {
   switch (call) {
     case APP_CALL_FRAME:
       SND_Update();
-      GAME_Mark(GAME_PART_SOUND);
+      GAME_MarkFramePart(GAME_PART_SOUND);
       if (!TestRestore()) return false;
       GAME_Frame();
       return true;
@@ -371,7 +369,7 @@ void GAME_Frame() {
   KEY_UpdateModifiers();
   TEXT_Update();
   GAME_UpdateModeSwitch();
-  GAME_Mark(GAME_PART_INPUT);
+  GAME_MarkFramePart(GAME_PART_INPUT);
   GAME_UpdateWorld();
   // The frame ZEMBROLA_SCREENSHOT asks for is drawn whatever the replay says.
   DEV_DrawingHeld = REPLAY_FrameUnseen() && !(!CapturePath.empty() && FrameCount + 1 == CaptureFrame);
@@ -382,12 +380,12 @@ void GAME_Frame() {
     VIEW_Apply();
     DEV_SetDefaultStates();
     ROOM_SetLights();
-    GAME_Mark(GAME_PART_SCENE);
+    GAME_MarkFramePart(GAME_PART_SCENE);
     GAME_DrawWorld();
-    GAME_Mark(GAME_PART_QUEUE);
+    GAME_MarkFramePart(GAME_PART_QUEUE);
     GAME_UpdateMenus();   // flushes the material queues before its pages
     CODE_Update();
-    GAME_Mark(GAME_PART_SCREEN);
+    GAME_MarkFramePart(GAME_PART_SCREEN);
     DEV_EndScene();
     FrameCount++;
     GAME_CaptureIfAsked();
@@ -403,7 +401,7 @@ void GAME_Frame() {
   }
   DEV_DrawingHeld = false;   // screens drawn outside the frame (loading) are drawn
   KEY_ClearPressed();
-  GAME_Mark(GAME_PART_PRESENT);
+  GAME_MarkFramePart(GAME_PART_PRESENT);
 }
 
 void GAME_UpdateWorld() {
@@ -414,18 +412,18 @@ void GAME_UpdateWorld() {
   WALK_UpdateAll();
   TRANSANIM_UpdateAll();
   LEECH_Update(true);
-  GAME_Mark(GAME_PART_SCRIPTS);
+  GAME_MarkFramePart(GAME_PART_SCRIPTS);
   if (GameMode == GAME_MODE_PLAY) BOARD_UpdateRules();
-  GAME_Mark(GAME_PART_RULES);
+  GAME_MarkFramePart(GAME_PART_RULES);
   OBJ_UpdateAll(false);
   LEECH_Update(false);
   DET_Update();
-  GAME_Mark(GAME_PART_OBJECTS);
+  GAME_MarkFramePart(GAME_PART_OBJECTS);
   PUP_UpdateAll();
-  GAME_Mark(GAME_PART_PUPPETS);
+  GAME_MarkFramePart(GAME_PART_PUPPETS);
   PFX_Update(FrameTimer.scaledFrameSeconds);
   DISCO_Update();
-  GAME_Mark(GAME_PART_PARTICLES);
+  GAME_MarkFramePart(GAME_PART_PARTICLES);
 }
 
 void GAME_DrawWorld() {

@@ -108,7 +108,6 @@ void GlShadow::Forget() {
   rgbScale = alphaScale = unknown;
   texture = arrayBuffer = elementBuffer = UNKNOWN_ENUM;
   for (GlArrayShadow& a : arrays) a = GlArrayShadow{};
-  pointed.valid = false;
   matrixMode = UNKNOWN_ENUM;
   projection = modelview = GlMatrix::Unknown;
   for (GLint& v : viewport) v = -1;

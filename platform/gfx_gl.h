@@ -128,15 +128,6 @@ struct GlShadow {
   float rgbScale, alphaScale;
   GLuint texture, arrayBuffer, elementBuffer;
   GlArrayShadow arrays[ARRAY_COUNT];
-  // What the arrays point at when the last PointAtVertices set them, valid
-  // until any array changes: the next draw from the same place sets nothing.
-  struct Pointed {
-    bool valid = false;
-    GLuint buffer = 0;
-    uintptr_t base = 0;
-    int normal = -1, colour = -1, uv = -1;
-    uint32_t stride = 0;
-  } pointed;
   GLenum matrixMode;
   GlMatrix projection, modelview;
   GLint viewport[4];

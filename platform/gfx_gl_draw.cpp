@@ -77,7 +77,6 @@ void GlDevice::ForgetBuffer(GLuint id, const void* object) {
   if (gls.elementBuffer == id) gls.elementBuffer = UNKNOWN_ENUM;
   for (GlArrayShadow& a : gls.arrays)
     if (a.buffer == id) a = GlArrayShadow{};
-  if (gls.pointed.buffer == id) gls.pointed.valid = false;
 }
 
 /*---- arrays ----*/
@@ -101,7 +100,6 @@ void GlDevice::SetArray(GlArrayKind kind, bool on, const void* pointer, GLsizei 
   GlArrayShadow& s = gls.arrays[kind];
   if (!on) {
     if (s.enabled == 0) return;
-    gls.pointed.valid = false;
     gl.DisableClientState(NAMES[kind]);
     s.enabled = 0;
     // Drawing from an array leaves the current value undefined.
@@ -113,11 +111,9 @@ void GlDevice::SetArray(GlArrayKind kind, bool on, const void* pointer, GLsizei 
   if (s.enabled != 1) {
     gl.EnableClientState(NAMES[kind]);
     s.enabled = 1;
-    gls.pointed.valid = false;
   }
   const GLuint buffer = gls.arrayBuffer;
   if (s.buffer == buffer && s.pointer == pointer && s.stride == stride && s.size == size) return;
-  gls.pointed.valid = false;
   switch (kind) {
     case ARRAY_VERTEX: gl.VertexPointer(size, GL_FLOAT, stride, pointer); break;
     case ARRAY_NORMAL: gl.NormalPointer(GL_FLOAT, stride, pointer); break;
@@ -134,16 +130,11 @@ void GlDevice::SetArray(GlArrayKind kind, bool on, const void* pointer, GLsizei 
 // or in memory (buffer 0, base an address).
 void GlDevice::PointAtVertices(const Layout& l, GLuint buffer, uintptr_t base) {
   BindArrayBuffer(buffer);
-  GlShadow::Pointed& p = gls.pointed;
-  if (p.valid && p.buffer == buffer && p.base == base && p.stride == l.stride && p.normal == l.normal &&
-      p.colour == l.colour && p.uv == l.uv)
-    return;
   const GLsizei stride = (GLsizei)l.stride;
   SetArray(ARRAY_VERTEX, true, At(base, 0), stride, 3);
   SetArray(ARRAY_NORMAL, l.normal >= 0, At(base, l.normal), stride, 3);
   SetArray(ARRAY_COLOUR, l.colour >= 0, At(base, l.colour), stride, GL_BGRA);
   SetArray(ARRAY_UV, l.uv >= 0, At(base, l.uv), stride, 2);
-  p = GlShadow::Pointed{true, buffer, base, l.normal, l.colour, l.uv, l.stride};
 }
 
 void GlDevice::PointAtScratch(const Layout& l) {

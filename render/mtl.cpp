@@ -105,7 +105,7 @@ void MRM_Chunk::AddChunk(const DrawGroup& group, MeshRow* row, const Matrix& wor
 
 void MRM_Chunk::Render() {
   if (!head) return;
-  if (DEV_Device) {
+  if (DEV_Device && !DEV_DrawingHeld) {
     Apply(0);
     DEV_SetFVF(MTL_FVF_PNCT);
     for (ChunkEntry* e = head; e; e = e->next) {
@@ -114,10 +114,9 @@ void MRM_Chunk::Render() {
       DEV_Device->SetStreamSource(0, e->row->vertexBuffer, sizeof(PNCT_Vect));
       DEV_Device->SetIndices(e->row->indexBuffer, 0);
       DEV_Device->SetTransform(GFXTS_WORLD, &e->world.m[0][0]);
-      if (!DEV_DrawingHeld)
-        DEV_Device->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, (uint32_t)e->group.minVertex,
-                                         (uint32_t)e->group.vertexCount, (uint32_t)e->group.startIndex,
-                                         (uint32_t)e->group.primitiveCount);
+      DEV_Device->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, (uint32_t)e->group.minVertex,
+                                       (uint32_t)e->group.vertexCount, (uint32_t)e->group.startIndex,
+                                       (uint32_t)e->group.primitiveCount);
     }
   }
   head = nullptr;
@@ -205,14 +204,14 @@ void MRM_Quad<V, FVF, B, N>::AddBuffer(B* buffer) {
 template <class V, uint32_t FVF, class B, int32_t N>
 void MRM_Quad<V, FVF, B, N>::Render() {
   if (!head) return;
-  if (DEV_Device) {
+  if (DEV_Device && !DEV_DrawingHeld) {
     Apply(0);
     DEV_SetFVF(FVF);
     for (B* b = head; b; b = b->next) {
       const Matrix& world = b->transform ? MAT_GetWorldMatrix(*b->transform) : MatIdentity;
       DEV_Device->SetTransform(GFXTS_WORLD, &world.m[0][0]);
       const int32_t used = b->used < b->capacity ? b->used : b->capacity;
-      if (used >= 3 && !DEV_DrawingHeld)
+      if (used >= 3)
         DEV_Device->DrawPrimitiveUP(GFXPT_TRIANGLELIST, (uint32_t)(used / 3), b->vertices, sizeof(V));
     }
   }

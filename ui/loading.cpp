@@ -21,11 +21,12 @@ constexpr int32_t kBackSlot = TEX_ID_T_00, kBarSlot = TEX_ID_T_00 + 1;
 constexpr float kBarLeft = 0.4f, kBarTop = 0.52f, kBarWidth = 0.2f, kBarBottom = 0.66f;
 constexpr float kBackDepth = 0.9997f, kBarDepth = 0.0003f;
 
-// Seconds on the machine's clock (the millisecond tick without a counter).
+// Seconds on the machine's clock (the millisecond tick without a counter,
+// whose difference is taken across its wrap).
 int64_t ClockNow() { return TIMER_HasCounter() ? TIMER_Counter() : (int64_t)TIMER_Ticks(); }
 double ClockSeconds(int64_t from, int64_t to) {
-  const int64_t frequency = TIMER_HasCounter() ? TIMER_Frequency() : 1000;
-  return (double)(to - from) / (double)frequency;
+  if (!TIMER_HasCounter()) return (double)(uint32_t)((uint32_t)to - (uint32_t)from) / 1000.0;
+  return (double)(to - from) / (double)TIMER_Frequency();
 }
 
 // The first frame, the full bar, and otherwise a bar grown by a pixel or

@@ -255,6 +255,24 @@ TEST_F(LoadingPace, AFrameIsDueAfterAVisibleStepAndAFrameTime) {
   EXPECT_NEAR(FillEndNow(), 352, 1.5);
 }
 
+TEST_F(LoadingPace, TheMillisecondTickPacesTheBarAcrossItsWrap) {
+  // Without a counter the tick paces the frames, and its wrap from 2^32 - 1
+  // to 0 is only another millisecond.
+  OpenArchive(ScreenItems());
+  TIMER_UseFake(true);
+  TIMER_SetFakeCounter(0, 0);
+  TIMER_SetFakeTicks(0xFFFFFFF0u);
+  LOADING_OnStart();
+  LOADING_OnProgress(0.1f, false);
+  EXPECT_EQ(LoadingState.frames, 1);
+  TIMER_SetFakeTicks(0x00000020u);
+  LOADING_OnProgress(0.3f, false);
+  EXPECT_EQ(LoadingState.frames, 2) << "48 ms after the last frame, over the wrap";
+  TIMER_SetFakeTicks(0x00000028u);
+  LOADING_OnProgress(0.5f, false);
+  EXPECT_EQ(LoadingState.frames, 2) << "8 ms: too soon";
+}
+
 TEST_F(LoadingPace, AClosedWindowStopsTheLoadBetweenFrames) {
   // The clock stands still: after the first frame none is due, yet the
   // close is seen at the next report.
